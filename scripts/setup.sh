@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building and testing Snowhaul needs. A fresh machine
+# has g++, CMake, GoogleTest and Google Benchmark; everything else comes from here.
+set -euo pipefail
+
+packages=(
+  ninja-build          # the build tool the commands in the README use
+  pkg-config
+  nlohmann-json3-dev   # scene files, build settings, preference files
+  clang                # the fuzz targets (libFuzzer)
+  libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes for clang
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,65 @@
+#include "app/cli.h"
+
+#include <charconv>
+#include <cmath>
+
+const char* usage_text() {
+    return "usage: snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] "
+           "[--fps N]\n"
+           "  --headless      no window or sound device (the only backend so far)\n"
+           "  --script FILE   run a scenario script and exit (0 passed, 1 failed, 2 bad script)\n"
+           "  --trace FILE|-  write the JSON Lines trace to FILE or stdout\n"
+           "  --data-dir DIR  keep the player's data in DIR (default $XDG_DATA_HOME/snowhaul)\n"
+           "  --fps N         frames per second of the fixed frame time (default 60)\n";
+}
+
+std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
+                                              std::string* error) {
+    CommandLine cl;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* flag) -> const std::string* {
+            if (i + 1 >= args.size() || (args[i + 1].starts_with("--") && args[i + 1] != "-")) {
+                *error = std::string(flag) + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--headless") {
+            cl.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else if (a == "--script") {
+            auto* v = value("--script");
+            if (!v) return std::nullopt;
+            cl.script = *v;
+        } else if (a == "--trace") {
+            auto* v = value("--trace");
+            if (!v) return std::nullopt;
+            cl.trace = *v;
+        } else if (a == "--data-dir") {
+            auto* v = value("--data-dir");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                *error = "--data-dir needs a directory";
+                return std::nullopt;
+            }
+            cl.data_dir = *v;
+        } else if (a == "--fps") {
+            auto* v = value("--fps");
+            if (!v) return std::nullopt;
+            double fps = 0;
+            auto r = std::from_chars(v->data(), v->data() + v->size(), fps);
+            if (r.ec != std::errc() || r.ptr != v->data() + v->size() || !std::isfinite(fps) ||
+                fps < 1 || fps > 1000) {
+                *error = "--fps takes a number from 1 to 1000, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            cl.fps = fps;
+        } else {
+            *error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    return cl;
+}

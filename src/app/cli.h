@@ -1,0 +1,21 @@
+// The command line:
+//   snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] [--fps N]
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    bool headless = false;
+    std::string script;
+    std::string trace;
+    std::string data_dir;
+    double fps = 60;
+    bool help = false;
+};
+
+// Null with a one-line reason on a bad command line.
+std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
+                                              std::string* error);
+const char* usage_text();

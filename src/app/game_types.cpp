@@ -1,0 +1,14 @@
+#include "app/game_types.h"
+
+#include "flow/LevelLock.h"
+#include "flow/startscen.h"
+#include "frontend/mainscen7.h"
+#include "platform/builtin_types.h"
+#include "platform/schema.h"
+
+void register_all_types(snow::ComponentTypes& types) {
+    snow::register_platform_types(types);
+    types.add<startscen>();
+    types.add<LevelLock>();
+    types.add<mainscen7>();
+}

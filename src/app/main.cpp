@@ -1,0 +1,105 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/cli.h"
+#include "app/game_types.h"
+#include "app/scenario.h"
+#include "app/session.h"
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+
+void on_signal(int) { stop_requested.store(true); }
+
+// Real-time play without a window: frames paced by the clock until the game quits or the
+// process is asked to stop.
+int run_realtime(Session& session, double fps) {
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    auto& engine = session.engine();
+    engine.start();
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    const auto period = std::chrono::duration<double>(1.0 / fps);
+    auto next = start;
+    auto last = start;
+    while (!engine.quit_requested() && !stop_requested.load()) {
+        auto now = clock::now();
+        session.set_wall(std::chrono::duration<double>(now - start).count());
+        engine.frame(std::chrono::duration<double>(now - last).count());
+        last = now;
+        next += std::chrono::duration_cast<clock::duration>(period);
+        if (next < clock::now()) next = clock::now();
+        std::this_thread::sleep_until(next);
+    }
+    engine.quit();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc), &error);
+    if (!cl) {
+        std::fprintf(stderr, "snowhaul: %s (try --help)\n", error.c_str());
+        return 2;
+    }
+    if (cl->help) {
+        std::fputs(usage_text(), stdout);
+        return 0;
+    }
+
+    SessionOptions options;
+    options.game_data = default_game_data();
+    options.data_dir =
+        cl->data_dir.empty() ? snow::default_data_dir() : std::filesystem::path(cl->data_dir);
+    options.trace = cl->trace;
+
+    // The whole script is checked before anything starts, so a bad line runs nothing.
+    std::optional<Script> script;
+    if (!cl->script.empty()) {
+        std::ifstream in(cl->script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "snowhaul: cannot read the script %s\n", cl->script.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            snow::ComponentTypes types;
+            register_all_types(types);
+            auto build = snow::BuildSettings::load(options.game_data / "build.json");
+            script = parse_script(text.str(), cl->script, types, build);
+        } catch (const ScriptError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "snowhaul: %s\n", e.what());
+            return 1;
+        }
+    }
+
+    int exit_code = 0;
+    auto session = Session::open(options, &error, &exit_code);
+    if (!session) {
+        std::fprintf(stderr, "snowhaul: %s\n", error.c_str());
+        return exit_code;
+    }
+    if (!cl->headless)
+        session->log().info("[app] no window backend in this build yet; running headless");
+
+    if (script) {
+        RunResult r = run_script(*session, *script, cl->fps);
+        session.reset();
+        if (r.exit_code != 0) std::fprintf(stderr, "%s\n", r.failure.c_str());
+        return r.exit_code;
+    }
+    return run_realtime(*session, cl->fps);
+}

@@ -1,0 +1,276 @@
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "app/scenario.h"
+#include "platform/engine.h"
+#include "platform/scene_data.h"
+#include "platform/schema.h"
+
+namespace {
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+    std::size_t end = 0;  // offset after the token in the line
+};
+
+// Words split on blanks; "double quoted" strings with \" \\ \n \t escapes; # starts a comment
+// outside quotes.
+std::vector<Token> tokenize(std::string_view line, std::string* error) {
+    std::vector<Token> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        Token t;
+        if (c == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    t.text.push_back(e == 'n' ? '\n' : e == 't' ? '\t' : e);
+                } else {
+                    t.text.push_back(d);
+                }
+            }
+            if (!closed) {
+                *error = "unterminated string";
+                return {};
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                t.text.push_back(line[i++]);
+        }
+        t.end = i;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::string strip_comment(std::string_view line) {
+    bool in_string = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (in_string && c == '\\') {
+            ++i;
+            continue;
+        }
+        if (c == '"') in_string = !in_string;
+        if (c == '#' && !in_string) return std::string(line.substr(0, i));
+    }
+    return std::string(line);
+}
+
+class LineParser {
+public:
+    LineParser(const std::string& file, int line, const snow::ComponentTypes& types,
+               const snow::BuildSettings& build)
+        : file_(file), line_(line), types_(types), build_(build) {}
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw ScriptError(file_ + ":" + std::to_string(line_) + ": " + what);
+    }
+
+    double number(const std::string& s, const char* what) const {
+        double d = 0;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(d))
+            fail(std::string("expected ") + what + ", found \"" + s + "\"");
+        return d;
+    }
+    std::int64_t integer(const std::string& s, const char* what, std::int64_t lo,
+                         std::int64_t hi) const {
+        std::int64_t v = 0;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+            fail(std::string("expected ") + what + ", found \"" + s + "\"");
+        if (v < lo || v > hi)
+            fail(std::string(what) + " out of range (" + std::to_string(lo) + " to " +
+                 std::to_string(hi) + "): " + s);
+        return v;
+    }
+    void count(const std::vector<Token>& t, std::size_t n, const char* usage) const {
+        if (t.size() != n) fail(std::string("usage: ") + usage);
+    }
+    const snow::TypeInfo& type(const std::string& name) const {
+        const snow::TypeInfo* t = types_.find(name);
+        if (!t) fail("unknown component type \"" + name + "\"");
+        return *t;
+    }
+    // TYPE.NAME
+    std::pair<const snow::TypeInfo*, std::string> dotted(const std::string& s) const {
+        auto dot = s.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == s.size())
+            fail("expected TYPE.NAME, found \"" + s + "\"");
+        return {&type(s.substr(0, dot)), s.substr(dot + 1)};
+    }
+    void scene(const std::string& name) const {
+        if (build_.index_of(name) < 0) {
+            std::string list;
+            for (auto& s : build_.scenes) list += (list.empty() ? "" : ", ") + s;
+            fail("no scene \"" + name + "\" in the build (" + list + ")");
+        }
+    }
+
+    ScriptCommand parse(const std::string& raw, const std::vector<Token>& t) const;
+
+private:
+    const std::string& file_;
+    int line_;
+    const snow::ComponentTypes& types_;
+    const snow::BuildSettings& build_;
+};
+
+constexpr std::int64_t i32_min = INT32_MIN;
+constexpr std::int64_t i32_max = INT32_MAX;
+
+ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>& t) const {
+    ScriptCommand c;
+    c.line = line_;
+    c.verb = t[0].text;
+    const std::string& v = c.verb;
+    auto word = [&](std::size_t i) -> const std::string& { return t[i].text; };
+
+    if (v == "wait") {
+        count(t, 2, "wait SECONDS");
+        c.number = number(word(1), "seconds");
+        if (c.number < 0) fail("cannot wait a negative time");
+        if (c.number > 1e7) fail("wait too long: " + word(1));
+    } else if (v == "frames") {
+        count(t, 2, "frames N");
+        c.integer = integer(word(1), "a frame count", 0, 100'000'000);
+    } else if (v == "load") {
+        count(t, 2, "load SCENE");
+        scene(word(1));
+        c.args = {word(1)};
+    } else if (v == "level") {
+        count(t, 2, "level N");
+        c.integer = integer(word(1), "a level", i32_min, i32_max);
+    } else if (v == "click" || v == "enter") {
+        count(t, 2, v == "click" ? "click OBJECT" : "enter OBJECT");
+        c.args = {word(1)};
+    } else if (v == "call") {
+        if (t.size() != 2 && t.size() != 3) fail("usage: call TYPE.OPERATION [INT]");
+        auto [type, name] = dotted(word(1));
+        const snow::OpInfo* op = type->op(name);
+        if (!op) fail(type->name + " has no operation \"" + name + "\"");
+        if (op->takes_int && t.size() != 3) fail(word(1) + " takes an INT argument");
+        if (!op->takes_int && t.size() == 3) fail(word(1) + " takes no argument");
+        if (t.size() == 3)
+            c.arg = static_cast<std::int32_t>(integer(word(2), "an INT argument", i32_min, i32_max));
+        c.args = {type->name, name};
+    } else if (v == "set") {
+        if (t.size() < 3) fail("usage: set TYPE.FIELD JSON");
+        auto [type, name] = dotted(word(1));
+        const snow::FieldInfo* f = type->field(name);
+        if (!f) fail(type->name + " has no field \"" + name + "\"");
+        if (f->kind == snow::FieldKind::bindings) fail("button bindings cannot be set");
+        std::string json_text = raw.substr(t[1].end);
+        try {
+            c.value = nlohmann::json::parse(json_text);
+        } catch (const nlohmann::json::parse_error& e) {
+            fail("bad JSON for " + word(1) + " (byte " + std::to_string(e.byte) + ")");
+        }
+        if (snow::is_plain(f->kind)) {
+            try {
+                (void)snow::read_plain_field(c.value, *f, word(1));
+            } catch (const snow::SceneError& e) {
+                fail(e.what());
+            }
+        }
+        c.args = {type->name, name};
+    } else if (v == "timescale") {
+        count(t, 2, "timescale X");
+        c.number = number(word(1), "a time scale");
+        if (c.number < 0) fail("the time scale cannot be negative");
+    } else if (v == "app") {
+        count(t, 2, "app background|foreground");
+        if (word(1) != "background" && word(1) != "foreground")
+            fail("expected background or foreground, found \"" + word(1) + "\"");
+        c.what = word(1);
+    } else if (v == "quit") {
+        count(t, 1, "quit");
+    } else if (v == "expect") {
+        if (t.size() < 2) fail("usage: expect WHAT ...");
+        c.what = word(1);
+        const std::string& w = c.what;
+        if (w == "scene") {
+            count(t, 3, "expect scene NAME");
+            scene(word(2));
+            c.args = {word(2)};
+        } else if (w == "active" || w == "inactive") {
+            count(t, 3, "expect active|inactive OBJECT");
+            c.args = {word(2)};
+        } else if (w == "text") {
+            count(t, 4, "expect text OBJECT \"TEXT\"");
+            if (!t[3].quoted) fail("the expected text goes in double quotes");
+            c.args = {word(2), word(3)};
+        } else if (w == "pref") {
+            if (t.size() == 4 && word(3) == "absent") {
+                c.args = {word(2), "absent"};
+            } else {
+                if (t.size() != 5) fail("usage: expect pref KEY int N | float X | absent");
+                if (word(3) == "int")
+                    c.integer = integer(word(4), "an int", i32_min, i32_max);
+                else if (word(3) == "float")
+                    c.number = number(word(4), "a float");
+                else
+                    fail("expected int, float or absent, found \"" + word(3) + "\"");
+                c.args = {word(2), word(3)};
+            }
+        } else if (w == "level") {
+            count(t, 3, "expect level N");
+            c.integer = integer(word(2), "a level", i32_min, i32_max);
+        } else if (w == "log") {
+            count(t, 3, "expect log \"SUBSTRING\"");
+            c.args = {word(2)};
+        } else if (w == "timescale" || w == "volume") {
+            count(t, 3, w == "timescale" ? "expect timescale X" : "expect volume X");
+            c.number = number(word(2), "a number");
+        } else {
+            fail("unknown expectation \"" + w + "\"");
+        }
+    } else {
+        fail("unknown command \"" + v + "\"");
+    }
+    return c;
+}
+
+}  // namespace
+
+Script parse_script(std::string_view text, std::string file, const snow::ComponentTypes& types,
+                    const snow::BuildSettings& build) {
+    Script script;
+    script.file = std::move(file);
+    int line_no = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++line_no;
+        if (line.find('\0') != std::string_view::npos)
+            throw ScriptError(script.file + ":" + std::to_string(line_no) + ": a NUL byte");
+        std::string raw = strip_comment(line);
+        std::string error;
+        auto tokens = tokenize(raw, &error);
+        LineParser p(script.file, line_no, types, build);
+        if (!error.empty()) p.fail(error);
+        if (tokens.empty()) continue;
+        if (tokens[0].quoted) p.fail("a command starts with a word");
+        script.commands.push_back(p.parse(raw, tokens));
+    }
+    return script;
+}

@@ -1,0 +1,233 @@
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "app/lookup.h"
+#include "app/scenario.h"
+#include "app/session.h"
+#include "frontend/mainscen7.h"
+#include "platform/collider.h"
+#include "platform/scene_data.h"
+#include "platform/ui.h"
+
+namespace {
+
+using snow::GameObject;
+
+struct Failure {
+    std::string message;
+};
+
+std::string fmt(double d) {
+    std::ostringstream s;
+    s.precision(9);
+    s << d;
+    return s.str();
+}
+
+class Runner {
+public:
+    Runner(Session& session, const Script& script, double fps)
+        : s_(session), e_(session.engine()), script_(script), dt_(1.0 / fps) {}
+
+    RunResult run() {
+        e_.start();
+        for (const ScriptCommand& c : script_.commands) {
+            try {
+                step(c);
+            } catch (const Failure& f) {
+                RunResult r{1, where(c) + f.message};
+                if (auto* t = s_.trace()) t->flush();
+                return r;
+            }
+        }
+        return {};
+    }
+
+private:
+    std::string where(const ScriptCommand& c) const {
+        return script_.file + ":" + std::to_string(c.line) + ": ";
+    }
+    [[noreturn]] void fail(std::string what) { throw Failure{std::move(what)}; }
+    void expect(bool ok, const std::string& expected, const std::string& found) {
+        if (!ok) fail("expected " + expected + ", found " + found);
+    }
+
+    // One frame slot of the device's clock: the game sees it only in the foreground.
+    // Frames fall on the grid k * dt of the device's clock.
+    void tick() {
+        ++slot_;
+        s_.set_wall(static_cast<double>(slot_) * dt_);
+        e_.frame(dt_);
+    }
+
+    GameObject& object(const std::string& name) {
+        std::string why;
+        GameObject* o = find_object(e_, name, &why);
+        if (!o) fail(why);
+        return *o;
+    }
+    snow::Component& single(const std::string& type) {
+        std::string why;
+        snow::Component* c = find_single_component(e_, type, &why);
+        if (!c) fail(why);
+        return *c;
+    }
+
+    void step(const ScriptCommand& c);
+    void set_field(const ScriptCommand& c);
+    void check(const ScriptCommand& c);
+
+    Session& s_;
+    snow::Engine& e_;
+    const Script& script_;
+    double dt_;
+    std::int64_t slot_ = 0;
+};
+
+void Runner::step(const ScriptCommand& c) {
+    const std::string& v = c.verb;
+    if (v == "wait") {
+        double end = s_.wall() + c.number;
+        while (static_cast<double>(slot_ + 1) * dt_ <= end + 1e-9) tick();
+        s_.set_wall(std::max(end, s_.wall()));
+    } else if (v == "frames") {
+        for (std::int64_t i = 0; i < c.integer; ++i) tick();
+    } else if (v == "load") {
+        e_.load_scene(c.args[0]);
+    } else if (v == "level") {
+        mainscen7::Levelno = static_cast<std::int32_t>(c.integer);
+    } else if (v == "click") {
+        GameObject& o = object(c.args[0]);
+        std::string why = snow::click(e_, o);
+        if (!why.empty()) fail("cannot click " + o.path() + ": " + why);
+    } else if (v == "call") {
+        snow::Component& comp = single(c.args[0]);
+        const snow::OpInfo* op = comp.type().op(c.args[1]);
+        e_.call(comp, "call " + op->name, [&] { op->call(comp, c.arg.value_or(0)); });
+    } else if (v == "enter") {
+        GameObject& zone = object(c.args[0]);
+        auto* collider = zone.find<snow::BoxCollider>();
+        if (!collider) fail(zone.path() + " has no BoxCollider");
+        std::string why;
+        GameObject* body = find_object(e_, "tag:Player", &why);
+        if (!body) fail("no player's truck to enter with: " + why);
+        if (collider->is_active_and_enabled()) e_.deliver_trigger_enter(*body, *collider);
+    } else if (v == "set") {
+        set_field(c);
+    } else if (v == "timescale") {
+        e_.set_time_scale(c.number);
+    } else if (v == "app") {
+        e_.set_background(c.what == "background");
+    } else if (v == "quit") {
+        e_.quit();
+    } else if (v == "expect") {
+        check(c);
+    }
+}
+
+void Runner::set_field(const ScriptCommand& c) {
+    snow::Component& comp = single(c.args[0]);
+    const snow::FieldInfo& f = *comp.type().field(c.args[1]);
+    const std::string label = c.args[0] + "." + c.args[1];
+    if (snow::is_plain(f.kind)) {
+        snow::store_plain_field(comp, f, snow::read_plain_field(c.value, f, label));
+        return;
+    }
+    // References name objects the way the runner does.
+    auto resolve = [&](const nlohmann::json& j) -> GameObject* {
+        if (j.is_null()) return nullptr;
+        if (!j.is_string()) fail(label + ": expected an object name or null");
+        return &object(j.get<std::string>());
+    };
+    auto component_on = [&](GameObject* o) -> snow::Component* {
+        if (!o) return nullptr;
+        for (auto& k : o->components())
+            if (f.accepts(*k)) return k.get();
+        fail(label + ": " + o->path() + " has no " + f.target_type);
+    };
+    bool list = f.kind == snow::FieldKind::object_list || f.kind == snow::FieldKind::component_list;
+    if (list != c.value.is_array()) fail(label + (list ? ": expected a list" : ": expected one name"));
+    std::vector<GameObject*> objs;
+    if (list)
+        for (auto& j : c.value) objs.push_back(resolve(j));
+    else
+        objs.push_back(resolve(c.value));
+    const char* name = f.qualified.c_str();
+    switch (f.kind) {
+        case snow::FieldKind::object:
+            *static_cast<snow::ObjectRef*>(f.address(comp)) = snow::ObjectRef(objs[0], name);
+            break;
+        case snow::FieldKind::object_list: {
+            auto* l = static_cast<snow::ObjectList*>(f.address(comp));
+            l->items.clear();
+            for (auto* o : objs) l->items.emplace_back(o, name);
+            l->name_ = name;
+            break;
+        }
+        default: {
+            std::vector<snow::Component*> targets;
+            for (auto* o : objs) targets.push_back(component_on(o));
+            f.assign_components(comp, targets, name);
+        }
+    }
+}
+
+void Runner::check(const ScriptCommand& c) {
+    const std::string& w = c.what;
+    if (w == "scene") {
+        auto* scene = e_.active_scene();
+        std::string found = scene ? "\"" + scene->name() + "\"" : "no scene";
+        expect(scene && scene->name() == c.args[0], "scene \"" + c.args[0] + "\"", found);
+    } else if (w == "active" || w == "inactive") {
+        GameObject& o = object(c.args[0]);
+        bool want = w == "active";
+        std::string state = o.active_in_hierarchy() ? "active"
+                            : o.active_self()       ? "inactive (a parent is inactive)"
+                                                    : "inactive";
+        expect(o.active_in_hierarchy() == want, w + " " + o.path(), state);
+    } else if (w == "text") {
+        GameObject& o = object(c.args[0]);
+        auto* text = o.find<snow::Text>();
+        if (!text) fail(o.path() + " has no Text");
+        expect(text->text() == c.args[1], "text \"" + c.args[1] + "\" on " + o.path(),
+               "\"" + text->text() + "\"");
+    } else if (w == "pref") {
+        auto v = s_.prefs().find(c.args[0]);
+        auto show = [&]() -> std::string {
+            if (!v) return "absent";
+            if (auto* i = std::get_if<std::int32_t>(&*v)) return "int " + std::to_string(*i);
+            return "float " + fmt(std::get<float>(*v));
+        };
+        const std::string& kind = c.args[1];
+        if (kind == "absent") {
+            expect(!v, "pref " + c.args[0] + " absent", show());
+        } else if (kind == "int") {
+            auto* i = v ? std::get_if<std::int32_t>(&*v) : nullptr;
+            expect(i && *i == c.integer, "pref " + c.args[0] + " int " + std::to_string(c.integer),
+                   show());
+        } else {
+            auto* f = v ? std::get_if<float>(&*v) : nullptr;
+            expect(f && *f == static_cast<float>(c.number),
+                   "pref " + c.args[0] + " float " + fmt(c.number), show());
+        }
+    } else if (w == "level") {
+        expect(mainscen7::Levelno == c.integer, "level " + std::to_string(c.integer),
+               "level " + std::to_string(mainscen7::Levelno));
+    } else if (w == "log") {
+        expect(s_.log().contains(c.args[0]), "a log line containing \"" + c.args[0] + "\"",
+               "none");
+    } else if (w == "timescale") {
+        double t = e_.time().time_scale;
+        expect(std::fabs(t - c.number) < 1e-9, "time scale " + fmt(c.number), fmt(t));
+    } else if (w == "volume") {
+        double vol = e_.listener_volume();
+        expect(std::fabs(vol - c.number) < 1e-6, "volume " + fmt(c.number), fmt(vol));
+    }
+}
+
+}  // namespace
+
+RunResult run_script(Session& session, const Script& script, double fps) {
+    return Runner(session, script, fps).run();
+}

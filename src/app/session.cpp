@@ -1,0 +1,86 @@
+#include "app/session.h"
+
+#include <unistd.h>
+
+#include "app/game_types.h"
+
+namespace {
+enum Exit { exit_setup = 1, exit_locked = 3 };
+}
+
+std::filesystem::path default_game_data() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "data";
+    return exe.parent_path() / "data";
+}
+
+std::unique_ptr<Session> Session::open(const SessionOptions& options, std::string* error,
+                                       int* exit_code) {
+    std::unique_ptr<Session> s(new Session());
+    snow::BuildSettings build;
+    try {
+        build = snow::BuildSettings::load(options.game_data / "build.json");
+    } catch (const std::exception& e) {
+        *error = e.what();
+        *exit_code = exit_setup;
+        return nullptr;
+    }
+
+    std::string why;
+    s->lock_ = snow::DataDirLock::acquire(options.data_dir, &why);
+    if (!s->lock_) {
+        *error = why;
+        *exit_code = exit_locked;
+        return nullptr;
+    }
+
+    if (options.log_to_stderr) s->log_.add_sink(snow::stderr_sink());
+    s->prefs_ = std::make_unique<snow::PrefsStore>(options.data_dir, s->log_);
+    register_all_types(s->types_);
+
+    Session* self = s.get();
+    if (!options.trace.empty()) {
+        if (options.trace == "-") {
+            s->trace_file_ = stdout;
+        } else {
+            s->trace_file_ = std::fopen(options.trace.c_str(), "w");
+            if (!s->trace_file_) {
+                *error = "cannot write the trace file " + options.trace;
+                *exit_code = exit_setup;
+                return nullptr;
+            }
+            s->own_trace_file_ = true;
+        }
+        s->trace_ = std::make_unique<snow::Trace>(s->trace_file_, [self] {
+            return self->stamp_engine_ ? self->stamp_engine_->stamp()
+                                      : snow::TraceStamp{0, 0, self->wall()};
+        });
+        snow::Trace* trace = s->trace_.get();
+        s->trace_sink_ = s->log_.add_sink([trace](snow::LogLevel level, std::string_view msg) {
+            trace->event("log", {{"level", snow::to_string(level)}, {"msg", msg}});
+        });
+    }
+
+    snow::EngineConfig config;
+    config.types = &s->types_;
+    config.build = std::move(build);
+    config.backend = &s->backend_;
+    config.log = &s->log_;
+    config.prefs = s->prefs_.get();
+    config.trace = s->trace_.get();
+    config.wall_clock = [self] { return self->wall(); };
+    s->engine_ = std::make_unique<snow::Engine>(std::move(config));
+    s->stamp_engine_ = s->engine_.get();
+    return s;
+}
+
+Session::~Session() {
+    engine_.reset();
+    stamp_engine_ = nullptr;
+    prefs_.reset();
+    if (trace_sink_) log_.remove_sink(trace_sink_);
+    if (trace_) trace_->flush();
+    trace_.reset();
+    if (own_trace_file_) std::fclose(trace_file_);
+}

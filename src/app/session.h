@@ -1,0 +1,63 @@
+// One run of the game: the data directory (locked), the preference store, the component types,
+// the backend, the trace and the engine, wired together the same way for the scenario runner,
+// the real-time headless loop and (later) the desktop game.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/schema.h"
+#include "platform/trace.h"
+
+struct SessionOptions {
+    std::filesystem::path game_data;  // holds build.json and scenes/
+    std::filesystem::path data_dir;   // the player's data (preferences)
+    std::string trace;                // "" for none, "-" for stdout, else a file
+    bool log_to_stderr = true;
+};
+
+class Session {
+public:
+    // Returns null with a one-line reason (and the exit code to use) when the run cannot start.
+    static std::unique_ptr<Session> open(const SessionOptions& options, std::string* error,
+                                         int* exit_code);
+    ~Session();
+
+    snow::Engine& engine() { return *engine_; }
+    snow::Log& log() { return log_; }
+    snow::HeadlessBackend& backend() { return backend_; }
+    snow::PrefsStore& prefs() { return *prefs_; }
+    const snow::ComponentTypes& types() const { return types_; }
+    snow::Trace* trace() { return trace_.get(); }
+
+    // The device's wall clock, seconds since start; the runner moves it.
+    double wall() const { return wall_.load(std::memory_order_relaxed); }
+    void set_wall(double w) { wall_.store(w, std::memory_order_relaxed); }
+
+private:
+    Session() = default;
+
+    snow::Log log_;
+    std::optional<snow::DataDirLock> lock_;
+    std::unique_ptr<snow::PrefsStore> prefs_;
+    snow::ComponentTypes types_;
+    snow::HeadlessBackend backend_;
+    std::FILE* trace_file_ = nullptr;
+    bool own_trace_file_ = false;
+    std::unique_ptr<snow::Trace> trace_;
+    std::unique_ptr<snow::Engine> engine_;
+    snow::Engine* stamp_engine_ = nullptr;  // stays set while the engine tears down
+    int trace_sink_ = 0;
+    std::atomic<double> wall_{0};
+};
+
+// data/ next to the executable.
+std::filesystem::path default_game_data();

@@ -1,0 +1,15 @@
+#include "flow/LevelLock.h"
+
+#include "flow/saved_state.h"
+#include "frontend/mainscen7.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/schema.h"
+
+void LevelLock::describe(snow::Schema<LevelLock>&) {}
+
+void LevelLock::on_enable() {
+    std::string key = saved::level_key(mainscen7::Levelno);
+    if (key.empty()) return;
+    engine().prefs().set_int(key, 1);
+}

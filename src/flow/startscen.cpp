@@ -1,0 +1,13 @@
+#include "flow/startscen.h"
+
+#include "platform/engine.h"
+#include "platform/schema.h"
+
+void startscen::describe(snow::Schema<startscen>&) {}
+
+void startscen::start() { start_sequence("scenload", scenload()); }
+
+snow::Sequence startscen::scenload() {
+    co_await snow::wait(4);
+    engine().load_scene("mainscen7");
+}

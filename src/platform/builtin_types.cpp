@@ -1,0 +1,22 @@
+#include "platform/builtin_types.h"
+
+#include "platform/collider.h"
+#include "platform/schema.h"
+#include "platform/ui.h"
+
+namespace snow {
+
+void BoxCollider::describe(Schema<BoxCollider>& s) {
+    s.field("size", &BoxCollider::size);
+    s.field("center", &BoxCollider::center);
+    s.field("is_trigger", &BoxCollider::is_trigger);
+}
+
+void register_platform_types(ComponentTypes& types) {
+    types.add<Text>();
+    types.add<Image>();
+    types.add<Button>();
+    types.add<BoxCollider>();
+}
+
+}  // namespace snow

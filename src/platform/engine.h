@@ -1,0 +1,265 @@
+// The engine: scenes, the frame loop, time, the scheduler, the preference store and the
+// outside world (backend). Game code runs on the thread that calls frame(), only.
+//
+// Frame order (frame()):
+//   1. advance time (scaled by the time scale)
+//   2. apply a scene load requested earlier (by name, or an asynchronous one that is ready)
+//   3. drain the main-thread queue (SDK completions and notifications)
+//   4. start() of components enabled since the last frame
+//   5. fixed physics steps, each: fixed_update, then the step's trigger contacts
+//   6. update
+//   7. due timed sequences and delayed calls, in wake-time order, ties in start order
+//   8. late_update
+//   9. render (backend)
+//  10. end of frame: destroy what was marked, flush preferences if due
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <atomic>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/log.h"
+#include "platform/main_thread.h"
+#include "platform/object.h"
+#include "platform/schema.h"
+#include "platform/sequence.h"
+#include "platform/trace.h"
+
+namespace snow {
+
+class BoxCollider;
+class PrefsStore;
+struct SceneData;
+struct TypeInfo;
+
+// The build: scene order and settings (data/build.json).
+struct BuildSettings {
+    std::vector<std::string> scenes;  // build order; index 0 opens at start
+    std::filesystem::path scene_dir;
+    Vec2 ui_reference{1920, 1080};
+    std::map<std::string, std::string, std::less<>> settings;
+
+    // Throws std::runtime_error ("build.json: /scenes/1: ...") on a bad file.
+    static BuildSettings load(const std::filesystem::path& build_json);
+    int index_of(std::string_view scene) const;  // -1 when not in the build
+    std::string setting(std::string_view key, std::string_view fallback = {}) const;
+};
+
+// What the engine needs of the platform it runs on.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Main thread. Only https:// addresses reach it.
+    virtual void open_url(const std::string& url) = 0;
+    virtual std::int32_t system_memory_mb() const = 0;
+    virtual void render(Engine&) {}
+};
+
+struct Time {
+    double delta_time = 0;           // scaled seconds since the previous frame
+    double unscaled_delta_time = 0;  // real seconds since the previous frame
+    double time = 0;                 // scaled game time since start
+    double unscaled_time = 0;        // real time in frames since start (stands in background)
+    double time_scale = 1;
+    double fixed_delta_time = 0.02;  // scaled seconds per physics step
+    std::uint64_t frame_count = 0;
+};
+
+class Scene {
+public:
+    Scene(std::string name, int build_index) : name_(std::move(name)), build_index_(build_index) {}
+    const std::string& name() const { return name_; }
+    int build_index() const { return build_index_; }
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // Every object, parents before children, siblings in order.
+    std::vector<GameObject*> objects_in_order() const;
+    std::size_t object_count() const { return objects_.size(); }
+
+private:
+    friend class Engine;
+    friend class SceneBuilder;
+    std::string name_;
+    int build_index_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+};
+
+struct EngineConfig {
+    const ComponentTypes* types = nullptr;
+    BuildSettings build;
+    Backend* backend = nullptr;
+    Log* log = nullptr;
+    PrefsStore* prefs = nullptr;
+    Trace* trace = nullptr;  // may be null
+    // The device's wall clock in seconds since start; also drives the preference flushes.
+    std::function<double()> wall_clock;
+};
+
+class Engine final : private Scheduler::Hooks {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Opens the first scene of the build (its components start with the first frame).
+    void start();
+    // One frame of `real_dt` real seconds. Nothing runs while in the background or after quit.
+    void frame(double real_dt);
+
+    // --- time
+    const Time& time() const { return time_; }
+    void set_time_scale(double scale);
+    void set_fixed_delta_time(double dt) { time_.fixed_delta_time = dt; }
+    double wall_time() const;
+    // Frame number and game time for trace stamps; safe to read from any thread.
+    TraceStamp stamp() const;
+
+    // --- app state
+    void set_background(bool background);
+    bool in_background() const { return background_; }
+    // Writes the preference store and stops the frame loop after the current frame.
+    void quit();
+    bool quit_requested() const { return quit_; }
+    void set_target_frame_rate(int fps);
+    int target_frame_rate() const { return target_frame_rate_; }
+    void set_listener_volume(float volume);
+    float listener_volume() const { return listener_volume_; }
+    void open_url(std::string_view url);
+    std::int32_t system_memory_mb() const;
+
+    // --- scenes
+    // Replaces the active scene at the start of the next frame.
+    void load_scene(std::string_view name);
+    // Loads the scene after the active one in the build order in the background; the active
+    // scene runs on until it is ready. Past the end of the build order: logged, nothing else.
+    void load_next_scene_async();
+    Scene* active_scene() const { return active_.get(); }
+    Scene& kept_scene() { return *kept_; }
+    bool load_pending() const;
+    // Marks the object's root to survive scene loads.
+    void keep_across_loads(GameObject& object);
+    // Destroys the object and its children at the end of the frame.
+    void destroy(GameObject& object);
+    // Scenes whose objects are live: the active scene, then the kept objects.
+    std::vector<Scene*> loaded_scenes() const;
+
+    // Builds objects from scene data into `scene` (tests build small scenes this way too).
+    std::unique_ptr<Scene> instantiate(const SceneData& data, int build_index);
+    // Makes `scene` the active scene at once, replacing (and unloading) the current one.
+    void activate_scene(std::unique_ptr<Scene> scene);
+    // An empty scene to build into by hand (tests).
+    GameObject& create_object(Scene& scene, std::string name, GameObject* parent = nullptr);
+    template <class T>
+    T& add_component(GameObject& object);
+    Component& add_component(GameObject& object, const TypeInfo& type);
+
+    // --- contacts: what the physics step (and the runner's `enter`) delivers
+    void deliver_trigger_enter(GameObject& body, BoxCollider& zone);
+
+    // --- services
+    Scheduler& scheduler() { return scheduler_; }
+    PrefsStore& prefs() { return *prefs_; }
+    Log& log() { return *log_; }
+    MainThreadQueue& main_thread() { return main_thread_; }
+    Trace* trace() const { return trace_; }
+    const Registry& registry() const { return registry_; }
+    const ComponentTypes& types() const { return *types_; }
+    const BuildSettings& build() const { return build_; }
+    Backend& backend() { return *backend_; }
+
+    // Runs game code on behalf of `c`: a MissingReference (or any exception) is logged in one
+    // line naming the component, its object's path and the field, and the game goes on.
+    template <class F>
+    bool call(Component& c, std::string_view what, F&& f) noexcept;
+    void report(Component& c, std::string_view what, std::exception_ptr error);
+
+    // Used by objects and components.
+    void on_activation_changed(GameObject& object, bool now_active);
+    void on_enabled_changed(Component& c, bool enabled);
+    void trace_active(const GameObject& object, bool value);
+
+private:
+    void on_sequence(Component& owner, std::string_view name, const char* state) override;
+    void on_invoke(Component& owner, std::uint32_t op) override;
+    void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
+
+    void apply_pending_load();
+    void replace_active_scene(std::unique_ptr<Scene> scene);
+    std::shared_ptr<const SceneData> scene_data(std::string_view name);
+    void unload(Scene& scene);
+    void destroy_now(GameObject& object);
+    void enable_component(Component& c);
+    void disable_component(Component& c);
+    void run_starts();
+    void for_each_live(const std::function<void(Component&)>& fn, std::string_view what);
+    void end_of_frame();
+    void register_component(GameObject& object, std::unique_ptr<Component> c,
+                            const TypeInfo& type);
+    void make_live(Scene& scene);
+
+    const ComponentTypes* types_;
+    BuildSettings build_;
+    Backend* backend_;
+    Log* log_;
+    PrefsStore* prefs_;
+    Trace* trace_;
+    std::function<double()> wall_clock_;
+
+    Registry registry_;
+    Scheduler scheduler_;
+    MainThreadQueue main_thread_;
+    Time time_;
+    double fixed_accumulator_ = 0;
+    double time_carry_ = 0;
+    std::atomic<std::uint64_t> stamp_frame_{0};
+    std::atomic<double> stamp_time_{0};
+    bool background_ = false;
+    bool quit_ = false;
+    int target_frame_rate_ = -1;
+    float listener_volume_ = 1;
+
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> kept_;
+    std::optional<std::string> pending_load_;
+    struct AsyncLoad {
+        std::string name;
+        int index;
+        std::future<std::shared_ptr<const SceneData>> data;
+    };
+    std::vector<AsyncLoad> async_loads_;
+    std::map<std::string, std::shared_ptr<const SceneData>, std::less<>> scene_cache_;
+    std::mutex cache_mutex_;
+
+    std::vector<Component*> live_;  // every component of a loaded scene, in creation order
+    std::vector<Component*> start_queue_;
+    std::vector<ObjectRef> destroy_queue_;
+};
+
+template <class F>
+bool Engine::call(Component& c, std::string_view what, F&& f) noexcept {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        report(c, what, std::current_exception());
+        return false;
+    }
+}
+
+template <class T>
+T& Engine::add_component(GameObject& object) {
+    auto* type = types_->template of<T>();
+    return static_cast<T&>(add_component(object, *type));
+}
+
+}  // namespace snow

@@ -1,0 +1,262 @@
+// Scene loading: by name at the next frame, asynchronously by build position, and the build
+// settings that name the scenes.
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/scene_data.h"
+#include "platform/schema.h"
+#include "platform/trace.h"
+#include "platform/ui.h"
+
+namespace snow {
+
+using nlohmann::json;
+
+// ---------------------------------------------------------------- build settings
+
+BuildSettings BuildSettings::load(const std::filesystem::path& build_json) {
+    std::string file = build_json.filename().string();
+    std::ifstream in(build_json, std::ios::binary);
+    if (!in) throw std::runtime_error(file + ": cannot be read");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    check_json_depth(text, file);
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw std::runtime_error(file + ": not valid JSON (byte " + std::to_string(e.byte) + ")");
+    }
+    auto fail = [&](const std::string& where, const std::string& what) {
+        return std::runtime_error(file + ": " + where + ": " + what);
+    };
+    if (!j.is_object()) throw fail("", "expected an object");
+    BuildSettings b;
+    b.scene_dir = build_json.parent_path() / "scenes";
+    for (auto& [key, value] : j.items()) {
+        if (key == "scenes") {
+            if (!value.is_array() || value.empty())
+                throw fail("/scenes", "expected a non-empty list of scene names");
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                if (!value[i].is_string() || value[i].get<std::string>().empty())
+                    throw fail("/scenes/" + std::to_string(i), "expected a scene name");
+                auto name = value[i].get<std::string>();
+                if (name.find_first_of("/\\") != std::string::npos || name.starts_with("."))
+                    throw fail("/scenes/" + std::to_string(i), "a scene name is a plain name");
+                if (b.index_of(name) >= 0)
+                    throw fail("/scenes/" + std::to_string(i), "scene \"" + name + "\" twice");
+                b.scenes.push_back(name);
+            }
+        } else if (key == "ui_reference") {
+            if (!value.is_array() || value.size() != 2 || !value[0].is_number() ||
+                !value[1].is_number() || value[0].get<double>() <= 0 || value[1].get<double>() <= 0)
+                throw fail("/ui_reference", "expected [width, height]");
+            b.ui_reference = {value[0].get<float>(), value[1].get<float>()};
+        } else if (key == "settings") {
+            if (!value.is_object()) throw fail("/settings", "expected an object");
+            for (auto& [k, v] : value.items()) {
+                if (!v.is_string()) throw fail("/settings/" + k, "expected a string");
+                b.settings[k] = v.get<std::string>();
+            }
+        } else if (key == "game" || key == "version") {
+            // informational
+        } else {
+            throw fail("/" + key, "unknown field");
+        }
+    }
+    if (b.scenes.empty()) throw fail("/scenes", "missing");
+    return b;
+}
+
+int BuildSettings::index_of(std::string_view scene) const {
+    for (std::size_t i = 0; i < scenes.size(); ++i)
+        if (scenes[i] == scene) return static_cast<int>(i);
+    return -1;
+}
+
+std::string BuildSettings::setting(std::string_view key, std::string_view fallback) const {
+    auto it = settings.find(key);
+    return it == settings.end() ? std::string(fallback) : it->second;
+}
+
+// ---------------------------------------------------------------- requests
+
+void Engine::load_scene(std::string_view name) {
+    if (trace_) trace_->event("load", {{"name", name}});
+    if (build_.index_of(name) < 0) {
+        log_->error("[scene] cannot load \"" + std::string(name) + "\": not in the build");
+        return;
+    }
+    pending_load_ = std::string(name);
+}
+
+void Engine::load_next_scene_async() {
+    int index = active_ ? active_->build_index() + 1 : 0;
+    if (trace_) trace_->event("load", {{"index", index}, {"async", true}});
+    if (index < 0 || index >= static_cast<int>(build_.scenes.size())) {
+        log_->error("[scene] no scene after \"" + (active_ ? active_->name() : std::string()) +
+                    "\" in the build order");
+        return;
+    }
+    std::string name = build_.scenes[static_cast<std::size_t>(index)];
+    async_loads_.push_back({name, index, std::async(std::launch::async, [this, name] {
+                                return scene_data(name);
+                            })});
+}
+
+bool Engine::load_pending() const { return pending_load_.has_value() || !async_loads_.empty(); }
+
+std::shared_ptr<const SceneData> Engine::scene_data(std::string_view name) {
+    {
+        std::lock_guard lock(cache_mutex_);
+        if (auto it = scene_cache_.find(name); it != scene_cache_.end()) return it->second;
+    }
+    auto data = load_scene_file(build_.scene_dir / (std::string(name) + ".json"), *types_);
+    std::lock_guard lock(cache_mutex_);
+    return scene_cache_.emplace(std::string(name), data).first->second;
+}
+
+void Engine::apply_pending_load() {
+    if (pending_load_) {
+        std::string name = std::move(*pending_load_);
+        pending_load_.reset();
+        try {
+            auto data = scene_data(name);
+            replace_active_scene(instantiate(*data, build_.index_of(name)));
+        } catch (const std::exception& e) {
+            log_->error(std::string("[scene] ") + e.what());
+        }
+    }
+    for (auto it = async_loads_.begin(); it != async_loads_.end();) {
+        if (it->data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        try {
+            auto data = it->data.get();
+            replace_active_scene(instantiate(*data, it->index));
+        } catch (const std::exception& e) {
+            log_->error(std::string("[scene] ") + e.what());
+        }
+        it = async_loads_.erase(it);
+    }
+}
+
+void Engine::activate_scene(std::unique_ptr<Scene> scene) { replace_active_scene(std::move(scene)); }
+
+void Engine::replace_active_scene(std::unique_ptr<Scene> scene) {
+    if (active_) unload(*active_);
+    active_ = std::move(scene);
+    if (trace_)
+        trace_->event("scene", {{"name", active_->name()}, {"index", active_->build_index()}});
+    prefs_->flush();
+    make_live(*active_);
+}
+
+void Engine::make_live(Scene& scene) {
+    for (auto& o : scene.objects_) o->live_ = true;
+    auto roots = scene.roots_;
+    for (GameObject* root : roots) root->propagate_activation();
+}
+
+// ---------------------------------------------------------------- building
+
+std::unique_ptr<Scene> Engine::instantiate(const SceneData& data, int build_index) {
+    auto scene = std::make_unique<Scene>(data.name, build_index);
+    std::vector<GameObject*> objs;
+    objs.reserve(data.objects.size());
+    for (const ObjectData& od : data.objects) {
+        auto obj = std::make_unique<GameObject>(*this, scene.get(), od.name);
+        GameObject& o = *obj;
+        o.slot_ = registry_.add(&o, &o.generation_);
+        o.tag_ = od.tag;
+        o.active_self_ = od.active;
+        o.local_position_ = od.position;
+        o.local_rotation_ = od.rotation;
+        o.local_scale_ = od.scale;
+        o.shape = od.shape;
+        o.rect = od.rect;
+        objs.push_back(&o);
+        scene->objects_.push_back(std::move(obj));
+    }
+    for (std::size_t i = 0; i < data.objects.size(); ++i) {
+        int p = data.objects[i].parent;
+        if (p >= 0) {
+            objs[i]->parent_ = objs[static_cast<std::size_t>(p)];
+            objs[static_cast<std::size_t>(p)]->children_.push_back(objs[i]);
+        } else {
+            scene->roots_.push_back(objs[i]);
+        }
+    }
+    std::vector<std::vector<Component*>> comps(data.objects.size());
+    for (std::size_t i = 0; i < data.objects.size(); ++i) {
+        for (const ComponentData& cd : data.objects[i].components) {
+            register_component(*objs[i], cd.type->make(), *cd.type);
+            Component* c = objs[i]->components_.back().get();
+            c->enabled_ = cd.enabled;
+            comps[i].push_back(c);
+        }
+    }
+    auto object_at = [&](ObjectLink l) -> GameObject* {
+        return l.object >= 0 ? objs[static_cast<std::size_t>(l.object)] : nullptr;
+    };
+    auto component_at = [&](ComponentLink l) -> Component* {
+        if (l.object < 0) return nullptr;
+        return comps[static_cast<std::size_t>(l.object)][static_cast<std::size_t>(l.component)];
+    };
+    for (std::size_t i = 0; i < data.objects.size(); ++i) {
+        const auto& cds = data.objects[i].components;
+        for (std::size_t k = 0; k < cds.size(); ++k) {
+            Component& c = *comps[i][k];
+            for (const auto& [field, value] : cds[k].values) {
+                void* addr = field->address(c);
+                const char* name = field->qualified.c_str();
+                if (is_plain(field->kind)) {
+                    store_plain_field(c, *field, value);
+                    continue;
+                }
+                std::visit(
+                    [&](const auto& v) {
+                        using V = std::decay_t<decltype(v)>;
+                        if constexpr (std::is_same_v<V, ObjectLink>) {
+                            *static_cast<ObjectRef*>(addr) = ObjectRef(object_at(v), name);
+                        } else if constexpr (std::is_same_v<V, std::vector<ObjectLink>>) {
+                            auto* list = static_cast<ObjectList*>(addr);
+                            list->items.clear();
+                            for (auto l : v) list->items.emplace_back(object_at(l), name);
+                            list->name_ = name;
+                        } else if constexpr (std::is_same_v<V, ComponentLink>) {
+                            field->assign_components(c, {component_at(v)}, name);
+                        } else if constexpr (std::is_same_v<V, std::vector<ComponentLink>>) {
+                            std::vector<Component*> targets;
+                            for (auto l : v) targets.push_back(component_at(l));
+                            field->assign_components(c, targets, name);
+                        } else if constexpr (std::is_same_v<V, std::vector<BindingData>>) {
+                            auto* list = static_cast<std::vector<ButtonBinding>*>(addr);
+                            list->clear();
+                            for (const BindingData& b : v) {
+                                ButtonBinding out;
+                                out.kind = static_cast<ButtonBinding::Kind>(b.kind);
+                                out.op = b.op;
+                                out.arg = b.arg;
+                                if (b.kind == BindingData::Kind::call)
+                                    out.target = ComponentRefBase(component_at(b.target), name);
+                                else
+                                    out.object = ObjectRef(object_at(b.object), name);
+                                list->push_back(out);
+                            }
+                        }
+                    },
+                    value);
+            }
+        }
+    }
+    return scene;
+}
+
+}  // namespace snow

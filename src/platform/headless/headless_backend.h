@@ -1,0 +1,21 @@
+// The backend for tests, benchmarks and scripted play: no window, no sound device. What would
+// reach the outside world is recorded instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace snow {
+
+class HeadlessBackend final : public Backend {
+public:
+    void open_url(const std::string& url) override { opened_urls.push_back(url); }
+    std::int32_t system_memory_mb() const override { return memory_mb; }
+
+    std::vector<std::string> opened_urls;
+    std::int32_t memory_mb = 4096;
+};
+
+}  // namespace snow
