@@ -342,6 +342,25 @@ void Engine::register_component(GameObject& object, std::unique_ptr<Component> c
     c->slot_ = registry_.add(c.get(), &c->generation_);
     c->live_index_ = live_.size();
     live_.push_back(c.get());
+    // Every reference knows its field's name from the start, so one the scene leaves unset
+    // is reported by name too.
+    for (const FieldInfo& f : type.fields) {
+        const char* name = f.qualified.c_str();
+        switch (f.kind) {
+            case FieldKind::object: static_cast<ObjectRef*>(f.address(*c))->set_name(name); break;
+            case FieldKind::object_list: static_cast<ObjectList*>(f.address(*c))->name_ = name; break;
+            case FieldKind::string_list:
+                static_cast<ValueList<std::string>*>(f.address(*c))->name_ = name;
+                break;
+            case FieldKind::float_list: static_cast<ValueList<float>*>(f.address(*c))->name_ = name; break;
+            case FieldKind::int_list:
+                static_cast<ValueList<std::int32_t>*>(f.address(*c))->name_ = name;
+                break;
+            case FieldKind::component:
+            case FieldKind::component_list: f.assign_components(*c, {}, name); break;
+            default: break;
+        }
+    }
     object.components_.push_back(std::move(c));
 }
 

@@ -1,0 +1,168 @@
+// A small game for unit tests: an engine on the headless backend, a fresh data directory, an
+// in-memory trace, and scene files written by the test. The device clock moves only when the
+// test runs frames.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_types.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/scene_data.h"
+#include "platform/schema.h"
+#include "platform/trace.h"
+
+namespace test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "snowhaul-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct GameOptions {
+    // Scene files: name -> JSON text. The build order is the order given.
+    std::vector<std::pair<std::string, std::string>> scenes;
+    // Extra component types of the test.
+    std::function<void(snow::ComponentTypes&)> types;
+    // Read the game's real scenes and build settings instead of `scenes`.
+    bool real_data = false;
+};
+
+class TestGame {
+public:
+    explicit TestGame(GameOptions options = {}) {
+        data_ = std::make_unique<TempDir>();
+        scene_dir_ = data_->path() / "game";
+        std::filesystem::create_directories(scene_dir_ / "scenes");
+        snow::BuildSettings build;
+        if (options.real_data) {
+            build = snow::BuildSettings::load(std::filesystem::path(SNOWHAUL_DATA_DIR) / "build.json");
+        } else {
+            for (auto& [name, text] : options.scenes) {
+                std::ofstream(scene_dir_ / "scenes" / (name + ".json")) << text;
+                build.scenes.push_back(name);
+            }
+            build.scene_dir = scene_dir_ / "scenes";
+        }
+        register_all_types(types);
+        if (options.types) options.types(types);
+        prefs = std::make_unique<snow::PrefsStore>(data_->path() / "user", log);
+        trace_file_ = std::tmpfile();
+        trace = std::make_unique<snow::Trace>(trace_file_, [this] {
+            return engine_ ? engine_->stamp() : snow::TraceStamp{0, 0, wall};
+        });
+        log.add_sink([this](snow::LogLevel level, std::string_view msg) {
+            trace->event("log", {{"level", snow::to_string(level)}, {"msg", msg}});
+        });
+        snow::EngineConfig config;
+        config.types = &types;
+        config.build = std::move(build);
+        config.backend = &backend;
+        config.log = &log;
+        config.prefs = prefs.get();
+        config.trace = trace.get();
+        config.wall_clock = [this] { return wall; };
+        engine_ = std::make_unique<snow::Engine>(std::move(config));
+    }
+    ~TestGame() {
+        engine_.reset();
+        std::fclose(trace_file_);
+    }
+
+    snow::Engine& engine() { return *engine_; }
+    std::filesystem::path user_dir() const { return data_->path() / "user"; }
+
+    void frame(double dt = 1.0 / 60) {
+        wall += dt;
+        engine_->frame(dt);
+    }
+    void frames(int n, double dt = 1.0 / 60) {
+        for (int i = 0; i < n; ++i) frame(dt);
+    }
+    // Runs frames of dt until `seconds` of wall-clock time have passed.
+    void run_for(double seconds, double dt = 1.0 / 60) {
+        int n = static_cast<int>(seconds / dt + 0.5);
+        frames(n, dt);
+    }
+
+    // Builds a scene from JSON (the same format as data/scenes) and makes it active at once.
+    snow::Scene& show(const std::string& json_text, int build_index = 0) {
+        auto data = snow::parse_scene(json_text, "test.json", types);
+        engine_->activate_scene(engine_->instantiate(*data, build_index));
+        return *engine_->active_scene();
+    }
+
+    snow::GameObject& object(const std::string& path) {
+        for (snow::Scene* s : engine_->loaded_scenes())
+            for (snow::GameObject* o : s->objects_in_order())
+                if (o->path() == path && !o->destroyed()) return *o;
+        throw std::runtime_error("test: no object " + path);
+    }
+    template <class T>
+    T& component(const std::string& path) {
+        return object(path).get<T>();
+    }
+
+    // Trace events named `ev`, oldest first.
+    std::vector<nlohmann::json> events(const std::string& ev = "") {
+        std::fflush(trace_file_);
+        std::vector<nlohmann::json> out;
+        std::rewind(trace_file_);
+        char* line = nullptr;
+        std::size_t cap = 0;
+        while (getline(&line, &cap, trace_file_) > 0) {
+            auto j = nlohmann::json::parse(line);
+            if (ev.empty() || j["ev"] == ev) out.push_back(std::move(j));
+        }
+        std::free(line);
+        std::fseek(trace_file_, 0, SEEK_END);
+        return out;
+    }
+
+    snow::Log log;
+    snow::HeadlessBackend backend;
+    snow::ComponentTypes types;
+    std::unique_ptr<snow::PrefsStore> prefs;
+    std::unique_ptr<snow::Trace> trace;
+    double wall = 0;
+
+private:
+    std::unique_ptr<TempDir> data_;
+    std::filesystem::path scene_dir_;
+    std::FILE* trace_file_ = nullptr;
+    std::unique_ptr<snow::Engine> engine_;
+};
+
+// A scene file with the given objects (a JSON array as text).
+inline std::string scene_json(const std::string& name, const std::string& objects) {
+    return R"({"scene": ")" + name + R"(", "objects": )" + objects + "}";
+}
+
+}  // namespace test
