@@ -1,0 +1,204 @@
+// The scenario runner: a bad script is refused line by line before anything runs, and the
+// game binary's exit codes tell a passed script from a failed one and from a locked directory.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/scenario.h"
+#include "support.h"
+
+extern char** environ;
+
+namespace {
+
+struct BadLine {
+    const char* line;
+    const char* message;
+};
+
+class ScriptParse : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(ScriptParse, NamesTheFileAndLine) {
+    snow::ComponentTypes types;
+    register_all_types(types);
+    auto build = snow::BuildSettings::load(std::filesystem::path(SNOWHAUL_DATA_DIR) / "build.json");
+    std::string text = "# a comment\nwait 1\n" + std::string(GetParam().line) + "\n";
+    try {
+        parse_script(text, "t.scn", types, build);
+        FAIL() << "accepted: " << GetParam().line;
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("t.scn:3: ") + GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptParse,
+    ::testing::Values(
+        BadLine{"jump 3", "unknown command \"jump\""},
+        BadLine{"wait", "usage: wait SECONDS"},
+        BadLine{"wait soon", "expected seconds, found \"soon\""},
+        BadLine{"wait -1", "cannot wait a negative time"},
+        BadLine{"wait nan", "expected seconds, found \"nan\""},
+        BadLine{"frames 2.5", "expected a frame count, found \"2.5\""},
+        BadLine{"load Nowhere", "no scene \"Nowhere\" in the build (splash, mainscen7, GamePlaySnow)"},
+        BadLine{"level 99999999999", "a level out of range (-2147483648 to 2147483647): 99999999999"},
+        BadLine{"call Nope.x", "unknown component type \"Nope\""},
+        BadLine{"call startscen.fly", "startscen has no operation \"fly\""},
+        BadLine{"call startscen", "expected TYPE.NAME, found \"startscen\""},
+        BadLine{"set Text.colour 1", "Text has no field \"colour\""},
+        BadLine{"set Text.font_size \"big\"", "Text.font_size: /font_size: expected a number, found a string"},
+        BadLine{"set Text.text {", "bad JSON for Text.text (byte 3)"},
+        BadLine{"app sleep", "expected background or foreground, found \"sleep\""},
+        BadLine{"expect text Title Hello", "the expected text goes in double quotes"},
+        BadLine{"expect text Title \"Hello", "unterminated string"},
+        BadLine{"expect pref coins int x", "expected an int, found \"x\""},
+        BadLine{"expect pref coins double 1", "expected int, float or absent, found \"double\""},
+        BadLine{"expect colour red", "unknown expectation \"colour\""},
+        BadLine{"quit now", "usage: quit"}));
+
+TEST(ScriptParse, CommentsAndQuotes) {
+    snow::ComponentTypes types;
+    register_all_types(types);
+    auto build = snow::BuildSettings::load(std::filesystem::path(SNOWHAUL_DATA_DIR) / "build.json");
+    auto s = parse_script("expect text a/b \"say \\\"hi\\\" # not a comment\"  # a comment\n\n"
+                          "set Text.text \"#1\"\n",
+                          "t.scn", types, build);
+    ASSERT_EQ(s.commands.size(), 2u);
+    EXPECT_EQ(s.commands[0].args[1], "say \"hi\" # not a comment");
+    EXPECT_EQ(s.commands[0].line, 1);
+    EXPECT_EQ(s.commands[1].value, "#1");
+    EXPECT_EQ(s.commands[1].line, 3);
+}
+
+struct Run {
+    int code = -1;
+    std::string err;
+};
+
+// Runs the game binary with `args`; stderr is captured.
+Run run_game(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+    std::vector<std::string> argv_s = {SNOWHAUL_GAME_BINARY};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto err_path = dir / "stderr.txt";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    Run r;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return r;
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err_path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.err = ss.str();
+    return r;
+}
+
+class GameBinary : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string script(const std::string& text) {
+        auto p = dir.path() / "s.scn";
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    std::string data() const { return (dir.path() / "data").string(); }
+    std::string trace() const { return (dir.path() / "trace.jsonl").string(); }
+};
+
+TEST_F(GameBinary, ABadScriptRunsNothing) {
+    auto r = run_game({"--headless", "--script", script("wait 1\nexpect scene splash\nfly away\n"),
+                       "--data-dir", data(), "--trace", trace()},
+                      dir.path());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("s.scn:3: unknown command \"fly\""), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(data())) << "the game did not start";
+    EXPECT_FALSE(std::filesystem::exists(trace()));
+}
+
+TEST_F(GameBinary, AFailedExpectationExitsOneWithTheTraceSoFar) {
+    auto r = run_game({"--headless", "--script",
+                       script("expect scene splash\nwait 1\nexpect scene mainscen7\nwait 5\n"),
+                       "--data-dir", data(), "--trace", trace()},
+                      dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("s.scn:3: expected scene \"mainscen7\", found \"splash\""),
+              std::string::npos)
+        << r.err;
+    std::ifstream in(trace());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find("\"ev\":\"load\""), std::string::npos) << first;
+}
+
+TEST_F(GameBinary, APassingScriptExitsZero) {
+    auto r = run_game({"--headless", "--script", script("wait 4.1\nexpect scene mainscen7\n"),
+                       "--data-dir", data()},
+                      dir.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(GameBinary, TheTraceShowsTheSplashOpeningTheMenuAfterFourSeconds) {
+    auto splash = std::filesystem::path(SNOWHAUL_DATA_DIR).parent_path() / "tests" / "scenarios" /
+                  "splash.scn";
+    auto r = run_game({"--headless", "--script", splash.string(), "--data-dir", data(), "--trace",
+                       trace()},
+                      dir.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(trace());
+    std::vector<nlohmann::json> scenes;
+    std::optional<nlohmann::json> request;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["ev"] == "scene") scenes.push_back(j);
+        if (j["ev"] == "load" && j["name"] == "mainscen7") request = j;
+    }
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0]["name"], "splash");
+    EXPECT_EQ(scenes[1]["name"], "mainscen7");
+    EXPECT_EQ(scenes[1]["index"], 1);
+    ASSERT_TRUE(request);
+    // The wait starts with the first frame (1/60 s) and the load lands one frame later.
+    EXPECT_NEAR((*request)["t"].get<double>(), 4.0 + 1.0 / 60, 1e-6);
+    EXPECT_NEAR(scenes[1]["u"].get<double>(), 4.0 + 2.0 / 60, 1e-6);
+}
+
+TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {
+    std::string why;
+    auto lock = snow::DataDirLock::acquire(data(), &why);
+    ASSERT_TRUE(lock) << why;
+    auto r = run_game({"--headless", "--script", script("wait 1\n"), "--data-dir", data()},
+                      dir.path());
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("another Snowhaul is already running"), std::string::npos) << r.err;
+}
+
+TEST_F(GameBinary, BadFlagsAreNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    for (const auto& c : {Case{{"--fast"}, "unknown option \"--fast\""},
+                          Case{{"--fps", "0"}, "--fps takes a number from 1 to 1000"},
+                          Case{{"--script"}, "--script needs a value"},
+                          Case{{"--headless", "--script", "/nonexistent/s.scn"},
+                               "cannot read the script /nonexistent/s.scn"}}) {
+        auto r = run_game(c.args, dir.path());
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
