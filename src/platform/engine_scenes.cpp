@@ -31,6 +31,8 @@ BuildSettings BuildSettings::load(const std::filesystem::path& build_json) {
         j = json::parse(text);
     } catch (const json::parse_error& e) {
         throw std::runtime_error(file + ": not valid JSON (byte " + std::to_string(e.byte) + ")");
+    } catch (const json::exception& e) {
+        throw std::runtime_error(file + ": not valid JSON (" + e.what() + ")");
     }
     auto fail = [&](const std::string& where, const std::string& what) {
         return std::runtime_error(file + ": " + where + ": " + what);
