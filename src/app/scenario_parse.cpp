@@ -4,6 +4,7 @@
 
 #include "app/scenario.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/scene_data.h"
 #include "platform/schema.h"
 
@@ -80,7 +81,7 @@ public:
         : file_(file), line_(line), types_(types), build_(build) {}
 
     [[noreturn]] void fail(const std::string& what) const {
-        throw ScriptError(file_ + ":" + std::to_string(line_) + ": " + what);
+        throw ScriptError(file_ + ":" + std::to_string(line_) + ": " + snow::one_line(what));
     }
 
     double number(const std::string& s, const char* what) const {
@@ -178,10 +179,21 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         if (!f) fail(type->name + " has no field \"" + name + "\"");
         if (f->kind == snow::FieldKind::bindings) fail("button bindings cannot be set");
         std::string json_text = raw.substr(t[1].end);
+        // The scene loader's nesting limit holds here too: the runner feeds this to its readers.
+        try {
+            snow::check_json_depth(json_text, word(1));
+        } catch (const snow::SceneError& e) {
+            fail(std::string("bad JSON for ") + e.what());
+        }
         try {
             c.value = nlohmann::json::parse(json_text);
         } catch (const nlohmann::json::parse_error& e) {
             fail("bad JSON for " + word(1) + " (byte " + std::to_string(e.byte) + ")");
+        } catch (const nlohmann::json::exception& e) {
+            // A number past the double range (1e999) comes as out_of_range, not as a parse error.
+            fail("bad JSON for " + word(1) +
+                 (e.id == 406 ? std::string(" (a number out of range)")
+                              : " (reader error " + std::to_string(e.id) + ")"));
         }
         if (snow::is_plain(f->kind)) {
             try {

@@ -215,7 +215,10 @@ std::unique_ptr<Scene> Engine::instantiate(const SceneData& data, int build_inde
         const auto& cds = data.objects[i].components;
         for (std::size_t k = 0; k < cds.size(); ++k) {
             Component& c = *comps[i][k];
-            for (const auto& [field, value] : cds[k].values) {
+            for (const auto& field_value : cds[k].values) {
+                // (named, not a structured binding: clang 14 cannot capture those)
+                const FieldInfo* field = field_value.first;
+                const FieldValue& value = field_value.second;
                 void* addr = field->address(c);
                 const char* name = field->qualified.c_str();
                 if (is_plain(field->kind)) {

@@ -51,6 +51,27 @@ std::size_t Log::error_count() const {
     return errors_;
 }
 
+std::string one_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20 || u == 0x7f) {
+            constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 Log::Sink stderr_sink() {
     return [](LogLevel level, std::string_view text) {
         std::fprintf(stderr, "[%s] %.*s\n", to_string(level), static_cast<int>(text.size()),

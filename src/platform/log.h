@@ -49,6 +49,10 @@ private:
     std::vector<std::pair<int, Sink>> sinks_;
 };
 
+// Error lines quote names and values from files; control characters in them would break the
+// line (or fake another one), so they are escaped: \n, \t, \xNN.
+std::string one_line(std::string_view text);
+
 // A sink that prints "[info] ..." / "[error] ..." lines to stderr.
 Log::Sink stderr_sink();
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/component.h"
+#include "platform/log.h"
 #include "platform/schema.h"
 
 namespace snow {
@@ -62,7 +63,7 @@ public:
     FieldValue plain(const json& j, const std::string& path, const FieldInfo& f) const;
 
     [[noreturn]] void fail(const std::string& path, const std::string& what) const {
-        throw SceneError(file_ + ": " + (path.empty() ? "/" : path) + ": " + what);
+        throw SceneError(file_ + ": " + one_line((path.empty() ? "/" : path) + ": " + what));
     }
     void expect(bool ok, const std::string& path, const json& j, const char* wanted) const {
         if (!ok) fail(path, std::string("expected ") + wanted + ", found " + json_type(j));
@@ -395,12 +396,20 @@ std::shared_ptr<const SceneData> Parser::run(const json& root) {
         data->objects.push_back(std::move(od));
     }
 
-    // The hierarchy must be a forest.
+    // The hierarchy must be a forest. Each object is walked over once (a long chain of parents
+    // must not cost its length squared): 1 while on the current walk, 2 once known to reach a
+    // root.
+    std::vector<char> state(data->objects.size(), 0);
+    auto parent_of = [&](int o) { return data->objects[static_cast<std::size_t>(o)].parent; };
     for (std::size_t i = 0; i < data->objects.size(); ++i) {
-        std::size_t steps = 0;
-        for (int p = data->objects[i].parent; p >= 0; p = data->objects[static_cast<std::size_t>(p)].parent)
-            if (++steps > data->objects.size())
-                fail("/objects/" + std::to_string(i) + "/parent", "the parents form a cycle");
+        int o = static_cast<int>(i);
+        for (; o >= 0 && state[static_cast<std::size_t>(o)] == 0; o = parent_of(o))
+            state[static_cast<std::size_t>(o)] = 1;
+        if (o >= 0 && state[static_cast<std::size_t>(o)] == 1)
+            fail("/objects/" + std::to_string(i) + "/parent", "the parents form a cycle");
+        for (o = static_cast<int>(i); o >= 0 && state[static_cast<std::size_t>(o)] == 1;
+             o = parent_of(o))
+            state[static_cast<std::size_t>(o)] = 2;
     }
     return data;
 }
@@ -451,6 +460,12 @@ std::shared_ptr<const SceneData> parse_scene(std::string_view text, std::string_
         root = json::parse(text);
     } catch (const json::parse_error& e) {
         throw SceneError(std::string(file) + ": not valid JSON at byte " + std::to_string(e.byte));
+    } catch (const json::exception& e) {
+        // A number past the double range (1e999) comes as out_of_range, not as a parse error.
+        throw SceneError(std::string(file) + ": not valid JSON (" +
+                         (e.id == 406 ? std::string("a number out of range")
+                                      : "reader error " + std::to_string(e.id)) +
+                         ")");
     }
     return Parser(file, types).run(root);
 }
