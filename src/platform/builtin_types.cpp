@@ -1,5 +1,8 @@
 #include "platform/builtin_types.h"
 
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/schema.h"
 #include "platform/ui.h"
@@ -16,7 +19,11 @@ void register_platform_types(ComponentTypes& types) {
     types.add<Text>();
     types.add<Image>();
     types.add<Button>();
+    types.add<Slider>();
     types.add<BoxCollider>();
+    types.add<AudioSource>();
+    types.add<Camera>();
+    types.add<Animation>();
 }
 
 }  // namespace snow

@@ -15,6 +15,7 @@ std::string_view Component::type_name() const {
 const Registry& Component::registry() const { return object_->registry(); }
 
 void Component::set_enabled(bool enabled) {
+    enable_requested(enabled);
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     object_->engine().on_enabled_changed(*this, enabled);

@@ -70,6 +70,10 @@ public:
     std::uint32_t generation() const { return generation_; }
     const Registry& registry() const;
 
+protected:
+    // Every set_enabled call, before it takes effect (for traces of enable calls).
+    virtual void enable_requested(bool /*enabled*/) {}
+
 private:
     friend class Engine;
     friend class GameObject;

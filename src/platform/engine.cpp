@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/prefs.h"
 #include "platform/scene_data.h"
@@ -138,6 +139,7 @@ void Engine::frame(double real_dt) {
     for_each_live([](Component& c) { c.update(); }, "update");
     scheduler_.run_due();
     for_each_live([](Component& c) { c.late_update(); }, "late_update");
+    if (camera_dirty_) update_showing_camera();
     backend_->render(*this);
     end_of_frame();
 }
@@ -459,6 +461,30 @@ std::vector<Scene*> Engine::loaded_scenes() const {
     if (active_) out.push_back(active_.get());
     out.push_back(kept_.get());
     return out;
+}
+
+// ---------------------------------------------------------------- cameras
+
+void Engine::camera_enabled(Camera& camera, bool enabled) {
+    if (enabled)
+        cameras_.push_back(&camera);
+    else
+        std::erase(cameras_, &camera);
+    camera_dirty_ = true;
+}
+
+Camera* Engine::showing_camera() const {
+    return static_cast<Camera*>(showing_camera_.get_base());
+}
+
+void Engine::update_showing_camera() {
+    camera_dirty_ = false;
+    Camera* best = nullptr;
+    for (Camera* c : cameras_)
+        if (!best || c->depth() > best->depth()) best = c;
+    if (best == showing_camera()) return;
+    showing_camera_ = ComponentRefBase(best);
+    if (trace_ && best) trace_->event("camera", {{"obj", best->game_object().path()}});
 }
 
 // ---------------------------------------------------------------- contacts

@@ -54,14 +54,21 @@ struct BuildSettings {
     std::string setting(std::string_view key, std::string_view fallback = {}) const;
 };
 
-// What the engine needs of the platform it runs on.
+class AudioSource;
+class Camera;
+
+enum class SoundCue { play, one_shot, stop };
+
+// What the engine needs of the platform it runs on. Every call comes on the main thread.
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Main thread. Only https:// addresses reach it.
+    // Only https:// addresses reach it.
     virtual void open_url(const std::string& url) = 0;
     virtual std::int32_t system_memory_mb() const = 0;
     virtual void render(Engine&) {}
+    // A source starts, plays a one-shot or stops; the backend reads its volume as it mixes.
+    virtual void sound(const AudioSource&, std::string_view /*clip*/, SoundCue) {}
 };
 
 struct Time {
@@ -163,6 +170,11 @@ public:
     T& add_component(GameObject& object);
     Component& add_component(GameObject& object, const TypeInfo& type);
 
+    // --- cameras
+    Camera* showing_camera() const;
+    void camera_enabled(Camera& camera, bool enabled);
+    void cameras_changed() { camera_dirty_ = true; }
+
     // --- contacts: what the physics step (and the runner's `enter`) delivers
     void deliver_trigger_enter(GameObject& body, BoxCollider& zone);
 
@@ -243,6 +255,10 @@ private:
     std::vector<Component*> live_;  // every component of a loaded scene, in creation order
     std::vector<Component*> start_queue_;
     std::vector<ObjectRef> destroy_queue_;
+    std::vector<Camera*> cameras_;  // enabled on active objects
+    ComponentRefBase showing_camera_;
+    bool camera_dirty_ = false;
+    void update_showing_camera();
 };
 
 template <class F>

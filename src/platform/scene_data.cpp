@@ -251,6 +251,13 @@ FieldValue ValueReader::plain(const json& j, const std::string& path, const Fiel
             return list(j, path, f, [&](const json& e, const std::string& p) { return number(e, p); });
         case FieldKind::int_list:
             return list(j, path, f, [&](const json& e, const std::string& p) { return integer(e, p); });
+        case FieldKind::structured: {
+            std::string sub;
+            std::string error;
+            auto v = f.parse_structured(j, &sub, &error);
+            if (!v) fail(path + sub, error);
+            return v;
+        }
         default: fail(path, std::string("a field of references (") + to_string(f.kind) + ")");
     }
 }
@@ -447,6 +454,8 @@ void store_plain_field(Component& c, const FieldInfo& f, const FieldValue& value
                                  std::is_same_v<V, float> || std::is_same_v<V, std::string> ||
                                  std::is_same_v<V, Vec3> || std::is_same_v<V, Color>) {
                 *static_cast<V*>(addr) = v;
+            } else if constexpr (std::is_same_v<V, std::shared_ptr<const StructuredValue>>) {
+                f.assign_structured(c, *v);
             }
         },
         value);

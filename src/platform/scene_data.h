@@ -21,6 +21,7 @@
 namespace snow {
 
 class ComponentTypes;
+struct StructuredValue;
 struct TypeInfo;
 struct FieldInfo;
 enum class FieldKind;
@@ -50,7 +51,8 @@ struct BindingData {
 using FieldValue =
     std::variant<bool, std::int32_t, float, std::string, Vec3, Color, std::vector<std::string>,
                  std::vector<float>, std::vector<std::int32_t>, ObjectLink, std::vector<ObjectLink>,
-                 ComponentLink, std::vector<ComponentLink>, std::vector<BindingData>>;
+                 ComponentLink, std::vector<ComponentLink>, std::vector<BindingData>,
+                 std::shared_ptr<const StructuredValue>>;
 
 struct ComponentData {
     const TypeInfo* type = nullptr;

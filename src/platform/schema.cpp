@@ -18,6 +18,7 @@ const char* to_string(FieldKind kind) {
         case FieldKind::component: return "an object id";
         case FieldKind::component_list: return "a list of object ids";
         case FieldKind::bindings: return "a list of bindings";
+        case FieldKind::structured: return "a structured value";
     }
     return "?";
 }

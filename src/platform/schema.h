@@ -17,6 +17,8 @@
 #include <typeindex>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/math.h"
@@ -37,7 +39,13 @@ enum class FieldKind {
     object_list,
     component,
     component_list,
-    bindings,  // a button's click bindings
+    bindings,    // a button's click bindings
+    structured,  // a value with its own JSON form (an animation clip), read by the type
+};
+
+// The parsed form of a structured field, made by the loader (on any thread).
+struct StructuredValue {
+    virtual ~StructuredValue() = default;
 };
 const char* to_string(FieldKind kind);
 
@@ -56,6 +64,12 @@ struct FieldInfo {
         assign_components;
     // Component references and lists: the current targets (null where unset or gone).
     std::function<std::vector<Component*>(Component&)> read_components;
+    // Structured fields: JSON to value (null, with the sub-path and the problem, when the JSON
+    // is wrong), and value into a component.
+    std::function<std::shared_ptr<const StructuredValue>(const nlohmann::json&, std::string* path,
+                                                         std::string* error)>
+        parse_structured;
+    std::function<void(Component&, const StructuredValue&)> assign_structured;
 };
 
 struct OpInfo {
@@ -173,6 +187,32 @@ public:
                 return out;
             };
         }
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // A field whose JSON form the type reads itself: `parse` fills `out` or sets `path` (within
+    // the value, e.g. "/tracks/0") and `error`.
+    template <class V>
+    Schema& structured(std::string name, V T::*member,
+                       bool (*parse)(const nlohmann::json&, V& out, std::string& path,
+                                     std::string& error)) {
+        struct Holder : StructuredValue {
+            V value;
+        };
+        FieldInfo f;
+        f.qualified = info_.name + "." + name;
+        f.name = std::move(name);
+        f.kind = FieldKind::structured;
+        f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        f.parse_structured = [parse](const nlohmann::json& j, std::string* path,
+                                     std::string* error) -> std::shared_ptr<const StructuredValue> {
+            auto h = std::make_shared<Holder>();
+            if (!parse(j, h->value, *path, *error)) return nullptr;
+            return h;
+        };
+        f.assign_structured = [member](Component& c, const StructuredValue& v) {
+            static_cast<T&>(c).*member = static_cast<const Holder&>(v).value;
+        };
         info_.fields.push_back(std::move(f));
         return *this;
     }

@@ -1,5 +1,8 @@
 #include "platform/ui.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine.h"
 #include "platform/schema.h"
 #include "platform/trace.h"
@@ -54,6 +57,32 @@ void Button::press() {
     }
 }
 
+void Slider::describe(Schema<Slider>& s) {
+    s.field("value", &Slider::value_);
+    s.field("min_value", &Slider::min_value);
+    s.field("max_value", &Slider::max_value);
+    s.field("whole_numbers", &Slider::whole_numbers);
+    s.field("interactable", &Slider::interactable);
+}
+
+void Slider::set_value(float value) {
+    float lo = std::min(min_value, max_value);
+    float hi = std::max(min_value, max_value);
+    if (!(value == value)) value = lo;  // NaN
+    value = std::clamp(value, lo, hi);
+    if (whole_numbers) value = std::round(value);
+    value_ = value;
+    if (auto* trace = engine().trace())
+        trace->event("slider", {{"obj", game_object().path()}, {"value", value_}});
+}
+
+float Slider::value_at(float x) const {
+    ScreenRect r = game_object().screen_rect();
+    float w = r.x1 - r.x0;
+    float f = w > 0 ? std::clamp((x - r.x0) / w, 0.0f, 1.0f) : 0.0f;
+    return min_value + f * (max_value - min_value);
+}
+
 namespace {
 bool takes_presses(const GameObject& o) {
     for (auto& c : o.components()) {
@@ -63,6 +92,7 @@ bool takes_presses(const GameObject& o) {
         if (auto* txt = dynamic_cast<const Text*>(c.get()); txt && txt->raycast_target)
             return true;
         if (dynamic_cast<const Button*>(c.get())) return true;
+        if (dynamic_cast<const Slider*>(c.get())) return true;
     }
     return false;
 }

@@ -66,6 +66,27 @@ public:
     std::vector<ButtonBinding> on_click;
 };
 
+// A horizontal slider from min_value (left) to max_value (right).
+class Slider : public Component {
+public:
+    static constexpr const char* type_name = "Slider";
+    static void describe(Schema<Slider>& s);
+
+    float value() const { return value_; }
+    // Clamped to the range (and rounded with whole_numbers); traced ("slider") whoever sets it.
+    void set_value(float value);
+    // Where the handle sits for a value, and the value for a point on the track (drags).
+    float value_at(float x) const;
+
+    float min_value = 0;
+    float max_value = 1;
+    bool whole_numbers = false;
+    bool interactable = true;
+
+private:
+    float value_ = 0;
+};
+
 // The topmost object under (x, y) that takes presses, in draw order (later draws on top),
 // over every loaded scene; null when nothing is there.
 GameObject* hit_test(Engine& engine, float x, float y);

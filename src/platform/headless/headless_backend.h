@@ -13,8 +13,15 @@ class HeadlessBackend final : public Backend {
 public:
     void open_url(const std::string& url) override { opened_urls.push_back(url); }
     std::int32_t system_memory_mb() const override { return memory_mb; }
+    void sound(const AudioSource& source, std::string_view clip, SoundCue cue) override;
 
+    struct Played {
+        std::string object;  // path
+        std::string clip;
+        SoundCue cue;
+    };
     std::vector<std::string> opened_urls;
+    std::vector<Played> sounds;
     std::int32_t memory_mb = 4096;
 };
 
