@@ -7,6 +7,7 @@ packages=(
   ninja-build          # the build tool the commands in the README use
   pkg-config
   nlohmann-json3-dev   # scene files, build settings, preference files
+  libbullet-dev        # physics: the truck, the ground, trigger zones
   clang                # the fuzz targets (libFuzzer)
   libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes for clang
 )

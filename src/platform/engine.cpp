@@ -133,6 +133,7 @@ void Engine::frame(double real_dt) {
         fixed_accumulator_ -= time_.fixed_delta_time;
         ++steps;
         for_each_live([](Component& c) { c.fixed_update(); }, "fixed_update");
+        if (physics_) physics_->step(time_.fixed_delta_time);
     }
     if (steps == max_fixed_steps) fixed_accumulator_ = 0;
 
@@ -461,6 +462,20 @@ std::vector<Scene*> Engine::loaded_scenes() const {
     if (active_) out.push_back(active_.get());
     out.push_back(kept_.get());
     return out;
+}
+
+// ---------------------------------------------------------------- driving
+
+void Engine::set_control_scheme(ControlScheme scheme) {
+    control_scheme_ = scheme;
+    if (trace_)
+        trace_->event("control_scheme",
+                      {{"value", scheme == ControlScheme::wheel ? "wheel" : "buttons"}});
+}
+
+PhysicsWorld& Engine::physics() {
+    if (!physics_) physics_ = make_physics_world(*this);
+    return *physics_;
 }
 
 // ---------------------------------------------------------------- cameras

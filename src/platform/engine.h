@@ -30,6 +30,7 @@
 #include "platform/log.h"
 #include "platform/main_thread.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 #include "platform/schema.h"
 #include "platform/sequence.h"
 #include "platform/trace.h"
@@ -58,6 +59,17 @@ class AudioSource;
 class Camera;
 
 enum class SoundCue { play, one_shot, stop };
+
+// What the player asks of the truck this moment; the desktop controls and the runner set it.
+struct DriverInput {
+    float throttle = 0;  // 0 to 1
+    float steer = 0;     // -1 (left) to 1 (right)
+    float brake = 0;     // 0 to 1
+    bool handbrake = false;
+};
+
+// The mobile control scheme of the vehicle package; the choice lasts for the rest of the run.
+enum class ControlScheme { wheel, buttons };
 
 // What the engine needs of the platform it runs on. Every call comes on the main thread.
 class Backend {
@@ -170,6 +182,12 @@ public:
     T& add_component(GameObject& object);
     Component& add_component(GameObject& object, const TypeInfo& type);
 
+    // --- driving
+    DriverInput& driver_input() { return driver_input_; }
+    ControlScheme control_scheme() const { return control_scheme_; }
+    void set_control_scheme(ControlScheme scheme);  // traced ("control_scheme")
+    PhysicsWorld& physics();
+
     // --- cameras
     Camera* showing_camera() const;
     void camera_enabled(Camera& camera, bool enabled);
@@ -255,6 +273,9 @@ private:
     std::vector<Component*> live_;  // every component of a loaded scene, in creation order
     std::vector<Component*> start_queue_;
     std::vector<ObjectRef> destroy_queue_;
+    DriverInput driver_input_;
+    ControlScheme control_scheme_ = ControlScheme::wheel;
+    std::unique_ptr<PhysicsWorld> physics_;  // made on first use
     std::vector<Camera*> cameras_;  // enabled on active objects
     ComponentRefBase showing_camera_;
     bool camera_dirty_ = false;
