@@ -1,8 +1,11 @@
 #include "app/game_types.h"
 
+#include "ads/AdsManager.h"
 #include "flow/LevelLock.h"
 #include "flow/startscen.h"
 #include "frontend/mainscen7.h"
+#include "gameplay/camrotan.h"
+#include "gameplay/gammanger7.h"
 #include "platform/builtin_types.h"
 #include "platform/schema.h"
 
@@ -11,4 +14,7 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<startscen>();
     types.add<LevelLock>();
     types.add<mainscen7>();
+    types.add<gammanger7>();
+    types.add<camrotan>();
+    types.add<AdsManager>();
 }

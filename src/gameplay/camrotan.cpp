@@ -1,0 +1,11 @@
+#include "gameplay/camrotan.h"
+
+#include "platform/engine.h"
+#include "platform/schema.h"
+
+void camrotan::describe(snow::Schema<camrotan>& s) { s.field("speed", &camrotan::speed); }
+
+void camrotan::update() {
+    float degrees = speed * static_cast<float>(engine().time().delta_time);
+    game_object().rotate_local({0, degrees, 0});
+}

@@ -1,0 +1,286 @@
+// The level manager on a small gameplay scene: set-up by level, the intro timings, the
+// objective panel, the buttons and the scene flow they drive.
+#include <gtest/gtest.h>
+
+#include "frontend/mainscen7.h"
+#include "gameplay/camrotan.h"
+#include "gameplay/gammanger7.h"
+#include "platform/animation.h"
+#include "support.h"
+
+namespace {
+
+// Ten levels, intro cameras for the levels with an intro, cargo for every level.
+std::string gameplay_objects() {
+    std::string o = R"([
+      {"name": "Truck", "position": [0, 0, 0]},
+      {"name": "ui"},
+      {"name": "objectpnl", "parent": "ui", "active": false},
+      {"name": "lvltext", "parent": "objectpnl", "components": [{"type": "Text"}]},
+      {"name": "lvltext1", "parent": "objectpnl", "components": [{"type": "Text"}]},
+      {"name": "lvltext2", "parent": "objectpnl", "components": [{"type": "Text"}]},
+      {"name": "startbtn", "parent": "ui", "active": false},
+      {"name": "gameplybtn", "parent": "ui", "active": false},
+      {"name": "bpnl", "parent": "ui", "active": false},
+      {"name": "bpnltext", "parent": "bpnl", "components": [{"type": "Text", "text": "scene text"}]},
+      {"name": "pasuepnl", "parent": "ui", "active": false},
+      {"name": "label", "parent": "ui", "components": [{"type": "Text"}]},
+      {"name": "beltclose", "parent": "ui", "active": false},
+      {"name": "beltopn", "parent": "ui", "active": false},
+      {"name": "belt", "components": [{"type": "Animation", "clip": {"length": 1, "loop": true, "tracks": []}}]},
+      {"name": "crane", "components": [{"type": "Animation", "enabled": false, "clip": {"length": 4, "tracks": []}}]},
+      {"name": "endcam", "active": false},
+      {"name": "completpnl", "active": false})";
+    std::string levels, starts, cams, cargo, msgs;
+    for (int i = 0; i < 10; ++i) {
+        std::string n = std::to_string(i);
+        o += R"(, {"name": "level)" + n + R"(", "active": false})";
+        o += R"(, {"name": "start)" + n + R"(", "position": [)" + std::to_string(i * 100) +
+             R"(, 2, 5], "rotation": [0, )" + std::to_string(i * 10) + R"(, 0]})";
+        o += R"(, {"name": "cam)" + n + R"(", "active": false})";
+        o += R"(, {"name": "cargo)" + n + R"(", "parent": "Truck", "active": false})";
+        levels += std::string(i ? ", " : "") + "\"level" + n + "\"";
+        starts += std::string(i ? ", " : "") + "\"start" + n + "\"";
+        cams += std::string(i ? ", " : "") + "\"cam" + n + "\"";
+        cargo += std::string(i ? ", " : "") + "\"cargo" + n + "\"";
+        msgs += std::string(i ? ", " : "") + "\"Deliver load " + n + "\"";
+    }
+    o += R"(, {"name": "manager", "components": [{"type": "gammanger7",
+        "Levels": [)" + levels + R"(], "startpostion": [)" + starts + R"(], "levelcam": [)" + cams +
+         R"(], "cargogoods": [)" + cargo + R"(], "Truck": "Truck", "startbtn": "startbtn",
+        "objectpnl": "objectpnl", "crane": "crane", "bpnl": "bpnl", "gameplybtn": "gameplybtn",
+        "endcam": "endcam", "completpnl": "completpnl", "pasuepnl": "pasuepnl",
+        "beltclose": "beltclose", "beltopn": "beltopn", "belt": "belt", "Levelno": "label",
+        "lvltext": "lvltext", "lvltext1": "lvltext1", "bpnltext": "bpnltext", "lvltext2": "lvltext2",
+        "lvlmsg1": "Drive carefully", "lvlmsg2": null, "pnlmsg": "Cargo on board", "lvlmsg": [)" +
+         msgs + "]}]}]";
+    return o;
+}
+
+class LevelManager : public ::testing::Test {
+protected:
+    test::TestGame game{{.scenes = {{"splash", test::scene_json("splash", "[]")},
+                                    {"mainscen7", test::scene_json("mainscen7", "[]")},
+                                    {"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+    void play(int level) {
+        mainscen7::Levelno = level;
+        game.engine().start();
+        game.engine().load_scene("GamePlaySnow");
+        game.frame();  // the load applies and set-up runs in this frame
+    }
+    bool active(const char* path) { return game.object(path).active_in_hierarchy(); }
+    std::string text(const char* path) { return game.component<snow::Text>(path).text(); }
+    // Seconds of game time from set-up until the objective panel shows.
+    double objective_after(int level) {
+        play(level);
+        double t0 = game.engine().time().time;
+        while (!active("ui/objectpnl") && game.engine().time().time - t0 < 30) game.frame();
+        return game.engine().time().time - t0;
+    }
+};
+
+TEST_F(LevelManager, SetUpPlacesTheTruckAndLabelsTheLevel) {
+    play(3);
+    EXPECT_EQ(gammanger7::Instance.get(), &game.component<gammanger7>("manager"));
+    EXPECT_TRUE(active("level3"));
+    EXPECT_FALSE(active("level2"));
+    auto p = game.object("Truck").position();
+    EXPECT_FLOAT_EQ(p.x, 300);
+    EXPECT_FLOAT_EQ(p.z, 5);
+    EXPECT_TRUE(game.object("Truck").rotation().near(game.object("start3").rotation()));
+    EXPECT_EQ(text("ui/label"), "Level : 4");
+    EXPECT_EQ(game.engine().time().time_scale, 1);
+    EXPECT_EQ(game.engine().target_frame_rate(), 0);
+}
+
+TEST_F(LevelManager, IntroTimingsByLevel) {
+    // Levels with an intro show the objective panel after it; the others at once.
+    const double expected[10] = {17, 0, 7, 4, 9, 0, 8, 0, 5, 0};
+    for (int level = 0; level < 10; ++level) {
+        test::TestGame fresh{{.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+        mainscen7::Levelno = level;
+        fresh.engine().start();
+        fresh.frame();
+        double t0 = fresh.engine().time().time;
+        auto& panel = fresh.object("ui/objectpnl");
+        bool cam_seen = fresh.object("cam" + std::to_string(level)).active_self();
+        while (!panel.active_in_hierarchy() && fresh.engine().time().time - t0 < 30) fresh.frame();
+        EXPECT_NEAR(fresh.engine().time().time - t0, expected[level], 0.02) << "level " << level;
+        EXPECT_EQ(cam_seen, expected[level] > 0) << "intro camera of level " << level;
+        EXPECT_FALSE(fresh.object("cam" + std::to_string(level)).active_self()) << level;
+        EXPECT_EQ(fresh.component<snow::Text>("ui/objectpnl/lvltext").text(),
+                  "Deliver load " + std::to_string(level));
+        EXPECT_EQ(fresh.component<snow::Text>("ui/objectpnl/lvltext1").text(), "Drive carefully");
+        EXPECT_EQ(fresh.component<snow::Text>("ui/objectpnl/lvltext2").text(), "");
+    }
+}
+
+TEST_F(LevelManager, CargoShowsFromTheStartOrDuringTheIntro) {
+    struct Case {
+        int level;
+        double at;  // seconds after set-up; 0: at once; -1: never by the intro
+    };
+    for (auto c : {Case{2, 0}, Case{8, 0}, Case{0, 16}, Case{4, 3}, Case{1, -1}, Case{6, -1}}) {
+        test::TestGame fresh{{.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+        mainscen7::Levelno = c.level;
+        fresh.engine().start();
+        fresh.frame();
+        auto& cargo = fresh.object("Truck/cargo" + std::to_string(c.level));
+        double t0 = fresh.engine().time().time;
+        while (!cargo.active_self() && fresh.engine().time().time - t0 < 20) fresh.frame();
+        if (c.at < 0)
+            EXPECT_FALSE(cargo.active_self()) << c.level;
+        else
+            EXPECT_NEAR(fresh.engine().time().time - t0, c.at, 0.02) << c.level;
+    }
+}
+
+TEST_F(LevelManager, CraneAndMessageOfTheIntros) {
+    play(4);
+    game.run_for(3.05);
+    EXPECT_TRUE(active("ui/bpnl"));
+    EXPECT_EQ(text("ui/bpnl/bpnltext"), "Cargo on board");
+    game.run_for(6);
+    EXPECT_FALSE(active("ui/bpnl"));
+
+    test::TestGame crane_level{{.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+    mainscen7::Levelno = 0;
+    crane_level.engine().start();
+    crane_level.frame();
+    crane_level.run_for(8.05);
+    EXPECT_TRUE(crane_level.component<snow::Animation>("crane").enabled());
+    crane_level.run_for(8);
+    EXPECT_TRUE(crane_level.object("ui/bpnl").active_self());
+    EXPECT_EQ(crane_level.component<snow::Text>("ui/bpnl/bpnltext").text(), "scene text");
+    crane_level.run_for(1);
+    EXPECT_FALSE(crane_level.object("crane").active_self());
+    EXPECT_FALSE(crane_level.object("ui/bpnl").active_self());
+    EXPECT_TRUE(crane_level.object("Truck/cargo0").active_self()) << "the cargo stays";
+}
+
+TEST_F(LevelManager, PauseNeitherHoldsTheIntroNorTime) {
+    play(2);
+    auto& m = game.component<gammanger7>("manager");
+    m.pause();
+    EXPECT_EQ(game.engine().listener_volume(), 0);
+    EXPECT_TRUE(active("ui/pasuepnl"));
+    EXPECT_EQ(game.engine().time().time_scale, 1);
+    game.run_for(7.05);
+    EXPECT_TRUE(active("ui/objectpnl")) << "the intro ended on time under the pause panel";
+    m.resume();
+    EXPECT_EQ(game.engine().listener_volume(), 1);
+    EXPECT_FALSE(active("ui/pasuepnl"));
+    m.resume();  // without a pause: the same, harmlessly
+    EXPECT_EQ(game.engine().listener_volume(), 1);
+}
+
+TEST_F(LevelManager, OkThenStart) {
+    play(1);
+    EXPECT_TRUE(active("ui/objectpnl"));
+    game.component<gammanger7>("manager").ok();
+    EXPECT_FALSE(active("ui/objectpnl"));
+    EXPECT_TRUE(active("ui/startbtn"));
+}
+
+TEST_F(LevelManager, SeatBeltObjectsShowForOneAndAHalfSecondsFromEachPress) {
+    play(1);
+    auto& m = game.component<gammanger7>("manager");
+    m.setbelon();
+    game.run_for(1.0);
+    m.setbelon();  // a second press within 1.5 s
+    m.setbelof();
+    EXPECT_FALSE(game.component<snow::Animation>("belt").enabled());
+    EXPECT_TRUE(active("ui/beltclose"));
+    EXPECT_TRUE(active("ui/beltopn"));
+    game.run_for(0.55);
+    EXPECT_FALSE(active("ui/beltclose")) << "1.5 s after the first press";
+    EXPECT_TRUE(active("ui/beltopn"));
+    game.run_for(1.0);
+    EXPECT_FALSE(active("ui/beltopn"));
+    EXPECT_FALSE(active("ui/beltclose")) << "the second run ends with it still off";
+    m.setbelon();
+    EXPECT_FALSE(game.component<snow::Animation>("belt").enabled()) << "nothing enables it again";
+}
+
+TEST_F(LevelManager, SceneFlowOfTheButtons) {
+    play(9);
+    auto& m = game.component<gammanger7>("manager");
+    m.pause();
+    m.next();
+    EXPECT_EQ(mainscen7::Levelno, 10);
+    EXPECT_EQ(game.engine().listener_volume(), 1);
+    game.frame();
+    EXPECT_EQ(game.engine().active_scene()->name(), "mainscen7");
+    EXPECT_EQ(mainscen7::Levelno, 10);
+    EXPECT_FALSE(gammanger7::Instance) << "its scene is gone: a use is a missing reference";
+    EXPECT_THROW(gammanger7::Instance->gameplybtn, snow::MissingReference);
+
+    mainscen7::Levelno = 4;
+    game.engine().load_scene("GamePlaySnow");
+    game.frame();
+    gammanger7::Instance->next();
+    game.frame();
+    EXPECT_EQ(game.engine().active_scene()->name(), "GamePlaySnow");
+    EXPECT_TRUE(active("level5"));
+    gammanger7::Instance->pause();
+    gammanger7::Instance->restart();
+    EXPECT_EQ(game.engine().listener_volume(), 1);
+    game.frame();
+    EXPECT_TRUE(active("level5"));
+    EXPECT_EQ(mainscen7::Levelno, 5);
+    gammanger7::Instance->pause();
+    gammanger7::Instance->Home();
+    EXPECT_EQ(game.engine().listener_volume(), 1);
+    game.frame();
+    EXPECT_EQ(game.engine().active_scene()->name(), "mainscen7");
+    // Home asks for the load first and sets the volume after it.
+    auto all = game.events();
+    int load_at = -1, volume_at = -1;
+    for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+        if (all[i]["ev"] == "load" && all[i]["name"] == "mainscen7") load_at = i;
+        if (all[i]["ev"] == "volume") volume_at = i;
+    }
+    EXPECT_LT(load_at, volume_at);
+}
+
+TEST_F(LevelManager, ControlSchemeButtons) {
+    play(1);
+    auto& m = game.component<gammanger7>("manager");
+    m.Btns();
+    EXPECT_EQ(game.engine().control_scheme(), snow::ControlScheme::buttons);
+    m.Steer();
+    EXPECT_EQ(game.engine().control_scheme(), snow::ControlScheme::wheel);
+    auto ev = game.events("control_scheme");
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0]["value"], "buttons");
+}
+
+TEST_F(LevelManager, ALevelOutsideTheTenLeavesTheSceneEmpty) {
+    play(10);
+    EXPECT_TRUE(game.log.contains("[level] selected level 10 is not one of 0 to 9"));
+    EXPECT_EQ(game.log.error_count(), 1u);
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(active(("level" + std::to_string(i)).c_str()));
+    game.run_for(20);
+    EXPECT_FALSE(active("ui/objectpnl"));
+}
+
+TEST(Camrotan, TurnsWithScaledTime) {
+    struct Case {
+        float speed;
+        double scale;
+        double dt;
+        float degrees;  // after 60 frames
+    };
+    for (auto c : {Case{30, 1, 1.0 / 60, 30}, Case{-30, 1, 1.0 / 60, -30}, Case{30, 0, 1.0 / 60, 0},
+                   Case{30, 1, 2.0 / 60, 60}, Case{0, 1, 1.0 / 60, 0}}) {
+        test::TestGame game;
+        game.show(test::scene_json("s", R"([{"name": "cam", "rotation": [20, 0, 0],
+            "components": [{"type": "camrotan", "speed": )" + std::to_string(c.speed) + "}]}]"));
+        game.engine().set_time_scale(c.scale);
+        game.frames(60, c.dt);
+        auto want = snow::Quat::euler({20, 0, 0}) * snow::Quat::euler({0, c.degrees, 0});
+        EXPECT_TRUE(game.object("cam").rotation().near(want, 1e-4f)) << c.speed << " " << c.scale;
+    }
+}
+
+}  // namespace
