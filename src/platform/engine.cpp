@@ -254,7 +254,12 @@ void Engine::on_invoke(Component& owner, std::uint32_t op) {
     if (trace_)
         trace_->event("invoke",
                       {{"comp", owner.type_name()}, {"obj", owner.object_->path()}, {"name", info.name}});
-    call(owner, "delayed call " + info.name, [&] { info.call(owner, 0); });
+    // The label is built only when the call fails: this path runs for every delayed call.
+    try {
+        info.call(owner, 0);
+    } catch (...) {
+        report(owner, "delayed call " + info.name, std::current_exception());
+    }
 }
 
 void Engine::on_step_error(Component& owner, std::string_view name, std::exception_ptr error) {
@@ -407,7 +412,7 @@ void Engine::destroy(GameObject& object) {
     destroy_queue_.emplace_back(&object);
 }
 
-void Engine::destroy_now(GameObject& object) {
+void Engine::destroy_now(GameObject& object, bool unlink) {
     // Everything in the subtree stops taking hooks first, so teardown hooks that switch other
     // objects of the subtree do not wake them again.
     std::vector<GameObject*> subtree;
@@ -439,22 +444,23 @@ void Engine::destroy_now(GameObject& object) {
         }
         registry_.remove_object(o->slot_);
     }
-    // Unlink and free.
+    if (!unlink) return;
     Scene* scene = object.scene_;
     if (object.parent_)
         std::erase(object.parent_->children_, &object);
     else if (scene)
         std::erase(scene->roots_, &object);
-    if (scene) {
-        std::erase_if(scene->objects_, [&](const std::unique_ptr<GameObject>& p) {
-            return std::find(subtree.begin(), subtree.end(), p.get()) != subtree.end();
-        });
-    }
+    if (scene)
+        std::erase_if(scene->objects_, [](const std::unique_ptr<GameObject>& p) { return p->dead_; });
 }
 
 void Engine::unload(Scene& scene) {
+    // Tear every root down first and free the objects together: unlinking one root at a time
+    // would cost the scene's size for each of them.
     auto roots = scene.roots_;
-    for (GameObject* root : roots) destroy_now(*root);
+    for (GameObject* root : roots) destroy_now(*root, false);
+    scene.roots_.clear();
+    scene.objects_.clear();
 }
 
 std::vector<Scene*> Engine::loaded_scenes() const {

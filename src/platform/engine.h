@@ -227,7 +227,7 @@ private:
     void replace_active_scene(std::unique_ptr<Scene> scene);
     std::shared_ptr<const SceneData> scene_data(std::string_view name);
     void unload(Scene& scene);
-    void destroy_now(GameObject& object);
+    void destroy_now(GameObject& object, bool unlink = true);
     void enable_component(Component& c);
     void disable_component(Component& c);
     void run_starts();

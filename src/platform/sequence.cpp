@@ -9,15 +9,52 @@
 namespace snow {
 
 namespace {
-// Min-heap by (wake, order): std heap algorithms build max-heaps, so compare "later than".
+// Queue order: wake time, then first in first out. Written as two plain compares: the heap
+// code spends most of its time here.
+template <class E>
+bool before(const E& a, const E& b) {
+    if (a.wake != b.wake) return a.wake < b.wake;
+    return a.order < b.order;
+}
+// The heaps are std heaps (max-heaps), so they compare "later than".
 struct Later {
     template <class E>
     bool operator()(const E& a, const E& b) const {
-        if (a.wake != b.wake) return a.wake > b.wake;
-        return a.order > b.order;
+        return before(b, a);
     }
 };
+template <class E>
+void heap_push(std::vector<E>& heap, const E& e) {
+    heap.push_back(e);
+    std::push_heap(heap.begin(), heap.end(), Later{});
+}
+template <class E>
+void heap_pop(std::vector<E>& heap) {
+    std::pop_heap(heap.begin(), heap.end(), Later{});
+    heap.pop_back();
+}
+// Past this many skipped entries, making up at least half the queue, the queue is rebuilt
+// without them: work dropped while waiting far ahead would otherwise hold its entry for good.
+constexpr std::size_t stale_rebuild_min = 4096;
 }  // namespace
+
+void Scheduler::Run::grow() {
+    std::vector<Entry> bigger(ring_.empty() ? 16 : ring_.size() * 2);
+    for (std::size_t i = 0; i < count_; ++i)
+        bigger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
+    ring_ = std::move(bigger);
+    head_ = 0;
+}
+
+template <class Keep>
+void Scheduler::Run::keep_if(Keep keep) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Entry e = ring_[(head_ + i) & (ring_.size() - 1)];
+        if (keep(e)) ring_[(head_ + kept++) & (ring_.size() - 1)] = e;
+    }
+    count_ = kept;
+}
 
 void WaitAwaiter::await_suspend(Sequence::Handle h) const {
     auto& p = h.promise();
@@ -65,6 +102,10 @@ void Scheduler::release(std::uint32_t idx) {
             t.owner->first_task_ = t.next;
         if (t.next) tasks_[t.next].prev = t.prev;
     }
+    if (t.queued) {
+        ++stale_;  // its entry stays in the queue and is skipped when it comes up
+        t.queued = false;
+    }
     t.owner = nullptr;
     t.coroutine = {};
     t.live = false;
@@ -74,17 +115,111 @@ void Scheduler::release(std::uint32_t idx) {
 }
 
 void Scheduler::push(std::uint32_t task, double wake) {
-    heap_.push_back({wake, order_++, task, tasks_[task].generation});
-    std::push_heap(heap_.begin(), heap_.end(), Later{});
+    Task& t = tasks_[task];
+    t.queued = true;
+    const Entry e{wake, order_++, task, t.generation};
+    if (wake <= near_limit_) {
+        push_near(e);
+    } else {
+        heap_push(far_, e);
+    }
 }
 
-void Scheduler::pop() {
-    std::pop_heap(heap_.begin(), heap_.end(), Later{});
-    heap_.pop_back();
+void Scheduler::push_near(const Entry& e) {
+    // The run whose last entry is latest but not after e keeps the runs tight; an empty run
+    // only when none fits, the heap only when no run can take e.
+    Run* best = nullptr;
+    Run* spare = nullptr;
+    for (Run& r : runs_) {
+        if (r.empty()) {
+            if (!spare) spare = &r;
+        } else if (!before(e, r.back()) && (!best || before(best->back(), r.back()))) {
+            best = &r;
+        }
+    }
+    if (!best) best = spare;
+    if (best) {
+        best->push(e);
+    } else {
+        heap_push(near_, e);
+    }
+}
+
+int Scheduler::earliest() const {
+    const Entry* first = nullptr;
+    int where = none;
+    for (int i = 0; i < run_count; ++i) {
+        if (!runs_[i].empty() && (!first || before(runs_[i].front(), *first))) {
+            first = &runs_[i].front();
+            where = i;
+        }
+    }
+    if (!near_.empty() && (!first || before(near_.front(), *first))) {
+        first = &near_.front();
+        where = near_heap;
+    }
+    if (!first && !far_.empty()) where = far_heap;
+    return where;
+}
+
+const Scheduler::Entry& Scheduler::entry_at(int source) const {
+    if (source == near_heap) return near_.front();
+    if (source == far_heap) return far_.front();
+    return runs_[source].front();
+}
+
+void Scheduler::pop_from(int source) {
+    if (source == near_heap) {
+        heap_pop(near_);
+    } else if (source == far_heap) {
+        heap_pop(far_);
+    } else {
+        runs_[source].pop();
+    }
+}
+
+void Scheduler::widen_near() {
+    const double limit = now_ + near_window;
+    if (!(limit > near_limit_)) return;
+    near_limit_ = limit;
+    // Far entries come out in order and all wake after every near one: they land in one run.
+    while (!far_.empty() && far_.front().wake <= near_limit_) {
+        const Entry e = far_.front();
+        heap_pop(far_);
+        if (valid(e))
+            push_near(e);
+        else
+            --stale_;
+    }
+}
+
+bool Scheduler::valid(const Entry& e) const {
+    const Task& t = tasks_[e.task];
+    return t.live && t.generation == e.generation;
+}
+
+void Scheduler::drop_stale_entries() {
+    if (stale_ < stale_rebuild_min || stale_ * 2 < queued()) return;
+    auto keep = [this](const Entry& e) { return valid(e); };
+    for (Run& r : runs_)
+        r.keep_if(keep);
+    for (auto* heap : {&near_, &far_}) {
+        std::erase_if(*heap, [&](const Entry& e) { return !keep(e); });
+        std::make_heap(heap->begin(), heap->end(), Later{});
+    }
+    stale_ = 0;
+}
+
+std::size_t Scheduler::queued() const {
+    std::size_t n = near_.size() + far_.size();
+    for (const Run& r : runs_)
+        n += r.size();
+    return n;
 }
 
 double Scheduler::next_wake() const {
-    return heap_.empty() ? std::numeric_limits<double>::infinity() : heap_.front().wake;
+    const int where = earliest();
+    return where == none ? std::numeric_limits<double>::infinity() : entry_at(where).wake;
 }
 
 void Scheduler::start(Component& owner, const char* name, Sequence sequence) {
@@ -195,14 +330,19 @@ void Scheduler::drop_all(Component& owner) {
 }
 
 void Scheduler::run_due() {
+    widen_near();
     const std::uint64_t limit = order_;
-    while (!heap_.empty()) {
-        const Entry top = heap_.front();
+    for (int where = earliest(); where != none; where = earliest()) {
+        const Entry top = entry_at(where);
         // A wake within a nanosecond of now is due: frame times are sums of floating steps.
         if (top.wake > now_ + 1e-9 || top.order >= limit) break;
-        pop();
+        pop_from(where);
+        if (!valid(top)) {
+            --stale_;
+            continue;
+        }
         Task& t = tasks_[top.task];
-        if (!t.live || t.generation != top.generation) continue;
+        t.queued = false;
         if (t.coroutine) {
             resume(top.task);
         } else {
@@ -212,6 +352,7 @@ void Scheduler::run_due() {
             if (owner) hooks_.on_invoke(*owner, op);
         }
     }
+    drop_stale_entries();
 }
 
 }  // namespace snow

@@ -1,6 +1,6 @@
-// Timed sequences and delayed calls share one time-ordered queue (a binary min-heap by wake
-// time, first-in first-out for equal times), so a frame in which nothing is due costs one look
-// at the top of the heap however many are waiting.
+// Timed sequences and delayed calls wait in one time-ordered queue: wake time, first-in
+// first-out for equal times. A frame in which nothing is due costs one look at the front of the
+// queue however many are waiting.
 //
 // A Sequence is a C++20 coroutine. Starting one runs it synchronously to its first wait;
 // `co_await wait(s)` suspends it for s seconds of scaled game time. A sequence belongs to its
@@ -8,6 +8,7 @@
 // coroutine frame at once, so later steps never run.
 #pragma once
 
+#include <array>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -100,7 +101,8 @@ public:
     void run_due();
 
     std::size_t pending() const { return live_; }
-    std::size_t queued() const { return heap_.size(); }
+    std::size_t queued() const;  // entries, counting those of cancelled work not yet skipped
+    // The earliest queued wake (infinity when none); cancelled work may still count.
     double next_wake() const;
 
     // Used by the wait awaiter.
@@ -117,6 +119,7 @@ private:
         bool live = false;
         bool running = false;
         bool drop_after_step = false;
+        bool queued = false;  // an entry of this generation is in the queue
     };
     struct Entry {
         double wake;
@@ -124,11 +127,52 @@ private:
         std::uint32_t task;
         std::uint32_t generation;
     };
+    // Entries in rising (wake, order), first in first out; a ring that grows by doubling.
+    class Run {
+    public:
+        bool empty() const { return count_ == 0; }
+        std::size_t size() const { return count_; }
+        const Entry& front() const { return ring_[head_]; }
+        const Entry& back() const { return ring_[(head_ + count_ - 1) & (ring_.size() - 1)]; }
+        void push(const Entry& e) {
+            if (count_ == ring_.size()) grow();
+            ring_[(head_ + count_) & (ring_.size() - 1)] = e;
+            ++count_;
+        }
+        void pop() {
+            head_ = (head_ + 1) & (ring_.size() - 1);
+            --count_;
+        }
+        template <class Keep>
+        void keep_if(Keep keep);
+
+    private:
+        void grow();
+        std::vector<Entry> ring_;  // empty or a power of two long
+        std::size_t head_ = 0;
+        std::size_t count_ = 0;
+    };
+
+    // The queue in three parts. What wakes within near_window of the last run_due() is near:
+    // a few runs that take entries in order (game code waits a few fixed durations, so most
+    // pushes land at the end of one), and a heap for the rest. Everything later waits in the
+    // far heap and moves over as the window reaches it, so a crowd waiting far ahead never
+    // deepens the heap that every frame's steps go through. Near entries all wake before far
+    // ones; cancelled and dropped work leaves its entry behind, skipped when it comes up.
+    static constexpr int run_count = 4;
+    static constexpr double near_window = 1.0;
+    enum : int { none = -1, near_heap = run_count, far_heap = run_count + 1 };
 
     std::uint32_t allocate(Component& owner, const char* name);
     void release(std::uint32_t task);
     void push(std::uint32_t task, double wake);
-    void pop();
+    void push_near(const Entry& e);
+    int earliest() const;  // where the first entry is: a run, near_heap, far_heap or none
+    const Entry& entry_at(int source) const;
+    void pop_from(int source);
+    void widen_near();
+    void drop_stale_entries();
+    bool valid(const Entry& e) const;
     void resume(std::uint32_t task);
     void destroy_task(std::uint32_t task, bool trace);
 
@@ -137,7 +181,11 @@ private:
     std::uint64_t order_ = 0;
     std::vector<Task> tasks_;
     std::vector<std::uint32_t> free_;
-    std::vector<Entry> heap_;
+    std::array<Run, run_count> runs_;
+    std::vector<Entry> near_;
+    std::vector<Entry> far_;
+    double near_limit_ = near_window;  // near entries wake at or before this, far ones after
+    std::size_t stale_ = 0;            // queued entries of cancelled or dropped tasks
     std::size_t live_ = 0;
 };
 

@@ -50,7 +50,11 @@ void Button::press() {
                     break;
                 }
                 const OpInfo& op = target->type().ops[b.op];
-                eng.call(*target, "click " + op.name, [&] { op.call(*target, b.arg); });
+                try {
+                    op.call(*target, b.arg);
+                } catch (...) {
+                    eng.report(*target, "click " + op.name, std::current_exception());
+                }
                 break;
             }
         }
