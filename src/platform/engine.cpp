@@ -512,6 +512,10 @@ void Engine::update_showing_camera() {
 
 void Engine::deliver_trigger_enter(GameObject& body, BoxCollider& zone) {
     if (!zone.is_active_and_enabled()) return;
+    if (trace_)
+        trace_->event("contact", {{"obj", body.path()},
+                                  {"zone", zone.game_object().path()},
+                                  {"tag", zone.game_object().tag()}});
     for (std::size_t i = 0; i < body.components_.size(); ++i) {
         Component* c = body.components_[i].get();
         if (!c->is_active_and_enabled()) continue;
