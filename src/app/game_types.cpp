@@ -4,6 +4,7 @@
 #include "flow/LevelLock.h"
 #include "flow/startscen.h"
 #include "frontend/mainscen7.h"
+#include "gameplay/IgnoreCollisions.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "platform/builtin_types.h"
@@ -16,5 +17,6 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<mainscen7>();
     types.add<gammanger7>();
     types.add<camrotan>();
+    types.add<IgnoreCollisions>();
     types.add<AdsManager>();
 }

@@ -214,6 +214,15 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         c.what = word(1);
     } else if (v == "quit") {
         count(t, 1, "quit");
+    } else if (v == "drive") {
+        count(t, 4, "drive THROTTLE STEER BRAKE");
+        double throttle = number(word(1), "a throttle from 0 to 1");
+        double steer = number(word(2), "a steer from -1 to 1");
+        double brake = number(word(3), "a brake from 0 to 1");
+        if (throttle < 0 || throttle > 1) fail("the throttle goes from 0 to 1: " + word(1));
+        if (steer < -1 || steer > 1) fail("the steer goes from -1 to 1: " + word(2));
+        if (brake < 0 || brake > 1) fail("the brake goes from 0 to 1: " + word(3));
+        c.args = {word(1), word(2), word(3)};
     } else if (v == "expect") {
         if (t.size() < 2) fail("usage: expect WHAT ...");
         c.what = word(1);
@@ -247,6 +256,21 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
             c.integer = integer(word(2), "a level", i32_min, i32_max);
         } else if (w == "log") {
             count(t, 3, "expect log \"SUBSTRING\"");
+            c.args = {word(2)};
+        } else if (w == "speed-below" || w == "speed-above") {
+            count(t, 3, w == "speed-below" ? "expect speed-below KMH" : "expect speed-above KMH");
+            c.number = number(word(2), "a speed in km/h");
+        } else if (w == "drag") {
+            count(t, 4, "expect drag OBJECT X");
+            c.args = {word(2)};
+            c.number = number(word(3), "a drag");
+        } else if (w == "anim" || w == "collider") {
+            count(t, 4, w == "anim" ? "expect anim OBJECT on|off" : "expect collider OBJECT on|off");
+            if (word(3) != "on" && word(3) != "off")
+                fail("expected on or off, found \"" + word(3) + "\"");
+            c.args = {word(2), word(3)};
+        } else if (w == "camera") {
+            count(t, 3, "expect camera OBJECT");
             c.args = {word(2)};
         } else if (w == "timescale" || w == "volume") {
             count(t, 3, w == "timescale" ? "expect timescale X" : "expect volume X");

@@ -6,7 +6,11 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "frontend/mainscen7.h"
+#include "platform/animation.h"
+#include "platform/camera.h"
 #include "platform/collider.h"
+#include "platform/rigidbody.h"
+#include "platform/vehicle.h"
 #include "platform/scene_data.h"
 #include "platform/ui.h"
 
@@ -121,6 +125,11 @@ void Runner::step(const ScriptCommand& c) {
         e_.set_background(c.what == "background");
     } else if (v == "quit") {
         e_.quit();
+    } else if (v == "drive") {
+        auto& in = e_.driver_input();
+        in.throttle = std::stof(c.args[0]);
+        in.steer = std::stof(c.args[1]);
+        in.brake = std::stof(c.args[2]);
     } else if (v == "expect") {
         check(c);
     }
@@ -217,6 +226,32 @@ void Runner::check(const ScriptCommand& c) {
     } else if (w == "log") {
         expect(s_.log().contains(c.args[0]), "a log line containing \"" + c.args[0] + "\"",
                "none");
+    } else if (w == "speed-below" || w == "speed-above") {
+        auto& car = static_cast<snow::CarController&>(single("CarController"));
+        double kmh = car.speed_kmh();
+        bool below = w == "speed-below";
+        expect(below ? kmh < c.number : kmh > c.number,
+               std::string(below ? "a speed below " : "a speed above ") + fmt(c.number) + " km/h",
+               fmt(kmh) + " km/h");
+    } else if (w == "drag") {
+        GameObject& o = object(c.args[0]);
+        auto* body = o.find<snow::Rigidbody>();
+        if (!body) fail(o.path() + " has no Rigidbody");
+        expect(std::fabs(body->drag() - c.number) < 1e-6, "drag " + fmt(c.number) + " on " + o.path(),
+               fmt(body->drag()));
+    } else if (w == "anim" || w == "collider") {
+        GameObject& o = object(c.args[0]);
+        snow::Component* comp = w == "anim" ? static_cast<snow::Component*>(o.find<snow::Animation>())
+                                            : static_cast<snow::Component*>(o.find<snow::BoxCollider>());
+        if (!comp) fail(o.path() + (w == "anim" ? " has no Animation" : " has no BoxCollider"));
+        bool want = c.args[1] == "on";
+        expect(comp->enabled() == want, w + " " + c.args[1] + " on " + o.path(),
+               comp->enabled() ? "on" : "off");
+    } else if (w == "camera") {
+        GameObject& o = object(c.args[0]);
+        snow::Camera* showing = e_.showing_camera();
+        expect(showing && &showing->game_object() == &o, "camera " + o.path(),
+               showing ? showing->game_object().path() : std::string("no camera"));
     } else if (w == "timescale") {
         double t = e_.time().time_scale;
         expect(std::fabs(t - c.number) < 1e-9, "time scale " + fmt(c.number), fmt(t));

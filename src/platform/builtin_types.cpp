@@ -4,8 +4,12 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
+#include "platform/ground_snap.h"
+#include "platform/rigidbody.h"
 #include "platform/schema.h"
+#include "platform/terrain.h"
 #include "platform/ui.h"
+#include "platform/vehicle.h"
 
 namespace snow {
 
@@ -24,6 +28,11 @@ void register_platform_types(ComponentTypes& types) {
     types.add<AudioSource>();
     types.add<Camera>();
     types.add<Animation>();
+    types.add<Rigidbody>();
+    types.add<Terrain>();
+    types.add<CarController>();
+    types.add<ChaseCamera>();
+    types.add<GroundSnap>();
 }
 
 }  // namespace snow
