@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   ninja-build          # the build tool the commands in the README use
   pkg-config
+  python3              # tools/gen_gameplay.py, which makes the gameplay scene
   nlohmann-json3-dev   # scene files, build settings, preference files
   libbullet-dev        # physics: the truck, the ground, trigger zones
   clang                # the fuzz targets (libFuzzer)

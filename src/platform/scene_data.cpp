@@ -106,8 +106,9 @@ public:
     Color color(const json& j, const std::string& path) const;
     template <class One>
     auto list(const json& j, const std::string& path, const FieldInfo& f, One&& one) const {
-        expect(j.is_array(), path, j, to_string(f.kind));
         std::vector<std::decay_t<decltype(one(j, path))>> out;
+        if (j.is_null()) return out;  // an absent list is an empty one
+        expect(j.is_array(), path, j, to_string(f.kind));
         for (std::size_t i = 0; i < j.size(); ++i)
             out.push_back(one(j[i], path + "/" + std::to_string(i)));
         return out;
