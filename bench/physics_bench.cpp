@@ -8,6 +8,8 @@
 // boxes and zones cost on their own. The counters show the truck's speed, how far it strayed
 // from the ring and how many zones it entered, so a figure from a stuck truck shows as such.
 #include <benchmark/benchmark.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <algorithm>
@@ -40,22 +42,7 @@ constexpr float pi = std::numbers::pi_v<float>;
 constexpr int zones = 30;
 constexpr int boxes = 40;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "snowhaul-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::TempDir;
 
 // Counts the zones the truck enters.
 class ZoneCounter : public snow::Component {

@@ -2,6 +2,8 @@
 // when nothing is due, and a flush of a store the size the game keeps (serialize + hand-over
 // to the writer thread; the disk work happens on that thread, outside these figures).
 #include <benchmark/benchmark.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <cstdint>
@@ -17,22 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "snowhaul-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::TempDir;
 
 // About what a player's file holds: coins, the volumes and their saved copies, one unlock
 // flag per level, and a few settings.

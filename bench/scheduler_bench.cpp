@@ -6,6 +6,8 @@
 // show what the queue itself costs. At the end the summary prints the ratios the console
 // table cannot show (a frame with N waiting against a frame with none).
 #include <benchmark/benchmark.h>
+
+#include "temp_dir.h"
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -71,22 +73,7 @@ public:
     std::uint64_t calls = 0;
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "snowhaul-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::TempDir;
 
 // An engine with one hand-built scene of `components` objects, one Ticker each.
 class World {
