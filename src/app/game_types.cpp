@@ -7,6 +7,7 @@
 #include "gameplay/IgnoreCollisions.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
+#include "mission/truckplayer.h"
 #include "platform/builtin_types.h"
 #include "platform/schema.h"
 
@@ -18,5 +19,6 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<gammanger7>();
     types.add<camrotan>();
     types.add<IgnoreCollisions>();
+    types.add<truckplayer>();
     types.add<AdsManager>();
 }
