@@ -21,51 +21,81 @@ TERRAIN_SIZE = 2048.0
 ROAD_WIDTH = 10.0
 SPACING = 8.0  # metres between route waypoints
 
+# The road network: four roads meet at the loading yard in the middle of the map, and a police
+# post stands on three of them. Control points (x, z), from the yard outwards.
+YARD = (0.0, 0.0)
+WEST = [(-40, 0), (-150, 12), (-260, 4), (-380, -14), (-520, -4), (-640, 24)]
+EAST = [(40, 0), (150, -12), (260, -4), (380, 16), (520, 8), (640, -20)]
+NORTH = [(0, 40), (12, 150), (4, 260), (-16, 380), (-4, 520), (24, 640)]
+SOUTH = [(0, -40), (-12, -150), (-4, -260), (16, -380), (4, -520), (-24, -640)]
+POSTS = {"barrir": WEST[2], "barrir1": EAST[2], "barrir2": NORTH[2]}  # tag -> where the post is
+
+
+def inward(road, start=None):
+    """The road driven towards the yard, from control point `start` (default: its end)."""
+    pts = road if start is None else road[:start + 1]
+    return list(reversed(pts))
+
+
 # Each level's route, control points (x, z) from the start pose to the finish. They grow
-# longer and more winding with the level.
+# longer and more winding with the level; six of them fetch their cargo at the yard.
 ROUTES = [
     # 1: a gentle run out of the depot
-    [(-620, -520), (-560, -440), (-520, -330), (-470, -230), (-380, -170)],
-    # 2: two bends along the frozen lake
-    [(-260, -640), (-180, -600), (-90, -610), (0, -560), (40, -470), (120, -420), (210, -440)],
-    # 3: up the valley to the quarry
-    [(380, -700), (420, -610), (400, -520), (450, -430), (540, -390), (590, -300), (570, -200),
-     (620, -110)],
-    # 4: through the village
-    [(-780, -120), (-700, -60), (-640, 20), (-560, 40), (-480, 110), (-470, 210), (-390, 260),
-     (-300, 240), (-230, 300)],
-    # 5: the long straight and the farm
-    [(-120, -120), (-40, -60), (60, -40), (170, -60), (280, -20), (360, 60), (420, 160),
-     (520, 190), (620, 170)],
-    # 6: forest switchbacks
-    [(760, -560), (820, -470), (780, -380), (700, -330), (720, -240), (800, -190), (810, -90),
-     (740, -20), (760, 80), (840, 130)],
-    # 7: the ridge road
-    [(-820, 280), (-760, 360), (-660, 400), (-580, 480), (-600, 580), (-520, 650), (-420, 640),
-     (-340, 700), (-240, 690), (-160, 760)],
-    # 8: down to the harbour
-    [(-60, 240), (20, 300), (0, 400), (80, 470), (180, 460), (240, 540), (200, 640), (280, 720),
-     (380, 700), (460, 760), (560, 740)],
+    [(-720, -860), (-650, -800), (-600, -720), (-560, -640), (-470, -600)],
+    # 2: through the west police post, load at the yard, out the south road
+    [(-600, -60)] + inward(WEST, 4) + SOUTH[:4],
+    # 3: up the valley to the quarry gate
+    [(420, -900), (480, -820), (460, -740), (520, -660), (610, -620), (660, -540), (640, -450),
+     (700, -380), (760, -300), (740, -200), (800, -120)],
+    # 4: down the north road past its post, load, on to the east
+    [(-60, 600)] + inward(NORTH, 4) + EAST[:2] + [(210, -8)],
+    # 5: the farm roads and the cow field
+    [(260, 320), (340, 380), (450, 400), (540, 470), (600, 560), (700, 600), (790, 560),
+     (860, 620), (920, 700), (880, 790), (780, 830)],
+    # 6: in from the east post, load, out past the north post
+    [(700, -60)] + inward(EAST) + NORTH[:5],
+    # 7: up from the south, load, out through the west post to the far hills
+    [(60, -720)] + inward(SOUTH) + WEST + [(-760, 80), (-860, 60)],
+    # 8: from the north hills through the north post, load, all the way south
+    [(-80, 760)] + inward(NORTH) + SOUTH + [(60, -760), (160, -820)],
     # 9: the mountain pass
-    [(640, 320), (700, 400), (660, 490), (720, 560), (820, 580), (860, 680), (780, 760),
-     (680, 740), (600, 820), (660, 900), (780, 880), (860, 930)],
-    # 10: the long haul across the map
-    [(-900, -860), (-780, -800), (-660, -840), (-540, -780), (-420, -820), (-300, -760),
-     (-180, -800), (-60, -740), (60, -780), (180, -720), (300, -760), (420, -820), (560, -800),
-     (680, -860), (820, -830), (900, -760)],
+    [(-420, 300), (-480, 380), (-440, 470), (-520, 540), (-620, 560), (-660, 650), (-580, 730),
+     (-480, 720), (-400, 800), (-460, 880), (-580, 870), (-680, 930)],
+    # 10: the long haul: two posts and the yard on the way across the map
+    [(-900, -700), (-840, -560), (-760, -420), (-760, -260), (-700, -120), (-640, 24)]
+    + inward(WEST, 4) + EAST + [(760, 60), (820, 200), (780, 340), (860, 480), (820, 620),
+                                (900, 760)],
 ]
+
+# The mission zones of each level besides its finish: (tag, where). A number is a fraction of
+# the route; "post" and "yard" put the zone where the route passes the police post of that tag
+# or the loading yard; "door", "cows" and "hit" where the route meets that place.
+ZONES = [
+    [("checkpoint", 0.5)],
+    [("barrir", "post"), ("sack", "yard"), ("checkpoint1", 0.8)],
+    [("checkpoint", 0.3), ("checkpoint1", 0.55), ("cube", 0.8)],
+    [("barrir2", "post"), ("sack", "yard"), ("checkpoint2", 0.85)],
+    [("checkpoint", 0.25), ("cow", 0.5), ("checkpoint2", 0.75)],
+    [("barrir1", "post"), ("sack", "yard"), ("barrir2", "post"), ("checkpoint", 0.9)],
+    [("checkpoint1", 0.15), ("sack", "yard"), ("barrir", "post"), ("checkpoint2", 0.88)],
+    [("barrir2", "post"), ("sack", "yard"), ("checkpoint", 0.6), ("HIT", 0.85)],
+    [("checkpoint", 0.2), ("checkpoint1", 0.45), ("checkpoint2", 0.7)],
+    [("checkpoint", 0.1), ("barrir", "post"), ("sack", "yard"), ("barrir1", "post"),
+     ("checkpoint1", 0.7), ("checkpoint2", 0.88)],
+]
+ZONE_LEAD = 22.0  # metres before a post or a door where its zone stands
 
 OBJECTIVES = [
     "Take the loaded truck out of the depot to the yard.",
-    "Follow the lake road and park at the fish market.",
-    "Climb the valley road to the quarry gate.",
-    "Drive through the village to the timber yard.",
-    "Cross the plain and deliver to the farm.",
-    "Work the truck down the forest switchbacks.",
-    "Hold the ridge road to the radio station.",
-    "Bring the cargo down to the harbour.",
-    "Cross the mountain pass before dark.",
-    "The long haul: take the load across the whole map.",
+    "Pass the west police post, load at the yard and deliver down the south road.",
+    "Climb the valley road and open the quarry gate.",
+    "Come down the north road, load at the yard and deliver to the east.",
+    "Follow the farm roads past the cow field.",
+    "In from the east post, load at the yard, out past the north post.",
+    "Up from the south, load, then west through the police post to the hills.",
+    "From the north hills through the post, load, and all the way south.",
+    "Cross the mountain pass.",
+    "The long haul: two police posts and the yard on the way across the map.",
 ]
 
 LEVELS_WITH_INTRO = [0, 2, 3, 4, 6, 8]
@@ -119,6 +149,38 @@ def r(v, digits=2):
 
 def route_length(points):
     return sum(math.dist(a, b) for a, b in zip(points, points[1:]))
+
+
+def index_at(route, fraction):
+    """The waypoint `fraction` of the way along the route."""
+    goal = route_length(route) * fraction
+    run = 0.0
+    for i, (a, b) in enumerate(zip(route, route[1:])):
+        run += math.dist(a, b)
+        if run >= goal:
+            return i + 1
+    return len(route) - 1
+
+
+def nearest(route, point):
+    return min(range(len(route)), key=lambda i: math.dist(route[i], point))
+
+
+def pose(route, i):
+    """Position and heading of the road at waypoint i."""
+    i = max(0, min(i, len(route) - 2))
+    return route[i], heading(route[i], route[i + 1])
+
+
+def road_heading(road, i):
+    a, b = road[max(i - 1, 0)], road[min(i + 1, len(road) - 1)]
+    return heading(a, b)
+
+
+def beside(point, yaw, metres):
+    """A point `metres` to the right of the road (negative: left)."""
+    rad = math.radians(yaw)
+    return point[0] + math.cos(rad) * metres, point[1] - math.sin(rad) * metres
 
 
 # ---------------------------------------------------------------- scene building
@@ -178,6 +240,97 @@ def call(op, arg=None):
     return b
 
 
+# truckplayer's scene references that are plain objects, each named after its field.
+MISSION_OBJECTS = [
+    "image3", "policmanl8", "imageproces", "man1", "image4", "parkrot1", "park9", "COW",
+    "Wapoint1", "btnpanl", "bgmusic", "policman", "procespnl", "policman1", "park", "Star", "door",
+    "park2", "procespnll5", "policmanl5", "man", "parkrot", "Star1", "Star2", "parkpnl",
+    "procespnl1", "procespn5", "Wapoint", "image", "image1", "park3", "park6", "park8",
+]
+
+
+def figure(s, snapped, oid, x, z, yaw, color, active=False):
+    """A person by the road: body and head."""
+    f = snapped(oid, "Places", x, z, yaw, 0.0, id=oid, active=active)
+    s.add(oid + "_body", f, position=[0, 0.9, 0],
+          shape={"kind": "cylinder", "size": [0.6, 1.8, 0.6], "color": color})
+    s.add(oid + "_head", f, position=[0, 2.05, 0],
+          shape={"kind": "sphere", "size": [0.5, 0.5, 0.5], "color": "#f1c27d"})
+    return f
+
+
+def add_places(s, snapped, zone_spots, routes):
+    """The places several levels share: the police posts, the loading yard, the quarry gate,
+    the cow field and the markers the zones switch on."""
+    s.add("Places")
+    posts = {"barrir": ("park", "image", "policman", "policman1", WEST, 2),
+             "barrir1": ("parkrot", "image1", "policmanl5", "man", EAST, 2),
+             "barrir2": ("parkrot1", "imageproces", "policmanl8", "man1", NORTH, 2)}
+    for tag, (boom, sign, officer, officer_done, road, i) in posts.items():
+        p, yaw = road[i], road_heading(road, i)
+        edge = ROAD_WIDTH / 2 + 1.0
+        px, pz = beside(p, yaw, edge)
+        # The boom lies across the road from its pivot on the right and swings up to open.
+        pivot = snapped(boom, "Places", px, pz, yaw, 1.2, id=boom, components=[
+            {"type": "Animation", "enabled": False, "clip": {"length": 2, "tracks": [
+                {"target": "", "property": "rotation",
+                 "keys": [[0, [0, r(yaw), 0]], [2, [0, r(yaw), -80]]]}]}}])
+        s.add(boom + "_arm", pivot, position=[-edge, 0, 0],
+              shape={"kind": "box", "size": [edge * 2, 0.3, 0.3], "color": "#e63946"})
+        bx, bz = beside(p, yaw, edge + 6)
+        snapped(boom + "_booth", "Places", bx, bz, yaw, 1.5, id=boom + "_booth",
+                shape={"kind": "box", "size": [3, 3, 3], "color": "#457b9d"},
+                components=[{"type": "BoxCollider", "size": [3, 3, 3]}])
+        sx, sz = beside(p, yaw, -(edge + 2))
+        snapped(sign, "Places", sx, sz, yaw, 2.0, id=sign,
+                shape={"kind": "box", "size": [2.4, 1.4, 0.15], "color": "#f1faee"})
+        ox, oz = beside(p, yaw, edge + 2.5)
+        figure(s, snapped, officer, ox, oz, yaw + 90, "#1d3557")
+        figure(s, snapped, officer_done, ox + 0.8, oz + 0.8, yaw + 90, "#264653")
+
+    # The yard's stock, which goes onto the trucks: pallets and a cow that wandered in.
+    for oid, (x, z), size, color in (
+            ("park2", (-34, 30), [2, 1.2, 2], "#a1887f"), ("park3", (-30, 38), [2, 1.2, 2], "#a1887f"),
+            ("park6", (-40, 42), [2.4, 2, 2.4], "#8d6e63"), ("park8", (32, -34), [2, 1.2, 2], "#a1887f"),
+            ("park9", (40, -30), [2.4, 2, 2.4], "#8d6e63")):
+        snapped(oid, "Places", x, z, 0, size[1] / 2, id=oid, shape={"kind": "box", "size": size, "color": color})
+    cow = snapped("COW", "Places", 30, 42, 40, 0.8, id="COW",
+                  shape={"kind": "box", "size": [0.9, 1.0, 2.0], "color": "#fafafa"})
+    s.add("COW_head", cow, position=[0, 0.4, 1.1], shape={"kind": "box", "size": [0.5, 0.5, 0.6], "color": "#3e2723"})
+
+    # The quarry gate: posts beside the road and a door that slides up when the truck comes.
+    p, yaw, li, i = zone_spots["cube"]
+    gate_i = min(i + int(ZONE_LEAD / SPACING), len(routes[li]) - 2)
+    gp, gyaw = pose(routes[li], gate_i)
+    door = snapped("door", "Places", gp[0], gp[1], gyaw, 0.0, id="door", components=[
+        {"type": "Animation", "enabled": False, "clip": {"length": 3, "tracks": [
+            {"target": "door_panel", "property": "position", "keys": [[0, [0, 2.5, 0]], [3, [0, 7.5, 0]]]}]}}])
+    s.add("door_panel", door, position=[0, 2.5, 0],
+          shape={"kind": "box", "size": [ROAD_WIDTH + 2, 5, 0.4], "color": "#6d4c41"})
+    for side in (-1, 1):
+        s.add(f"door_post_{'lr'[side > 0]}", door, position=[side * (ROAD_WIDTH / 2 + 2), 4, 0],
+              shape={"kind": "box", "size": [1, 8, 1], "color": "#5d4037"},
+              components=[{"type": "BoxCollider", "size": [1, 8, 1]}])
+    s.add("door_lintel", door, position=[0, 8.3, 0],
+          shape={"kind": "box", "size": [ROAD_WIDTH + 5, 0.6, 1], "color": "#5d4037"})
+
+    # Markers the cow field and the "HIT" zone switch on: tall arrows further down the road.
+    for oid, tag in (("Wapoint", "cow"), ("Wapoint1", "HIT")):
+        p, yaw, li, i = zone_spots[tag]
+        mp, myaw = pose(routes[li], min(i + 6, len(routes[li]) - 2))
+        m = snapped(oid, "Places", mp[0], mp[1], myaw, 6.0, id=oid, active=False,
+                    shape={"kind": "box", "size": [0.8, 4, 0.8], "color": "#ff006e"})
+        s.add(oid + "_tip", m, position=[0, -2.6, 0], shape={"kind": "sphere", "size": [1.6, 1.6, 1.6], "color": "#ff006e"})
+    # The cow field itself, fenced, beside the cow zone.
+    p, yaw, li, i = zone_spots["cow"]
+    fx, fz = beside(p, yaw, ROAD_WIDTH / 2 + 20)
+    field = snapped("cow_field", "Places", fx, fz, yaw, 0.6, id="cow_field",
+                    shape={"kind": "box", "size": [24, 1.2, 30], "color": "#c5e1a5"})
+    for n in range(4):
+        s.add(f"field_cow_{n}", field, position=[-8 + n * 5, 1.1, -6 + (n % 2) * 9],
+              shape={"kind": "box", "size": [0.9, 1.0, 2.0], "color": "#fafafa"})
+
+
 def build():
     s = Scene()
     routes = [catmull_rom(pts, SPACING) for pts in ROUTES]
@@ -221,6 +374,7 @@ def build():
     # --- the levels: one root each, inactive until the level manager picks it
     s.add("Levels")
     level_ids, start_ids = [], []
+    zone_spots = {}  # tag -> (point, heading, level, waypoint) of its first zone
     for li, route in enumerate(routes):
         root = s.add(f"Level {li + 1}", "Levels", id=f"level_{li}", active=False)
         level_ids.append(root)
@@ -232,6 +386,25 @@ def build():
         route_root = s.add("route", root, id=f"route_{li}")
         for k, p in enumerate(route):
             s.add(f"wp{k}", route_root, id=f"route_{li}_wp{k}", position=[r(p[0]), 0, r(p[1])])
+        lead = int(ZONE_LEAD / SPACING)
+        for k, (tag, where) in enumerate(ZONES[li] + [("complet", 1.0)]):
+            if where == "post":
+                i = nearest(route, POSTS[tag]) - lead
+            elif where == "yard":
+                i = nearest(route, YARD)
+            elif tag == "complet":
+                i = len(route) - 3
+            else:
+                i = index_at(route, where)
+            p, yaw = pose(route, i)
+            size = {"sack": [26, 6, 26], "complet": [16, 6, 14]}.get(tag, [ROAD_WIDTH + 6, 6, 6])
+            zid = snapped(f"zone {tag}", root, p[0], p[1], yaw, 2.0, id=f"zone_{li}_{k}_{tag or 'none'}",
+                          tag=tag, components=[{"type": "BoxCollider", "is_trigger": True, "size": size}])
+            if tag.startswith("checkpoint"):
+                # An arch over the road that goes when the checkpoint is taken.
+                s.add("arch", zid, id=zid + "_arch", position=[0, 3, 0],
+                      shape={"kind": "box", "size": [ROAD_WIDTH + 4, 0.6, 0.6], "color": "#ffd166"})
+            zone_spots.setdefault(tag, (p, yaw, li, i))
 
     # Intro cameras look at the start from the side and pan slowly.
     cam_ids = []
@@ -272,6 +445,8 @@ def build():
     end_cam = s.add("end camera", None, id="endcam", active=False, position=[0, 0, 0],
                     components=[{"type": "Camera", "depth": 10, "field_of_view": 50}])
 
+    add_places(s, snapped, zone_spots, routes)
+
     # --- the truck
     first = routes[0]
     truck = s.add("Truck", id="Truck", tag="Player",
@@ -284,7 +459,11 @@ def build():
                        "engine_sound": "engine_sound", "axles": [2.9, -1.3, -2.7],
                        "track_width": 2.2, "steered_axles": [0], "driven_axles": [1, 2],
                        "gear_ratios": [6.2, 3.8, 2.4, 1.6, 1.1, 0.85],
-                       "wheels": [f"wheel_{a}_{side}" for a in range(3) for side in "lr"]}])
+                       "wheels": [f"wheel_{a}_{side}" for a in range(3) for side in "lr"]},
+                      {"type": "truckplayer", "Truck": "Truck", "CheckpopintSound": "checkpoint_sound",
+                       "pnlmsg": "Loading the cargo...",
+                       "grenparking": [f"grenparking_{li}" for li in range(len(routes))],
+                       **{field: field for field in MISSION_OBJECTS}}])
     s.add("chassis", truck, id="truck_chassis", position=[0, 0.4, 0],
           shape={"kind": "box", "size": [2.4, 0.8, 8.4], "color": "#37474f"},
           components=[{"type": "BoxCollider", "size": [2.4, 0.8, 8.4]}])
@@ -297,6 +476,8 @@ def build():
         for side, x in (("l", -1.1), ("r", 1.1)):
             s.add(f"wheel {a + 1}{side}", truck, id=f"wheel_{a}_{side}", position=[x, -0.3, z],
                   rotation=[0, 0, 90], shape={"kind": "cylinder", "size": [1.1, 0.5, 1.1], "color": "#212121"})
+    s.add("checkpoint sound", truck, id="checkpoint_sound",
+          components=[{"type": "AudioSource", "clip": "checkpoint", "volume": 0.9}])
     s.add("engine sound", truck, id="engine_sound",
           components=[{"type": "AudioSource", "clip": "engine", "loop": True,
                        "play_on_enable": True, "volume": 0.6}])
@@ -381,6 +562,22 @@ def build():
            id="end_restart_button")
     button(s, "home", buttons, rect(0.17, 0.5, 360, 120), "HOME", [call("Home")], "#e76f51",
            id="end_home_button")
+
+    for star, x in (("Star", 0.42), ("Star1", 0.5), ("Star2", 0.58)):
+        s.add(star, canvas, active=False, rect=rect(x, 0.2, 120, 120),
+              components=[{"type": "Image", "color": "#ffd166", "raycast_target": False}])
+    park_panel = panel(s, "parking panel", canvas, rect(0.5, 0.15, 900, 110), "#43a047dd",
+                       id="parkpnl")
+    text(s, "park", park_panel, full_rect(), "Park the truck in the green bay", 44, id="parkpnl_text")
+    for pid, words, color in (
+            ("procespnl", "West post: the police check your papers...", "#1d3557ee"),
+            ("procespnl1", "Papers in order. Drive on!", "#2a9d8fee"),
+            ("procespnll5", "East post: the police check your load...", "#1d3557ee"),
+            ("procespn5", "Load checked. Drive on!", "#2a9d8fee"),
+            ("image3", "North post: checking the truck...", "#1d3557ee"),
+            ("image4", "Truck checked. Drive on!", "#2a9d8fee")):
+        p = panel(s, pid, canvas, rect(0.5, 0.3, 1000, 110), color, id=pid)
+        text(s, pid + " text", p, full_rect(), words, 40, id=pid + "_text")
 
     # --- the level manager
     s.add("LevelManager", components=[{
