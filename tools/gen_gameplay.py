@@ -10,12 +10,13 @@ anything below; `--check` (used by the tests) fails when the committed scene is 
 """
 
 import argparse
-import json
 import math
 import sys
 from pathlib import Path
 
-SCENE = Path(__file__).resolve().parent.parent / "data" / "scenes" / "GamePlaySnow.json"
+from scenegen import SCENES, Scene, button, call_on, full_rect, panel, rect, render, text, write_or_check
+
+SCENE = SCENES / "GamePlaySnow.json"
 
 TERRAIN_SIZE = 2048.0
 ROAD_WIDTH = 10.0
@@ -185,59 +186,8 @@ def beside(point, yaw, metres):
 
 # ---------------------------------------------------------------- scene building
 
-class Scene:
-    def __init__(self):
-        self.objects = []
-        self.ids = set()
-
-    def add(self, name, parent=None, id=None, **fields):
-        # Objects that scripts and references name go by their id, so that a path or a name
-        # in a scenario needs no quoting; `name` only labels the rest.
-        oid = id or name
-        assert oid not in self.ids, oid
-        self.ids.add(oid)
-        o = {"name": oid}
-        if parent:
-            o["parent"] = parent
-        for k, v in fields.items():
-            if v is not None:
-                o[k] = v
-        self.objects.append(o)
-        return oid
-
-
-def full_rect():
-    return {"anchor_min": [0, 0], "anchor_max": [1, 1], "offset_min": [0, 0], "offset_max": [0, 0]}
-
-
-def rect(ax, ay, w, h, dx=0, dy=0):
-    return {"anchor": [ax, ay], "offset_min": [dx - w / 2, dy - h / 2], "offset_max": [dx + w / 2, dy + h / 2]}
-
-
-def button(scene, name, parent, rect_, label, on_click, color="#2a9d8f", id=None, active=None):
-    oid = scene.add(name, parent, id=id, rect=rect_, active=active,
-                    components=[{"type": "Image", "color": color},
-                                {"type": "Button", "on_click": on_click}])
-    scene.add(name + " label", oid, id=oid + "_label", rect=full_rect(),
-              components=[{"type": "Text", "text": label, "font_size": 40, "color": "#ffffff"}])
-    return oid
-
-
-def text(scene, name, parent, rect_, value, size=40, color="#ffffff", id=None):
-    return scene.add(name, parent, id=id, rect=rect_,
-                     components=[{"type": "Text", "text": value, "font_size": size, "color": color}])
-
-
-def panel(scene, name, parent, rect_, color, active=False, id=None, extra=()):
-    return scene.add(name, parent, id=id, rect=rect_, active=active,
-                     components=[{"type": "Image", "color": color}, *extra])
-
-
-def call(op, arg=None):
-    b = {"call": "gammanger7." + op, "on": "LevelManager"}
-    if arg is not None:
-        b["arg"] = arg
-    return b
+def call(op):
+    return call_on("LevelManager", "gammanger7", op)
 
 
 # truckplayer's scene references that are plain objects, each named after its field.
@@ -595,15 +545,6 @@ def build():
     return s, routes
 
 
-def render(s):
-    lines = ['{"scene": "GamePlaySnow",', ' "objects": [']
-    for i, o in enumerate(s.objects):
-        sep = "," if i + 1 < len(s.objects) else ""
-        lines.append("  " + json.dumps(o, separators=(", ", ": ")) + sep)
-    lines.append(" ]}")
-    return "\n".join(lines) + "\n"
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
@@ -611,7 +552,6 @@ def main():
     ap.add_argument("--stats", action="store_true", help="print the route lengths")
     args = ap.parse_args()
     s, routes = build()
-    text_ = render(s)
     if args.stats:
         total = 0.0
         for i, route in enumerate(routes):
@@ -619,14 +559,7 @@ def main():
             total += n
             print(f"level {i + 1}: {n:7.0f} m, {len(route)} waypoints")
         print(f"all levels: {total:.0f} m, {len(s.objects)} objects")
-    if args.check:
-        current = args.out.read_text() if args.out.exists() else ""
-        if current != text_:
-            print(f"{args.out.name} is out of date: run tools/gen_gameplay.py", file=sys.stderr)
-            return 1
-        return 0
-    args.out.write_text(text_)
-    return 0
+    return write_or_check(args.out, render("GamePlaySnow", s), args.check)
 
 
 if __name__ == "__main__":

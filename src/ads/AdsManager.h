@@ -14,12 +14,13 @@ public:
     // The live ad manager, or none before the first one is created.
     static snow::Ref<AdsManager> instance;
 
-    void showAdMobBannerTopLeft();
-    void showAdMobBannerTopRight();
-    void showAdMobRectangleBannerBottomLeft();
-    void hideAdmobBottomLeftBanner();
-    void hideAdmobTopRightBanner();
-    void showAdmobInterstitial();
+    // Virtual so that tests can stand in for the ad manager and see what the game asks of it.
+    virtual void showAdMobBannerTopLeft();
+    virtual void showAdMobBannerTopRight();
+    virtual void showAdMobRectangleBannerBottomLeft();
+    virtual void hideAdmobBottomLeftBanner();
+    virtual void hideAdmobTopRightBanner();
+    virtual void showAdmobInterstitial();
 };
 
 // Runs `fn` on the ad manager when one exists; without it nothing happens.

@@ -3,6 +3,8 @@
 #include "ads/AdsManager.h"
 #include "flow/LevelLock.h"
 #include "flow/startscen.h"
+#include "frontend/AudioSystem.h"
+#include "frontend/AutoTypeText.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/IgnoreCollisions.h"
 #include "gameplay/camrotan.h"
@@ -16,6 +18,8 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<startscen>();
     types.add<LevelLock>();
     types.add<mainscen7>();
+    types.add<AudioSystem>();
+    types.add<AutoTypeText>();
     types.add<gammanger7>();
     types.add<camrotan>();
     types.add<IgnoreCollisions>();

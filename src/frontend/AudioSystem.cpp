@@ -1,0 +1,41 @@
+#include "frontend/AudioSystem.h"
+
+#include "flow/saved_state.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/schema.h"
+
+void AudioSystem::describe(snow::Schema<AudioSystem>& s) {
+    s.field("volumessss", &AudioSystem::volumessss);
+    s.field("Music", &AudioSystem::Music);
+    s.field("Sound", &AudioSystem::Sound);
+    s.field("MusicClip", &AudioSystem::MusicClip);
+    s.field("SoundClip", &AudioSystem::SoundClip);
+    s.field("S", &AudioSystem::S);
+    s.op("Button", &AudioSystem::Button);
+}
+
+void AudioSystem::start() {
+    auto& prefs = engine().prefs();
+    // The flags tell a saved 0.0 from a volume that was never saved.
+    if (prefs.get_float(saved::music_saved) == 1.0f) Music->set_value(prefs.get_float(saved::music));
+    if (prefs.get_float(saved::sound_saved) == 1.0f) Sound->set_value(prefs.get_float(saved::sound));
+}
+
+void AudioSystem::update() {
+    auto& prefs = engine().prefs();
+    if (S == 1) {
+        volumessss = Music->value();
+        prefs.set_float(saved::music, volumessss);
+        prefs.set_float(saved::music_saved, 1.0f);
+        MusicClip->set_volume(volumessss);
+    }
+    if (S == 2) {
+        volumessss = Sound->value();
+        prefs.set_float(saved::sound, volumessss);
+        prefs.set_float(saved::sound_saved, 1.0f);
+        SoundClip->set_volume(volumessss);
+    }
+}
+
+void AudioSystem::Button(std::int32_t i) { S = i; }

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Writes data/scenes/mainscen7.json, the main menu scene.
+
+The ten level buttons and their locks follow a grid, so the scene is made here rather than by
+hand. `--check` (used by the tests) fails when the committed scene is out of date.
+"""
+
+import argparse
+import sys
+
+from scenegen import SCENES, Scene, button, call_on, full_rect, panel, rect, render, text, write_or_check
+
+
+def menu(op, arg=None):
+    return call_on("Menu", "mainscen7", op, arg)
+
+
+ABOUT = [
+    "Snowhaul: ten deliveries across a frozen valley.",
+    "Stop at the police posts, load at the yard, park in the green bay.",
+    "Every finished level pays 300 coins and opens the next one.",
+]
+
+
+def build():
+    s = Scene()
+    # A truck turning on its stand behind the menu.
+    s.add("Main Camera", position=[0, 3, -11], rotation=[10, 0, 0],
+          components=[{"type": "Camera", "depth": 0, "field_of_view": 55}])
+    s.add("Sun", position=[0, 50, 0], rotation=[50, 30, 0])
+    s.add("ground", position=[0, -0.1, 0], shape={"kind": "plane", "size": [80, 1, 80], "color": "#eef3f8"})
+    stand = s.add("stand", position=[0, 0, 0], shape={"kind": "cylinder", "size": [9, 0.3, 9], "color": "#90a4ae"},
+                  components=[{"type": "camrotan", "speed": 12}])
+    s.add("truck_chassis", stand, position=[0, 0.9, 0], shape={"kind": "box", "size": [2.4, 0.8, 8.4], "color": "#37474f"})
+    s.add("truck_cab", stand, position=[0, 2.2, 3.0], shape={"kind": "box", "size": [2.5, 2.2, 2.2], "color": "#c62828"})
+    s.add("truck_load", stand, position=[0, 2.0, -1.2], shape={"kind": "box", "size": [2.3, 1.4, 5.0], "color": "#8d6e63"})
+    s.add("menu_music", components=[{"type": "AudioSource", "clip": "menu_music", "loop": True,
+                                      "play_on_enable": True, "volume": 0.8}])
+    s.add("menu_sounds", components=[{"type": "AudioSource", "clip": "click", "volume": 0.8}])
+
+    canvas = s.add("Canvas", rect=full_rect())
+    panel(s, "background", canvas, full_rect(), "#1d355766", active=True)
+    coins = panel(s, "coins_panel", canvas, rect(0.9, 0.06, 300, 90), "#264653dd", active=True)
+    s.add("coin", coins, rect=rect(0.18, 0.5, 60, 60), components=[{"type": "Image", "color": "#ffd166"}])
+    text(s, "COINS", coins, rect(0.62, 0.5, 200, 80), "0", 48, "#ffd166")
+
+    # The main menu panel.
+    main = panel(s, "menupnl", canvas, full_rect(), "#00000000", active=True)
+    text(s, "title", main, rect(0.5, 0.16, 1200, 160), "SNOWHAUL", 140, "#f1faee")
+    for i, (name, label, op) in enumerate((("play_button", "PLAY", "play"),
+                                           ("settings_button", "SETTINGS", "SETTING"),
+                                           ("about_button", "ABOUT", "aboutbtn"),
+                                           ("exit_button", "EXIT", "exit"))):
+        button(s, name, main, rect(0.5, 0.36 + i * 0.13, 460, 110), label, [menu(op)],
+               "#e76f51" if i == 0 else "#2a9d8f")
+    for i, (name, label, op) in enumerate((("rate_button", "RATE US", "rateus"),
+                                           ("more_button", "MORE GAMES", "more"),
+                                           ("privacy_button", "PRIVACY", "pp"),
+                                           ("other_game_button", "HARBOUR CRANE", "Ad"))):
+        button(s, name, main, rect(0.14 + i * 0.24, 0.92, 380, 90), label, [menu(op)], "#457b9d")
+
+    # The mode panel.
+    mode = panel(s, "modepnl", canvas, full_rect(), "#1d3557cc")
+    text(s, "mode_title", mode, rect(0.5, 0.2, 900, 120), "CHOOSE A MODE", 80)
+    button(s, "career_button", mode, rect(0.5, 0.5, 520, 140), "CAREER", [menu("mode")], "#e76f51")
+    button(s, "mode_back_button", mode, rect(0.1, 0.9, 240, 90), "BACK", [menu("modeback")], "#6d597a")
+
+    # The level selection panel: ten buttons; lock L covers the button of level L + 1, the last
+    # lock the badge for finishing all ten.
+    levels = panel(s, "levlpnl", canvas, full_rect(), "#1d3557cc")
+    text(s, "levels_title", levels, rect(0.5, 0.12, 900, 120), "SELECT A LEVEL", 80)
+    spots = []
+    for lvl in range(10):
+        col, row = lvl % 5, lvl // 5
+        spot = rect(0.2 + col * 0.15, 0.38 + row * 0.26, 220, 200)
+        spots.append(spot)
+        button(s, f"level_button_{lvl + 1}", levels, spot, str(lvl + 1), [menu("levels", lvl)], "#2a9d8f")
+    badge = s.add("all_done_badge", levels, rect=rect(0.5, 0.9, 560, 90),
+                  components=[{"type": "Image", "color": "#ffd166"}])
+    text(s, "all_done_text", badge, full_rect(), "ALL TEN DELIVERED!", 44, "#1d3557")
+    locks = []
+    for entry in range(10):
+        target = spots[entry + 1] if entry < 9 else rect(0.5, 0.9, 580, 100)
+        lock = s.add(f"lock_{entry}", levels, rect=target,
+                     components=[{"type": "Image", "color": "#000000c0"}])
+        text(s, f"lock_{entry}_text", lock, full_rect(), "LOCKED" if entry < 9 else "", 36, "#cccccc")
+        locks.append(lock)
+    button(s, "levels_back_button", levels, rect(0.1, 0.9, 240, 90), "BACK", [menu("LVLeback")], "#6d597a")
+
+    # Settings: the two volume sliders (a press selects one for saving) and the controls.
+    settings = panel(s, "setngpnl", canvas, full_rect(), "#1d3557ee")
+    text(s, "settings_title", settings, rect(0.5, 0.12, 900, 120), "SETTINGS", 80)
+    for row, (name, label, value, selector) in enumerate((("music_slider", "MUSIC", 0.8, 1),
+                                                          ("sound_slider", "SOUND", 0.8, 2))):
+        y = 0.32 + row * 0.16
+        text(s, name + "_label", settings, rect(0.3, y, 300, 80), label, 48)
+        s.add(name, settings, rect=rect(0.58, y, 640, 60),
+              components=[{"type": "Image", "color": "#a8dadc"},
+                          {"type": "Slider", "min_value": 0, "max_value": 1, "value": value},
+                          {"type": "Button", "on_click": [call_on("Menu", "AudioSystem", "Button", selector)]}])
+    text(s, "controls_label", settings, rect(0.5, 0.62, 600, 80), "CONTROLS", 48)
+    button(s, "steer_button", settings, rect(0.38, 0.74, 320, 100), "WHEEL", [menu("Steer")], "#6d597a")
+    button(s, "buttons_button", settings, rect(0.62, 0.74, 320, 100), "ARROWS", [menu("Btns")], "#6d597a")
+    button(s, "settings_back_button", settings, rect(0.1, 0.9, 240, 90), "BACK", [menu("STNGBACK")], "#6d597a")
+
+    # About: a turning snowflake and lines typed out when the panel opens.
+    about = panel(s, "aboutpnl", canvas, full_rect(), "#1d3557ee")
+    s.add("panl", about, rect=rect(0.5, 0.22, 160, 160),
+          components=[{"type": "Image", "color": "#f1faee"},
+                      {"type": "Animation", "clip": {"length": 4, "loop": True, "tracks": [
+                          {"target": "", "property": "rotation", "keys": [[0, [0, 0, 0]], [4, [0, 0, 360]]]}]}}])
+    for i, line in enumerate(ABOUT):
+        s.add(f"about_line_{i + 1}", about, rect=rect(0.5, 0.45 + i * 0.1, 1500, 80),
+              components=[{"type": "Text", "text": line, "font_size": 40},
+                          {"type": "AudioSource", "clip": "typing", "volume": 0.5},
+                          {"type": "AutoTypeText", "letterPause": 0.05, "sound": "typing"}])
+    button(s, "about_back_button", about, rect(0.1, 0.9, 240, 90), "BACK", [menu("aboutback")], "#6d597a")
+
+    # Leaving.
+    leave = panel(s, "exitpannel", canvas, rect(0.5, 0.5, 900, 460), "#1d3557f0")
+    text(s, "exit_question", leave, rect(0.5, 0.3, 800, 100), "Leave the game?", 60)
+    button(s, "yes_button", leave, rect(0.3, 0.75, 260, 110), "YES", [menu("YES")], "#e76f51")
+    button(s, "no_button", leave, rect(0.7, 0.75, 260, 110), "NO", [menu("NO")], "#2a9d8f")
+
+    # The loading stops.
+    short = panel(s, "lodpanl1", canvas, full_rect(), "#000000dd")
+    text(s, "lodpanl1_text", short, rect(0.5, 0.5, 800, 100), "Loading...", 64)
+    long_ = panel(s, "loadingpanel", canvas, full_rect(), "#000000f0")
+    text(s, "loadingpanel_text", long_, rect(0.5, 0.5, 900, 100), "Loading the level...", 64)
+
+    s.add("Menu", components=[
+        {"type": "mainscen7", "menupnl": "menupnl", "levlpnl": "levlpnl", "exitpannel": "exitpannel",
+         "setngpnl": "setngpnl", "modepnl": "modepnl", "loadingpanel": "loadingpanel",
+         "aboutpnl": "aboutpnl", "panl": "panl", "lodpanl1": "lodpanl1", "levellock": locks,
+         "COINS": "COINS"},
+        {"type": "AudioSystem", "Music": "music_slider", "Sound": "sound_slider",
+         "MusicClip": "menu_music", "SoundClip": "menu_sounds"}])
+    return s
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
+    args = ap.parse_args()
+    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", build()), args.check)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
