@@ -25,13 +25,17 @@ public:
 
 struct ScriptCommand {
     int line = 0;
-    std::string verb;               // "wait", "expect", ...
-    std::string what;               // expect: "scene", "active", ...; app: state
+    std::string verb;  // "wait", "expect", ...
+    // expect and wait-until: the condition ("scene", "active", ...); app: the state;
+    // autopilot: on or off
+    std::string what;
     std::vector<std::string> args;  // remaining words (quoted strings unquoted)
     double number = 0;
     std::int64_t integer = 0;
     std::optional<std::int32_t> arg;  // call's INT
     nlohmann::json value;             // set's JSON
+    double within = 0;                // wait-until's SECONDS
+    std::string condition;            // wait-until's condition as written, for its message
 };
 
 struct Script {

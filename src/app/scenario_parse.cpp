@@ -126,6 +126,10 @@ public:
     }
 
     ScriptCommand parse(const std::string& raw, const std::vector<Token>& t) const;
+    // An expectation from t[at] on, for `expect` and `wait-until`; `lead` is how the command
+    // starts, for the usage lines.
+    void condition(const std::vector<Token>& t, std::size_t at, const std::string& lead,
+                   ScriptCommand& c) const;
 
 private:
     const std::string& file_;
@@ -225,63 +229,93 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         c.args = {word(1), word(2), word(3)};
     } else if (v == "expect") {
         if (t.size() < 2) fail("usage: expect WHAT ...");
+        condition(t, 1, "expect", c);
+    } else if (v == "wait-until") {
+        if (t.size() < 3) fail("usage: wait-until SECONDS CONDITION");
+        c.within = number(word(1), "seconds");
+        if (c.within < 0) fail("cannot wait a negative time");
+        if (c.within > 1e7) fail("wait too long: " + word(1));
+        if (word(2) == "expect") fail("the condition goes without \"expect\"");
+        condition(t, 2, "wait-until SECONDS", c);
+        std::size_t from = raw.find_first_not_of(" \t", t[1].end);
+        std::size_t to = raw.find_last_not_of(" \t\r");
+        c.condition = raw.substr(from, to + 1 - from);
+    } else if (v == "autopilot") {
+        count(t, 2, "autopilot on|off");
+        if (word(1) != "on" && word(1) != "off")
+            fail("expected on or off, found \"" + word(1) + "\"");
         c.what = word(1);
-        const std::string& w = c.what;
-        if (w == "scene") {
-            count(t, 3, "expect scene NAME");
-            scene(word(2));
-            c.args = {word(2)};
-        } else if (w == "active" || w == "inactive") {
-            count(t, 3, "expect active|inactive OBJECT");
-            c.args = {word(2)};
-        } else if (w == "text") {
-            count(t, 4, "expect text OBJECT \"TEXT\"");
-            if (!t[3].quoted) fail("the expected text goes in double quotes");
-            c.args = {word(2), word(3)};
-        } else if (w == "pref") {
-            if (t.size() == 4 && word(3) == "absent") {
-                c.args = {word(2), "absent"};
-            } else {
-                if (t.size() != 5) fail("usage: expect pref KEY int N | float X | absent");
-                if (word(3) == "int")
-                    c.integer = integer(word(4), "an int", i32_min, i32_max);
-                else if (word(3) == "float")
-                    c.number = number(word(4), "a float");
-                else
-                    fail("expected int, float or absent, found \"" + word(3) + "\"");
-                c.args = {word(2), word(3)};
-            }
-        } else if (w == "level") {
-            count(t, 3, "expect level N");
-            c.integer = integer(word(2), "a level", i32_min, i32_max);
-        } else if (w == "log") {
-            count(t, 3, "expect log \"SUBSTRING\"");
-            c.args = {word(2)};
-        } else if (w == "speed-below" || w == "speed-above") {
-            count(t, 3, w == "speed-below" ? "expect speed-below KMH" : "expect speed-above KMH");
-            c.number = number(word(2), "a speed in km/h");
-        } else if (w == "drag") {
-            count(t, 4, "expect drag OBJECT X");
-            c.args = {word(2)};
-            c.number = number(word(3), "a drag");
-        } else if (w == "anim" || w == "collider") {
-            count(t, 4, w == "anim" ? "expect anim OBJECT on|off" : "expect collider OBJECT on|off");
-            if (word(3) != "on" && word(3) != "off")
-                fail("expected on or off, found \"" + word(3) + "\"");
-            c.args = {word(2), word(3)};
-        } else if (w == "camera") {
-            count(t, 3, "expect camera OBJECT");
-            c.args = {word(2)};
-        } else if (w == "timescale" || w == "volume") {
-            count(t, 3, w == "timescale" ? "expect timescale X" : "expect volume X");
-            c.number = number(word(2), "a number");
-        } else {
-            fail("unknown expectation \"" + w + "\"");
-        }
     } else {
         fail("unknown command \"" + v + "\"");
     }
     return c;
+}
+
+void LineParser::condition(const std::vector<Token>& t, std::size_t at, const std::string& lead,
+                           ScriptCommand& c) const {
+    // word(1) is the condition's first argument; n counts the condition's own words.
+    auto word = [&](std::size_t i) -> const std::string& { return t[at + i].text; };
+    auto words = [&](std::size_t n, const std::string& usage) {
+        if (t.size() - at != n) fail("usage: " + lead + " " + usage);
+    };
+    c.what = word(0);
+    const std::string& w = c.what;
+    if (w == "scene") {
+        words(2, "scene NAME");
+        scene(word(1));
+        c.args = {word(1)};
+    } else if (w == "active" || w == "inactive") {
+        words(2, "active|inactive OBJECT");
+        c.args = {word(1)};
+    } else if (w == "text") {
+        words(3, "text OBJECT \"TEXT\"");
+        if (!t[at + 2].quoted) fail("the expected text goes in double quotes");
+        c.args = {word(1), word(2)};
+    } else if (w == "pref") {
+        if (t.size() - at == 3 && word(2) == "absent") {
+            c.args = {word(1), "absent"};
+        } else {
+            words(4, "pref KEY int N | float X | absent");
+            if (word(2) == "int")
+                c.integer = integer(word(3), "an int", i32_min, i32_max);
+            else if (word(2) == "float")
+                c.number = number(word(3), "a float");
+            else
+                fail("expected int, float or absent, found \"" + word(2) + "\"");
+            c.args = {word(1), word(2)};
+        }
+    } else if (w == "level") {
+        words(2, "level N");
+        c.integer = integer(word(1), "a level", i32_min, i32_max);
+    } else if (w == "log") {
+        words(2, "log \"SUBSTRING\"");
+        c.args = {word(1)};
+    } else if (w == "speed-below" || w == "speed-above") {
+        words(2, w + " KMH");
+        c.number = number(word(1), "a speed in km/h");
+    } else if (w == "drag") {
+        words(3, "drag OBJECT X");
+        c.args = {word(1)};
+        c.number = number(word(2), "a drag");
+    } else if (w == "anim" || w == "collider") {
+        words(3, w + " OBJECT on|off");
+        if (word(2) != "on" && word(2) != "off")
+            fail("expected on or off, found \"" + word(2) + "\"");
+        c.args = {word(1), word(2)};
+    } else if (w == "camera") {
+        words(2, "camera OBJECT");
+        c.args = {word(1)};
+    } else if (w == "timescale" || w == "volume") {
+        words(2, w + " X");
+        c.number = number(word(1), "a number");
+    } else if (w == "near") {
+        words(3, "near OBJECT METRES");
+        c.args = {word(1)};
+        c.number = number(word(2), "a distance in metres");
+        if (c.number < 0) fail("a distance cannot be negative");
+    } else {
+        fail("unknown expectation \"" + w + "\"");
+    }
 }
 
 }  // namespace
@@ -294,7 +328,8 @@ Script parse_script(std::string_view text, std::string file, const snow::Compone
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
+        std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++line_no;
         if (line.find('\0') != std::string_view::npos)

@@ -1,7 +1,9 @@
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
+#include "app/autopilot.h"
 #include "app/lookup.h"
 #include "app/scenario.h"
 #include "app/session.h"
@@ -21,6 +23,17 @@ using snow::GameObject;
 struct Failure {
     std::string message;
 };
+
+// Whether a condition holds, and what it found, in the words of a failure message.
+struct Verdict {
+    bool held = false;
+    std::string expected;
+    std::string found;
+};
+
+Verdict verdict(bool held, std::string expected, std::string found) {
+    return {held, std::move(expected), std::move(found)};
+}
 
 std::string fmt(double d) {
     std::ostringstream s;
@@ -53,15 +66,14 @@ private:
         return script_.file + ":" + std::to_string(c.line) + ": ";
     }
     [[noreturn]] void fail(std::string what) { throw Failure{std::move(what)}; }
-    void expect(bool ok, const std::string& expected, const std::string& found) {
-        if (!ok) fail("expected " + expected + ", found " + found);
-    }
 
     // One frame slot of the device's clock: the game sees it only in the foreground.
-    // Frames fall on the grid k * dt of the device's clock.
+    // Frames fall on the grid k * dt of the device's clock. The autopilot drives just
+    // before the frame, as a player's input arrives before it.
     void tick() {
         ++slot_;
         s_.set_wall(static_cast<double>(slot_) * dt_);
+        if (autopilot_ && !e_.in_background() && !e_.quit_requested()) autopilot_->update();
         e_.frame(dt_);
     }
 
@@ -80,13 +92,16 @@ private:
 
     void step(const ScriptCommand& c);
     void set_field(const ScriptCommand& c);
-    void check(const ScriptCommand& c);
+    // Looks at an expect condition; an object or component it cannot find is a Failure.
+    Verdict evaluate(const ScriptCommand& c);
+    void wait_until(const ScriptCommand& c);
 
     Session& s_;
     snow::Engine& e_;
     const Script& script_;
     double dt_;
     std::int64_t slot_ = 0;
+    std::unique_ptr<Autopilot> autopilot_;  // made by the first `autopilot on`
 };
 
 void Runner::step(const ScriptCommand& c) {
@@ -131,8 +146,34 @@ void Runner::step(const ScriptCommand& c) {
         in.steer = std::stof(c.args[1]);
         in.brake = std::stof(c.args[2]);
     } else if (v == "expect") {
-        check(c);
+        Verdict r = evaluate(c);
+        if (!r.held) fail("expected " + r.expected + ", found " + r.found);
+    } else if (v == "wait-until") {
+        wait_until(c);
+    } else if (v == "autopilot") {
+        if (!autopilot_) autopilot_ = std::make_unique<Autopilot>(e_);
+        autopilot_->set_enabled(c.what == "on");
     }
+}
+
+void Runner::wait_until(const ScriptCommand& c) {
+    // What stands in the way (an object not loaded yet) is only "not yet" until the time is up.
+    auto look = [&]() -> Verdict {
+        try {
+            return evaluate(c);
+        } catch (const Failure& f) {
+            return {false, {}, f.message};
+        }
+    };
+    Verdict r = look();
+    const double end = s_.wall() + c.within;
+    while (!r.held && static_cast<double>(slot_ + 1) * dt_ <= end + 1e-9) {
+        tick();
+        r = look();
+    }
+    if (r.held) return;
+    s_.set_wall(std::max(end, s_.wall()));
+    fail("expected " + c.condition + " within " + fmt(c.within) + " s, found " + r.found);
 }
 
 void Runner::set_field(const ScriptCommand& c) {
@@ -182,25 +223,25 @@ void Runner::set_field(const ScriptCommand& c) {
     }
 }
 
-void Runner::check(const ScriptCommand& c) {
+Verdict Runner::evaluate(const ScriptCommand& c) {
     const std::string& w = c.what;
     if (w == "scene") {
         auto* scene = e_.active_scene();
         std::string found = scene ? "\"" + scene->name() + "\"" : "no scene";
-        expect(scene && scene->name() == c.args[0], "scene \"" + c.args[0] + "\"", found);
+        return verdict(scene && scene->name() == c.args[0], "scene \"" + c.args[0] + "\"", found);
     } else if (w == "active" || w == "inactive") {
         GameObject& o = object(c.args[0]);
         bool want = w == "active";
         std::string state = o.active_in_hierarchy() ? "active"
                             : o.active_self()       ? "inactive (a parent is inactive)"
                                                     : "inactive";
-        expect(o.active_in_hierarchy() == want, w + " " + o.path(), state);
+        return verdict(o.active_in_hierarchy() == want, w + " " + o.path(), state);
     } else if (w == "text") {
         GameObject& o = object(c.args[0]);
         auto* text = o.find<snow::Text>();
         if (!text) fail(o.path() + " has no Text");
-        expect(text->text() == c.args[1], "text \"" + c.args[1] + "\" on " + o.path(),
-               "\"" + text->text() + "\"");
+        return verdict(text->text() == c.args[1], "text \"" + c.args[1] + "\" on " + o.path(),
+                       "\"" + text->text() + "\"");
     } else if (w == "pref") {
         auto v = s_.prefs().find(c.args[0]);
         auto show = [&]() -> std::string {
@@ -210,55 +251,66 @@ void Runner::check(const ScriptCommand& c) {
         };
         const std::string& kind = c.args[1];
         if (kind == "absent") {
-            expect(!v, "pref " + c.args[0] + " absent", show());
+            return verdict(!v, "pref " + c.args[0] + " absent", show());
         } else if (kind == "int") {
             auto* i = v ? std::get_if<std::int32_t>(&*v) : nullptr;
-            expect(i && *i == c.integer, "pref " + c.args[0] + " int " + std::to_string(c.integer),
-                   show());
+            return verdict(i && *i == c.integer,
+                           "pref " + c.args[0] + " int " + std::to_string(c.integer), show());
         } else {
             auto* f = v ? std::get_if<float>(&*v) : nullptr;
-            expect(f && *f == static_cast<float>(c.number),
-                   "pref " + c.args[0] + " float " + fmt(c.number), show());
+            return verdict(f && *f == static_cast<float>(c.number),
+                           "pref " + c.args[0] + " float " + fmt(c.number), show());
         }
     } else if (w == "level") {
-        expect(mainscen7::Levelno == c.integer, "level " + std::to_string(c.integer),
-               "level " + std::to_string(mainscen7::Levelno));
+        return verdict(mainscen7::Levelno == c.integer, "level " + std::to_string(c.integer),
+                       "level " + std::to_string(mainscen7::Levelno));
     } else if (w == "log") {
-        expect(s_.log().contains(c.args[0]), "a log line containing \"" + c.args[0] + "\"",
-               "none");
+        return verdict(s_.log().contains(c.args[0]), "a log line containing \"" + c.args[0] + "\"",
+                       "none");
     } else if (w == "speed-below" || w == "speed-above") {
         auto& car = static_cast<snow::CarController&>(single("CarController"));
         double kmh = car.speed_kmh();
         bool below = w == "speed-below";
-        expect(below ? kmh < c.number : kmh > c.number,
-               std::string(below ? "a speed below " : "a speed above ") + fmt(c.number) + " km/h",
-               fmt(kmh) + " km/h");
+        return verdict(
+            below ? kmh < c.number : kmh > c.number,
+            std::string(below ? "a speed below " : "a speed above ") + fmt(c.number) + " km/h",
+            fmt(kmh) + " km/h");
     } else if (w == "drag") {
         GameObject& o = object(c.args[0]);
         auto* body = o.find<snow::Rigidbody>();
         if (!body) fail(o.path() + " has no Rigidbody");
-        expect(std::fabs(body->drag() - c.number) < 1e-6, "drag " + fmt(c.number) + " on " + o.path(),
-               fmt(body->drag()));
+        return verdict(std::fabs(body->drag() - c.number) < 1e-6,
+                       "drag " + fmt(c.number) + " on " + o.path(), fmt(body->drag()));
     } else if (w == "anim" || w == "collider") {
         GameObject& o = object(c.args[0]);
-        snow::Component* comp = w == "anim" ? static_cast<snow::Component*>(o.find<snow::Animation>())
-                                            : static_cast<snow::Component*>(o.find<snow::BoxCollider>());
+        snow::Component* comp = w == "anim"
+                                    ? static_cast<snow::Component*>(o.find<snow::Animation>())
+                                    : static_cast<snow::Component*>(o.find<snow::BoxCollider>());
         if (!comp) fail(o.path() + (w == "anim" ? " has no Animation" : " has no BoxCollider"));
         bool want = c.args[1] == "on";
-        expect(comp->enabled() == want, w + " " + c.args[1] + " on " + o.path(),
-               comp->enabled() ? "on" : "off");
+        return verdict(comp->enabled() == want, w + " " + c.args[1] + " on " + o.path(),
+                       comp->enabled() ? "on" : "off");
     } else if (w == "camera") {
         GameObject& o = object(c.args[0]);
         snow::Camera* showing = e_.showing_camera();
-        expect(showing && &showing->game_object() == &o, "camera " + o.path(),
-               showing ? showing->game_object().path() : std::string("no camera"));
+        return verdict(showing && &showing->game_object() == &o, "camera " + o.path(),
+                       showing ? showing->game_object().path() : std::string("no camera"));
     } else if (w == "timescale") {
         double t = e_.time().time_scale;
-        expect(std::fabs(t - c.number) < 1e-9, "time scale " + fmt(c.number), fmt(t));
+        return verdict(std::fabs(t - c.number) < 1e-9, "time scale " + fmt(c.number), fmt(t));
     } else if (w == "volume") {
         double vol = e_.listener_volume();
-        expect(std::fabs(vol - c.number) < 1e-6, "volume " + fmt(c.number), fmt(vol));
+        return verdict(std::fabs(vol - c.number) < 1e-6, "volume " + fmt(c.number), fmt(vol));
+    } else if (w == "near") {
+        GameObject& o = object(c.args[0]);
+        auto& car = static_cast<snow::CarController&>(single("CarController"));
+        snow::Vec3 d = car.game_object().position() - o.position();
+        double metres = std::hypot(d.x, d.z);
+        return verdict(metres <= c.number,
+                       "the truck within " + fmt(c.number) + " m of " + o.path(),
+                       fmt(metres) + " m");
     }
+    return verdict(false, "a known condition", "\"" + w + "\"");
 }
 
 }  // namespace

@@ -59,7 +59,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"expect pref coins int x", "expected an int, found \"x\""},
         BadLine{"expect pref coins double 1", "expected int, float or absent, found \"double\""},
         BadLine{"expect colour red", "unknown expectation \"colour\""},
-        BadLine{"quit now", "usage: quit"}));
+        BadLine{"quit now", "usage: quit"},
+        BadLine{"expect near Truck", "usage: expect near OBJECT METRES"},
+        BadLine{"expect near Truck -2", "a distance cannot be negative"},
+        BadLine{"wait-until 5", "usage: wait-until SECONDS CONDITION"},
+        BadLine{"wait-until soon scene splash", "expected seconds, found \"soon\""},
+        BadLine{"wait-until -1 scene splash", "cannot wait a negative time"},
+        BadLine{"wait-until 5 expect scene splash", "the condition goes without \"expect\""},
+        BadLine{"wait-until 5 speed-below", "usage: wait-until SECONDS speed-below KMH"},
+        BadLine{"wait-until 5 text Title Hello", "the expected text goes in double quotes"},
+        BadLine{"wait-until 5 colour red", "unknown expectation \"colour\""},
+        BadLine{"autopilot", "usage: autopilot on|off"},
+        BadLine{"autopilot maybe", "expected on or off, found \"maybe\""}));
 
 TEST(ScriptParse, CommentsAndQuotes) {
     snow::ComponentTypes types;
@@ -73,6 +84,26 @@ TEST(ScriptParse, CommentsAndQuotes) {
     EXPECT_EQ(s.commands[0].line, 1);
     EXPECT_EQ(s.commands[1].value, "#1");
     EXPECT_EQ(s.commands[1].line, 3);
+}
+
+TEST(ScriptParse, WaitUntilTakesAnyExpectation) {
+    snow::ComponentTypes types;
+    register_all_types(types);
+    auto build = snow::BuildSettings::load(std::filesystem::path(SNOWHAUL_DATA_DIR) / "build.json");
+    auto s = parse_script(
+        "wait-until 120  text lvltext \"Hi  there\"   # soon\n"
+        "wait-until 30 speed-below 1\n",
+        "t.scn", types, build);
+    ASSERT_EQ(s.commands.size(), 2u);
+    const ScriptCommand& text = s.commands[0];
+    EXPECT_EQ(text.verb, "wait-until");
+    EXPECT_EQ(text.within, 120);
+    EXPECT_EQ(text.what, "text");
+    EXPECT_EQ(text.args, (std::vector<std::string>{"lvltext", "Hi  there"}));
+    EXPECT_EQ(text.condition, "text lvltext \"Hi  there\"");
+    EXPECT_EQ(s.commands[1].what, "speed-below");
+    EXPECT_EQ(s.commands[1].number, 1);
+    EXPECT_EQ(s.commands[1].within, 30);
 }
 
 struct Run {
@@ -173,6 +204,78 @@ TEST_F(GameBinary, TheTraceShowsTheSplashOpeningTheMenuAfterFourSeconds) {
     // The wait starts with the first frame (1/60 s) and the load lands one frame later.
     EXPECT_NEAR((*request)["t"].get<double>(), 4.0 + 1.0 / 60, 1e-6);
     EXPECT_NEAR(scenes[1]["u"].get<double>(), 4.0 + 2.0 / 60, 1e-6);
+}
+
+TEST_F(GameBinary, WaitUntilReturnsWithTheFrameTheConditionHolds) {
+    auto r = run_game(
+        {"--headless", "--script", script("wait-until 10 scene mainscen7\napp background\n"),
+         "--data-dir", data(), "--trace", trace()},
+        dir.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(trace());
+    std::optional<double> scene, app;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["ev"] == "scene" && j["name"] == "mainscen7") scene = j["u"].get<double>();
+        if (j["ev"] == "app") app = j["u"].get<double>();
+    }
+    ASSERT_TRUE(scene && app);
+    EXPECT_NEAR(*scene, 4.0 + 2.0 / 60, 1e-6);
+    EXPECT_EQ(*app, *scene);
+}
+
+TEST_F(GameBinary, WaitUntilFailsWithTheConditionAndWhatItFound) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (const auto& c :
+         {Case{"wait 1\nwait-until 2 scene GamePlaySnow\n",
+               "s.scn:2: expected scene GamePlaySnow within 2 s, found \"splash\""},
+          // In the background the clock runs on but no frame reaches the game.
+          Case{"app background\nwait-until 10 scene mainscen7\n",
+               "s.scn:2: expected scene mainscen7 within 10 s, found \"splash\""},
+          // What is not there yet is only "not yet", until the time is up.
+          Case{"wait-until 0.5 active truckplayer.btnpanl\n",
+               "s.scn:1: expected active truckplayer.btnpanl within 0.5 s, found no live "
+               "truckplayer"}}) {
+        auto r =
+            run_game({"--headless", "--script", script(c.text), "--data-dir", data()}, dir.path());
+        EXPECT_EQ(r.code, 1) << c.text;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(GameBinary, NearMeasuresFromTheTruckAlongTheGround) {
+    auto r = run_game({"--headless", "--script",
+                       // The waypoints lie at height 0, the truck on the ground above.
+                       script("level 0\nload GamePlaySnow\nframes 2\nexpect near route_0_wp0 0.5\n"
+                              "expect near grenparking_0 50\n"),
+                       "--data-dir", data()},
+                      dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("s.scn:5: expected the truck within 50 m of Levels/level_0/grenparking_0, "
+                         "found "),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(GameBinary, TheAutopilotStartsTheLevelAndLetsGoWhenOff) {
+    // Level 2 has no intro: the objective panel shows at once.
+    auto r = run_game({"--headless", "--script",
+                       script("level 1\nload GamePlaySnow\nautopilot on\n"
+                              "wait-until 2 active gameplybtn\nwait-until 15 speed-above 25\n"
+                              "autopilot off\ndrive 0 0 1\nwait 5\nexpect speed-below 1\n"),
+                       "--data-dir", data(), "--trace", trace()},
+                      dir.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(trace());
+    std::vector<std::string> clicks;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["ev"] == "click") clicks.push_back(j["obj"]);
+    }
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Canvas/objectpnl/ok_button", "Canvas/startbtn"}));
 }
 
 TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {

@@ -1,0 +1,141 @@
+// A driver that plays the current level as a player would: it presses the objective panel's
+// button and the start button, then drives the level's route through the driver input only
+// (the same pedals and wheel a player has), waits while the truck is held, and gets itself
+// out when stuck. The scenario runner calls it once per frame, before the frame; it reads
+// game time only, so a run is the same every time.
+//
+// The route is the level root's child `route_L`; its children, in order, are waypoints on
+// the road from the start pose to the finish.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/handle.h"
+#include "platform/math.h"
+
+namespace snow {
+class CarController;
+class Terrain;
+}  // namespace snow
+
+struct AutopilotParams {
+    float cruise_kmh = 65;        // on straight, level road
+    float lateral_accel = 2.2f;   // m/s^2 allowed in bends: a tall truck on snow
+    float plan_decel = 2.0f;      // m/s^2 the speed plan slows with for what is ahead
+    float stop_decel = 1.6f;      // m/s^2 for the stop at the finish
+    float preview = 60;           // m of route ahead whose bends set the speed
+    float downhill_slowdown = 3;  // cruise times (1 - this * grade) on a descent
+    float lookahead_min = 7;      // m: the pure-pursuit point, about 1.5 wheelbases at least
+    float lookahead_max = 24;
+    float lookahead_time = 0.6f;  // s of travel added to the minimum look-ahead
+    float off_road = 5;           // m from the route's centre line that counts as off the road
+    float stuck_seconds = 6;      // without a metre of headway while the controls work
+};
+
+// What the driver has seen of its route so far.
+struct RouteReport {
+    std::string route;   // the route object's name
+    float length = 0;    // m along the waypoints
+    float progress = 0;  // m along the route reached, never decreasing
+    std::size_t waypoint = 0;
+    double started = -1;   // game time the controls first worked
+    double finished = -1;  // game time it came to rest at the end
+    double held = 0;       // s of that with the controls off (barriers, loading)
+    float max_off = 0;     // m, the furthest from the centre line
+    std::size_t max_off_at = 0;
+    int off_road_spots = 0;
+    int recoveries = 0;
+    bool gave_up = false;
+};
+
+// Follows one route with one truck: pure-pursuit steering, a speed plan from the bends and
+// slopes ahead, a speed controller on the pedals, and the stop at the last waypoint.
+class RouteDriver {
+public:
+    // `terrain` (may be null) gives the slopes ahead and the edges of the map.
+    RouteDriver(std::string name, std::vector<snow::Vec2> waypoints, AutopilotParams params,
+                snow::Terrain* terrain = nullptr);
+
+    // One control step at game time `now`: the pedals and wheel for the truck. While the
+    // truck's controls do not work (held, not started) it returns neutral controls and waits.
+    snow::DriverInput drive(snow::CarController& car, double now);
+
+    const RouteReport& report() const { return report_; }
+    bool finished() const { return report_.finished >= 0; }
+    // Distance from the route's centre line (m), as of the last step.
+    float off_route() const { return off_; }
+
+private:
+    struct Projection {
+        std::size_t segment = 0;
+        float along = 0;     // arc length of the nearest point
+        float distance = 0;  // from it
+    };
+    Projection project(snow::Vec2 p, std::size_t first, std::size_t last) const;
+    snow::Vec2 point_at(float along) const;
+    std::size_t waypoint_at(float along) const;
+    // The speed to aim for, `curve` being the curvature (1/m) the wheel is steering now.
+    float target_speed(float curve) const;
+    snow::DriverInput recover(snow::CarController& car, double now, float alpha);
+    void track(snow::CarController& car, double now, float dt, snow::Vec2 pos);
+    void log(snow::CarController& car, const std::string& line) const;
+
+    AutopilotParams params_;
+    std::vector<snow::Vec2> points_;
+    std::vector<float> along_;      // arc length at each waypoint
+    std::vector<float> curvature_;  // 1/m at each waypoint
+    std::vector<float> grade_;      // rise over run from each waypoint to the next
+    float length_ = 0;
+    bool have_map_ = false;
+    snow::Vec2 map_min_{}, map_max_{};
+
+    std::size_t segment_ = 0;
+    float off_ = 0;
+    double last_ = -1;
+    float integral_ = 0;
+    // Stuck detection: the best headway (progress less the distance off the route) and when
+    // it last grew by a metre.
+    float best_ = 0;
+    double best_at_ = 0;
+    // Recovery in progress.
+    enum class Phase { none, select_reverse, back, pivot };
+    Phase phase_ = Phase::none;
+    double phase_at_ = 0;
+    snow::Vec2 phase_from_{};
+    float recover_steer_ = 0;
+    int attempts_ = 0;  // recoveries since the last progress
+    bool off_now_ = false;
+    float off_peak_ = 0;
+    std::size_t off_peak_at_ = 0;
+    bool at_edge_ = false;
+    RouteReport report_;
+};
+
+class Autopilot {
+public:
+    explicit Autopilot(snow::Engine& engine, AutopilotParams params = {});
+
+    // Off lets go of the controls: neutral input from then on.
+    void set_enabled(bool on);
+    bool enabled() const { return enabled_; }
+    // Once per frame, before the frame.
+    void update();
+
+    // The driver of the current level's route, once it has one.
+    const RouteDriver* driver() const { return driver_ ? &*driver_ : nullptr; }
+
+private:
+    bool press_buttons();
+    void note(const std::string& problem);
+
+    snow::Engine& engine_;
+    AutopilotParams params_;
+    bool enabled_ = false;
+    snow::ObjectRef level_root_;  // whose route the driver follows
+    std::optional<RouteDriver> driver_;
+    std::string problem_;  // the last thing logged as in the way, so it is logged once
+};
