@@ -51,8 +51,8 @@ ROUTES = [
     # 4: down the north road past its post, load, on to the east
     [(-60, 600)] + inward(NORTH, 4) + EAST[:2] + [(210, -8)],
     # 5: the farm roads and the cow field
-    [(260, 320), (340, 380), (450, 400), (540, 470), (600, 560), (700, 600), (790, 560),
-     (860, 620), (920, 700), (880, 790), (780, 830)],
+    [(260, 320), (340, 380), (450, 400), (540, 470), (600, 560), (700, 600), (750, 680),
+     (700, 780), (600, 830), (500, 800)],
     # 6: in from the east post, load, out past the north post
     [(700, -60)] + inward(EAST) + NORTH[:5],
     # 7: up from the south, load, out through the west post to the far hills

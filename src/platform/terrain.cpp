@@ -188,29 +188,36 @@ void Terrain::generate() {
         }
         const float length = seg_start.back();
         const auto count = static_cast<std::size_t>(length / step) + 2;
-        std::vector<float> raw(count);
+        const auto radius = static_cast<std::ptrdiff_t>(std::max(3 * road.width, 30.0f) / step);
+        // Raw heights run on past both ends along the end directions, so the window is whole
+        // at the ends too: a road that ends on another then gets the same profile there as the
+        // road it joins, and the two surfaces meet without a step.
+        const auto pad = static_cast<std::size_t>(radius);
+        std::vector<float> raw(count + 2 * pad);
         std::size_t seg = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            float s = std::min(static_cast<float>(k) * step, length);
-            while (seg + 2 < seg_start.size() && s > seg_start[seg + 1])
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            float s = (static_cast<float>(k) - static_cast<float>(pad)) * step;
+            float along = std::clamp(s, 0.0f, length);
+            while (seg + 2 < seg_start.size() && along > seg_start[seg + 1])
                 ++seg;
             float seg_len = seg_start[seg + 1] - seg_start[seg];
-            float t = seg_len > 0 ? (s - seg_start[seg]) / seg_len : 0;
+            float t = seg_len > 0 ? (along - seg_start[seg]) / seg_len : 0;
             Vec2 a = road.points[seg], b = road.points[seg + 1];
-            raw[k] = height * hills(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, seed);
+            float x = a.x + (b.x - a.x) * t, z = a.y + (b.y - a.y) * t;
+            float beyond = s < 0 ? s : s > length ? s - length : 0;  // metres past an end
+            if (beyond != 0 && seg_len > 0) {
+                x += (b.x - a.x) / seg_len * beyond;
+                z += (b.y - a.y) / seg_len * beyond;
+            }
+            raw[k] = height * hills(x, z, seed);
         }
-        const auto radius = static_cast<std::ptrdiff_t>(std::max(3 * road.width, 30.0f) / step);
-        std::vector<double> prefix(count + 1, 0);
-        for (std::size_t k = 0; k < count; ++k)
+        std::vector<double> prefix(raw.size() + 1, 0);
+        for (std::size_t k = 0; k < raw.size(); ++k)
             prefix[k + 1] = prefix[k] + raw[k];
         std::vector<float> profile(count);
         for (std::size_t k = 0; k < count; ++k) {
-            auto lo = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(k) - radius);
-            auto hi = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(count),
-                                               static_cast<std::ptrdiff_t>(k) + radius + 1);
-            profile[k] = static_cast<float>(
-                (prefix[static_cast<std::size_t>(hi)] - prefix[static_cast<std::size_t>(lo)]) /
-                static_cast<double>(hi - lo));
+            std::size_t lo = k, hi = k + 2 * pad + 1;  // centred on raw[k + pad]
+            profile[k] = static_cast<float>((prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo));
         }
         auto profile_at = [&](float s) {
             float f = std::clamp(s / step, 0.0f, static_cast<float>(count - 1));

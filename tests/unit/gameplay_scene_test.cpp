@@ -11,6 +11,7 @@
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
 #include "platform/collider.h"
+#include "platform/terrain.h"
 #include "support.h"
 
 namespace {
@@ -96,6 +97,46 @@ TEST_F(GameplayScene, OnlyCompletionSwitchesTheMarkerOn) {
     EXPECT_EQ(markers, 1);
     game.run_for(5);
     EXPECT_EQ(game.prefs->find("l2"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// Every route is drivable: no step along its centreline steeper than a hill road's grade.
+TEST(GameplaySceneRoads, NoRidgesAlongTheRoutes) {
+    test::TestGame game{{.real_data = true}};
+    mainscen7::Levelno = 1;
+    game.engine().start();
+    game.engine().load_scene("GamePlaySnow");
+    game.frame();
+    snow::Terrain* terrain = nullptr;
+    for (auto* o : game.engine().active_scene()->objects_in_order())
+        if (auto* t = o->find<snow::Terrain>()) terrain = t;
+    ASSERT_NE(terrain, nullptr);
+    for (int L = 0; L < 10; ++L) {
+        snow::GameObject* route = nullptr;
+        for (auto* c : gammanger7::Instance->Levels.at(L)->children())
+            if (c->name() == "route_" + std::to_string(L)) route = c;
+        ASSERT_NE(route, nullptr);
+        float worst = 0;
+        std::size_t worst_at = 0;
+        const auto& wps = route->children();
+        for (std::size_t k = 0; k + 1 < wps.size(); ++k) {
+            auto a = wps[k]->position(), b = wps[k + 1]->position();
+            float len = std::hypot(b.x - a.x, b.z - a.z);
+            for (float s = 0; s + 2 <= len; s += 1) {
+                float x0 = a.x + (b.x - a.x) * s / len, z0 = a.z + (b.z - a.z) * s / len;
+                float x1 = a.x + (b.x - a.x) * (s + 2) / len, z1 = a.z + (b.z - a.z) * (s + 2) / len;
+                float grade = std::fabs(terrain->height_at(x1, z1) - terrain->height_at(x0, z0)) / 2;
+                if (grade > worst) {
+                    worst = grade;
+                    worst_at = k;
+                }
+            }
+        }
+        EXPECT_LT(worst, 0.2f) << "level " << L + 1 << " at waypoint " << worst_at;
+    }
 }
 
 }  // namespace

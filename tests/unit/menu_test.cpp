@@ -163,13 +163,16 @@ TEST_F(Menu, TheAboutAnimationStops71SecondsAfterTheFirstPress) {
 TEST_F(Menu, PanelsLinksAndLeaving) {
     open();
     struct Step {
-        void (mainscen7::*op)();
+        std::function<void()> op;
         const char* shown;
         const char* hidden;
     };
-    for (auto s : {Step{&mainscen7::SETTING, "setngpnl", "menupnl"}, Step{&mainscen7::STNGBACK, "menupnl", "setngpnl"},
-                   Step{&mainscen7::exit, "exitpannel", "menupnl"}, Step{&mainscen7::NO, "menupnl", "exitpannel"}}) {
-        (menu->*s.op)();
+    const Step steps[] = {{[this] { menu->SETTING(); }, "setngpnl", "menupnl"},
+                          {[this] { menu->STNGBACK(); }, "menupnl", "setngpnl"},
+                          {[this] { menu->exit(); }, "exitpannel", "menupnl"},
+                          {[this] { menu->NO(); }, "menupnl", "exitpannel"}};
+    for (const Step& s : steps) {
+        s.op();
         EXPECT_TRUE(active(s.shown)) << s.shown;
         EXPECT_FALSE(active(s.hidden)) << s.hidden;
     }

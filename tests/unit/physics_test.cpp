@@ -447,6 +447,27 @@ TEST(Terrain, GroundMatchesHeightAtAndRoadsAreLevel) {
     }
 }
 
+// Roads that share a stretch (routes through the same part of the network, their centrelines
+// a metre apart) and end inside one another leave no step where one of them stops.
+TEST(Terrain, RoadsEndingInsideOthersLeaveNoStep) {
+    auto steepest = [](const std::string& roads) {
+        test::TestGame game;
+        game.show(test::scene_json("s", R"([{"name": "map", "components": [
+            {"type": "Terrain", "size": 600, "resolution": 301, "height": 35, "seed": 7,
+             "flatten": [{"width": 10, "shoulder": 14, "points": [0, -250, 0, 250]})" + roads +
+                                                "]}]}]"));
+        auto& terrain = game.component<snow::Terrain>("map");
+        float worst = 0;
+        for (float z = -240; z < 240; z += 1)
+            worst = std::max(worst, std::fabs(terrain.height_at(0, z + 1) - terrain.height_at(0, z)));
+        return worst;
+    };
+    float alone = steepest("");
+    float shared = steepest(R"(, {"width": 10, "shoulder": 14, "points": [-250, -40, -60, -30, 0.8, -20, 0.8, 120]},
+                                 {"width": 10, "shoulder": 14, "points": [-0.9, 60, -0.9, 200, 150, 240]})");
+    EXPECT_LT(shared, alone + 0.03f) << "alone " << alone << ", shared " << shared;
+}
+
 TEST(Terrain, HeightsComeFromTheSeed) {
     test::TestGame game;
     game.show(test::scene_json("s", R"([
