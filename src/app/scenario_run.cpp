@@ -1,4 +1,5 @@
 #include <cmath>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -77,17 +78,37 @@ private:
         e_.frame(dt_);
     }
 
+    // Names and paths of live objects do not change, so what a name found stays found while
+    // the object lives and the scene stays; `wait-until` asks every frame. Tags and field
+    // references can point elsewhere from one frame to the next and are looked up each time.
     GameObject& object(const std::string& name) {
+        forget_on_scene_change();
+        bool cacheable = !name.starts_with("tag:") && name.find('.') == std::string::npos;
+        if (cacheable) {
+            if (auto it = objects_.find(name); it != objects_.end())
+                if (GameObject* o = it->second.get()) return *o;
+        }
         std::string why;
         GameObject* o = find_object(e_, name, &why);
         if (!o) fail(why);
+        if (cacheable) objects_[name] = snow::ObjectRef(o);
         return *o;
     }
     snow::Component& single(const std::string& type) {
+        forget_on_scene_change();
+        if (auto it = singles_.find(type); it != singles_.end())
+            if (snow::Component* c = it->second.get_base()) return *c;
         std::string why;
         snow::Component* c = find_single_component(e_, type, &why);
         if (!c) fail(why);
+        singles_[type] = snow::ComponentRefBase(c);
         return *c;
+    }
+    void forget_on_scene_change() {
+        if (e_.active_scene() == cached_scene_) return;
+        cached_scene_ = e_.active_scene();
+        objects_.clear();
+        singles_.clear();
     }
 
     void step(const ScriptCommand& c);
@@ -98,6 +119,9 @@ private:
 
     Session& s_;
     snow::Engine& e_;
+    std::map<std::string, snow::ObjectRef> objects_;
+    std::map<std::string, snow::ComponentRefBase> singles_;
+    const snow::Scene* cached_scene_ = nullptr;
     const Script& script_;
     double dt_;
     std::int64_t slot_ = 0;

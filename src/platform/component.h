@@ -88,7 +88,7 @@ private:
     bool start_queued_ = false;
     bool enabled_hooks_ = false;  // on_enable ran without a matching on_disable
     std::uint32_t first_task_ = 0;
-    std::size_t live_index_ = 0;
+    std::size_t list_index_[4] = {0, 0, 0, 0};  // in the engine's hook lists
     std::uint32_t slot_ = 0;
     std::uint32_t generation_ = 0;
 };

@@ -132,25 +132,31 @@ void Engine::frame(double real_dt) {
     while (fixed_accumulator_ >= time_.fixed_delta_time - 1e-9 && steps < max_fixed_steps) {
         fixed_accumulator_ -= time_.fixed_delta_time;
         ++steps;
-        for_each_live([](Component& c) { c.fixed_update(); }, "fixed_update");
+        for_each_live(fixed_hook, [](Component& c) { c.fixed_update(); }, "fixed_update");
         if (physics_) physics_->step(time_.fixed_delta_time);
     }
     if (steps == max_fixed_steps) fixed_accumulator_ = 0;
 
-    for_each_live([](Component& c) { c.update(); }, "update");
+    for_each_live(update_hook, [](Component& c) { c.update(); }, "update");
     scheduler_.run_due();
-    for_each_live([](Component& c) { c.late_update(); }, "late_update");
+    for_each_live(late_hook, [](Component& c) { c.late_update(); }, "late_update");
     if (camera_dirty_) update_showing_camera();
     backend_->render(*this);
     end_of_frame();
 }
 
-void Engine::for_each_live(const std::function<void(Component&)>& fn, std::string_view what) {
+template <class F>
+void Engine::for_each_live(HookList list, F&& fn, std::string_view what) {
     // Index loop: hooks may add components (appended, reached this pass) or destroy (nulled).
-    for (std::size_t i = 0; i < live_.size(); ++i) {
-        Component* c = live_[i];
+    auto& items = lists_[list].items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Component* c = items[i];
         if (!c || !c->is_active_and_enabled() || c->object_->dead_) continue;
-        call(*c, what, [&] { fn(*c); });
+        try {
+            fn(*c);
+        } catch (...) {
+            report(*c, what, std::current_exception());
+        }
     }
 }
 
@@ -174,11 +180,13 @@ void Engine::end_of_frame() {
         for (const ObjectRef& ref : queue)
             if (GameObject* o = ref.get()) destroy_now(*o);
     }
-    // Drop the holes destroyed components left once they are a good part of the list.
-    std::size_t holes = static_cast<std::size_t>(std::count(live_.begin(), live_.end(), nullptr));
-    if (holes > 64 && holes * 4 > live_.size()) {
-        std::erase(live_, nullptr);
-        for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->live_index_ = i;
+    // Drop the holes destroyed components left once they are a good part of a list.
+    for (int l = 0; l < hook_lists; ++l) {
+        LiveList& list = lists_[l];
+        if (list.holes <= 64 || list.holes * 4 <= list.items.size()) continue;
+        std::erase(list.items, nullptr);
+        list.holes = 0;
+        for (std::size_t i = 0; i < list.items.size(); ++i) list.items[i]->list_index_[l] = i;
     }
     prefs_->tick(wall_time());
 }
@@ -195,12 +203,13 @@ void Engine::set_background(bool background) {
     if (background == background_) return;
     if (trace_) trace_->event("app", {{"value", background ? "background" : "foreground"}});
     if (background) {
-        for_each_live([](Component& c) { c.on_application_pause(true); }, "on_application_pause");
+        for_each_live(all_components, [](Component& c) { c.on_application_pause(true); },
+                      "on_application_pause");
         background_ = true;
         prefs_->flush();
     } else {
         background_ = false;
-        for_each_live([](Component& c) { c.on_application_pause(false); },
+        for_each_live(all_components, [](Component& c) { c.on_application_pause(false); },
                       "on_application_pause");
     }
 }
@@ -348,8 +357,13 @@ void Engine::register_component(GameObject& object, std::unique_ptr<Component> c
     c->object_ = &object;
     c->type_ = &type;
     c->slot_ = registry_.add(c.get(), &c->generation_);
-    c->live_index_ = live_.size();
-    live_.push_back(c.get());
+    const bool in_list[hook_lists] = {true, type.has_fixed_update, type.has_update,
+                                      type.has_late_update};
+    for (int l = 0; l < hook_lists; ++l) {
+        if (!in_list[l]) continue;
+        c->list_index_[l] = lists_[l].items.size();
+        lists_[l].items.push_back(c.get());
+    }
     // Every reference knows its field's name from the start, so one the scene leaves unset
     // is reported by name too.
     for (const FieldInfo& f : type.fields) {
@@ -439,7 +453,14 @@ void Engine::destroy_now(GameObject& object, bool unlink) {
             scheduler_.drop_all(*c);
             if (c->start_queued_) std::replace(start_queue_.begin(), start_queue_.end(), c.get(),
                                                 static_cast<Component*>(nullptr));
-            live_[c->live_index_] = nullptr;
+            const TypeInfo& t = c->type();
+            const bool in_list[hook_lists] = {true, t.has_fixed_update, t.has_update,
+                                              t.has_late_update};
+            for (int l = 0; l < hook_lists; ++l) {
+                if (!in_list[l]) continue;
+                lists_[l].items[c->list_index_[l]] = nullptr;
+                ++lists_[l].holes;
+            }
             registry_.remove_component(c->slot_);
         }
         registry_.remove_object(o->slot_);

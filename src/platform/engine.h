@@ -231,7 +231,15 @@ private:
     void enable_component(Component& c);
     void disable_component(Component& c);
     void run_starts();
-    void for_each_live(const std::function<void(Component&)>& fn, std::string_view what);
+    // The components of loaded scenes: every one, and those with each per-frame hook. Entries
+    // of destroyed components are null until the list is compacted.
+    enum HookList { all_components, fixed_hook, update_hook, late_hook, hook_lists };
+    struct LiveList {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    template <class F>
+    void for_each_live(HookList list, F&& fn, std::string_view what);
     void end_of_frame();
     void register_component(GameObject& object, std::unique_ptr<Component> c,
                             const TypeInfo& type);
@@ -270,7 +278,7 @@ private:
     std::map<std::string, std::shared_ptr<const SceneData>, std::less<>> scene_cache_;
     std::mutex cache_mutex_;
 
-    std::vector<Component*> live_;  // every component of a loaded scene, in creation order
+    LiveList lists_[hook_lists];
     std::vector<Component*> start_queue_;
     std::vector<ObjectRef> destroy_queue_;
     DriverInput driver_input_;

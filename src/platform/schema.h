@@ -84,6 +84,10 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
     std::function<void()> reset_statics;  // run when an engine starts and stops
+    // Which per-frame hooks the type has, so the frame loop visits only those components.
+    bool has_fixed_update = true;
+    bool has_update = true;
+    bool has_late_update = true;
 
     const FieldInfo* field(std::string_view n) const;
     const OpInfo* op(std::string_view n) const;
@@ -264,6 +268,10 @@ public:
         auto info = std::make_unique<TypeInfo>();
         info->name = component_type_name<T>();
         info->make = [] { return std::make_unique<T>(); };
+        // A type that does not override a hook names the base's own member.
+        info->has_fixed_update = !std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>;
+        info->has_update = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+        info->has_late_update = !std::is_same_v<decltype(&T::late_update), void (Component::*)()>;
         Schema<T> schema(*info);
         T::describe(schema);
         auto& ref = *info;
