@@ -163,6 +163,10 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
     } else if (v == "level") {
         count(t, 2, "level N");
         c.integer = integer(word(1), "a level", i32_min, i32_max);
+    } else if (v == "slide") {
+        count(t, 3, "slide OBJECT VALUE");
+        c.args = {word(1)};
+        c.number = number(word(2), "a slider value");
     } else if (v == "click" || v == "enter") {
         count(t, 2, v == "click" ? "click OBJECT" : "enter OBJECT");
         c.args = {word(1)};
@@ -308,6 +312,10 @@ void LineParser::condition(const std::vector<Token>& t, std::size_t at, const st
     } else if (w == "timescale" || w == "volume") {
         words(2, w + " X");
         c.number = number(word(1), "a number");
+    } else if (w == "slider") {
+        words(3, "slider OBJECT X");
+        c.args = {word(1)};
+        c.number = number(word(2), "a slider value");
     } else if (w == "near") {
         words(3, "near OBJECT METRES");
         c.args = {word(1)};

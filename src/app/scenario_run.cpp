@@ -144,6 +144,10 @@ void Runner::step(const ScriptCommand& c) {
         GameObject& o = object(c.args[0]);
         std::string why = snow::click(e_, o);
         if (!why.empty()) fail("cannot click " + o.path() + ": " + why);
+    } else if (v == "slide") {
+        GameObject& o = object(c.args[0]);
+        std::string why = snow::slide(e_, o, static_cast<float>(c.number));
+        if (!why.empty()) fail("cannot slide " + o.path() + ": " + why);
     } else if (v == "call") {
         snow::Component& comp = single(c.args[0]);
         const snow::OpInfo* op = comp.type().op(c.args[1]);
@@ -325,6 +329,12 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
     } else if (w == "volume") {
         double vol = e_.listener_volume();
         return verdict(std::fabs(vol - c.number) < 1e-6, "volume " + fmt(c.number), fmt(vol));
+    } else if (w == "slider") {
+        GameObject& o = object(c.args[0]);
+        auto* slider = o.find<snow::Slider>();
+        if (!slider) fail(o.path() + " has no Slider");
+        return verdict(std::fabs(slider->value() - c.number) < 1e-6,
+                       "slider " + o.path() + " at " + fmt(c.number), fmt(slider->value()));
     } else if (w == "near") {
         GameObject& o = object(c.args[0]);
         auto& car = static_cast<snow::CarController&>(single("CarController"));

@@ -138,4 +138,23 @@ std::string click(Engine& engine, GameObject& object) {
     return {};
 }
 
+std::string slide(Engine& engine, GameObject& object, float value) {
+    if (!object.active_in_hierarchy()) return "it is inactive";
+    auto* slider = object.find<Slider>();
+    if (!slider) return "it is not a slider";
+    if (!slider->enabled() || !slider->interactable) return "the slider is not interactable";
+    ScreenRect r = object.screen_rect();
+    GameObject* top = hit_test(engine, r.cx(), r.cy());
+    bool reaches = false;
+    for (GameObject* o = top; o; o = o->parent())
+        if (o == &object) reaches = true;
+    if (!reaches)
+        return "it is covered by " + (top ? top->path() : std::string("nothing that presses"));
+    if (auto* trace = engine.trace()) trace->event("click", {{"obj", object.path()}});
+    if (auto* button = object.find<Button>(); button && button->enabled() && button->interactable)
+        button->press();
+    slider->set_value(value);
+    return {};
+}
+
 }  // namespace snow

@@ -96,5 +96,8 @@ Button* button_at(Engine& engine, float x, float y);
 // Presses the button on `object` as a player would, at the centre of its rectangle. Returns
 // an empty string on success, else why not ("inactive", "not a button", "covered by ...").
 std::string click(Engine& engine, GameObject& object);
+// Drags the slider on `object` to `value` as a player would: the press lands on the slider
+// (its bindings run, if it has a Button) and the value follows. Errors as click().
+std::string slide(Engine& engine, GameObject& object, float value);
 
 }  // namespace snow
