@@ -57,6 +57,9 @@ struct BuildSettings {
 
 class AudioSource;
 class Camera;
+namespace ads {
+class AdsSdk;
+}
 
 enum class SoundCue { play, one_shot, stop };
 
@@ -119,6 +122,7 @@ struct EngineConfig {
     Log* log = nullptr;
     PrefsStore* prefs = nullptr;
     Trace* trace = nullptr;  // may be null
+    ads::AdsSdk* ads = nullptr;  // the mobile ads SDK; may be null (no ads)
     // The device's wall clock in seconds since start; also drives the preference flushes.
     std::function<double()> wall_clock;
 };
@@ -206,6 +210,8 @@ public:
     const ComponentTypes& types() const { return *types_; }
     const BuildSettings& build() const { return build_; }
     Backend& backend() { return *backend_; }
+    // The ads SDK, or null in a game built without one.
+    ads::AdsSdk* ads() { return ads_; }
 
     // Runs game code on behalf of `c`: a MissingReference (or any exception) is logged in one
     // line naming the component, its object's path and the field, and the game goes on.
@@ -251,6 +257,7 @@ private:
     Log* log_;
     PrefsStore* prefs_;
     Trace* trace_;
+    ads::AdsSdk* ads_;
     std::function<double()> wall_clock_;
 
     Registry registry_;

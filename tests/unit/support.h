@@ -23,6 +23,7 @@
 #include "platform/scene_data.h"
 #include "platform/schema.h"
 #include "platform/trace.h"
+#include "scripted_ads.h"
 #include "temp_dir.h"
 
 namespace test {
@@ -69,6 +70,7 @@ public:
         config.log = &log;
         config.prefs = prefs.get();
         config.trace = trace.get();
+        config.ads = &ads;
         config.wall_clock = [this] { return wall; };
         engine_ = std::make_unique<snow::Engine>(std::move(config));
     }
@@ -129,6 +131,7 @@ public:
 
     snow::Log log;
     snow::HeadlessBackend backend;
+    ScriptedAds ads;
     snow::ComponentTypes types;
     std::unique_ptr<snow::PrefsStore> prefs;
     std::unique_ptr<snow::Trace> trace;
