@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/ads_sdk.h"
+#include "platform/consent_sdk.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/prefs.h"
@@ -53,11 +54,14 @@ Engine::Engine(EngineConfig config)
       prefs_(config.prefs),
       trace_(config.trace),
       ads_(config.ads),
+      consent_(config.consent),
+      analytics_(config.analytics),
       wall_clock_(std::move(config.wall_clock)),
       scheduler_(*this),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
     types_->reset_statics();
     if (ads_) ads_->attach(main_thread_);
+    if (consent_) consent_->attach(main_thread_);
     if (trace_) {
         prefs_->on_write = [this](std::string_view key, const PrefValue& v) {
             if (auto* i = std::get_if<std::int32_t>(&v))

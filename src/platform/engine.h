@@ -60,6 +60,12 @@ class Camera;
 namespace ads {
 class AdsSdk;
 }
+namespace consent {
+class ConsentSdk;
+}
+namespace analytics {
+class AnalyticsSdk;
+}
 
 enum class SoundCue { play, one_shot, stop };
 
@@ -123,6 +129,8 @@ struct EngineConfig {
     PrefsStore* prefs = nullptr;
     Trace* trace = nullptr;  // may be null
     ads::AdsSdk* ads = nullptr;  // the mobile ads SDK; may be null (no ads)
+    consent::ConsentSdk* consent = nullptr;        // may be null
+    analytics::AnalyticsSdk* analytics = nullptr;  // may be null
     // The device's wall clock in seconds since start; also drives the preference flushes.
     std::function<double()> wall_clock;
 };
@@ -212,6 +220,8 @@ public:
     Backend& backend() { return *backend_; }
     // The ads SDK, or null in a game built without one.
     ads::AdsSdk* ads() { return ads_; }
+    consent::ConsentSdk* consent() { return consent_; }
+    analytics::AnalyticsSdk* analytics() { return analytics_; }
 
     // Runs game code on behalf of `c`: a MissingReference (or any exception) is logged in one
     // line naming the component, its object's path and the field, and the game goes on.
@@ -258,6 +268,8 @@ private:
     PrefsStore* prefs_;
     Trace* trace_;
     ads::AdsSdk* ads_;
+    consent::ConsentSdk* consent_;
+    analytics::AnalyticsSdk* analytics_;
     std::function<double()> wall_clock_;
 
     Registry registry_;

@@ -1,0 +1,71 @@
+// The consent SDK: the player's advertising consent, asked through a form where the law wants
+// it. Every completion runs on the main thread (the implementation hands it to the engine's
+// main-thread queue).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace snow {
+
+class MainThreadQueue;
+
+namespace consent {
+
+enum class Status { unknown, not_required, required, obtained };
+const char* to_string(Status s);
+
+enum class Region { eea, other };
+
+struct DebugSettings {
+    std::optional<Region> region;                   // overrides the device's region
+    std::vector<std::string> test_device_hashed_ids;  // devices that may use the debug region
+};
+
+struct RequestParameters {
+    bool tag_for_under_age_of_consent = false;
+    std::optional<DebugSettings> debug;
+};
+
+struct FormError {
+    int code = 0;
+    std::string message;
+};
+
+using Done = std::function<void(std::optional<FormError>)>;
+
+class ConsentForm {
+public:
+    virtual ~ConsentForm() = default;
+    // Shows the form; `done` runs when the player has answered (or it failed).
+    virtual void show(Done done) = 0;
+};
+
+class ConsentSdk {
+public:
+    virtual ~ConsentSdk() = default;
+    void attach(MainThreadQueue& main_thread) { main_thread_ = &main_thread; }
+
+    virtual void request_info_update(const RequestParameters& params, Done done) = 0;
+    // Loads the form and shows it when consent is required; `done` runs once it is answered,
+    // or at once when nothing had to be asked.
+    virtual void load_and_show_form_if_required(Done done) = 0;
+    virtual bool can_request_ads() const = 0;
+    virtual bool form_available() const = 0;
+    virtual void load_form(
+        std::function<void(std::unique_ptr<ConsentForm>, std::optional<FormError>)> done) = 0;
+    virtual Status status() const = 0;
+
+protected:
+    // Any thread: runs `fn` on the main thread at the next frame.
+    void deliver(std::function<void()> fn);
+
+private:
+    MainThreadQueue* main_thread_ = nullptr;
+};
+
+}  // namespace consent
+}  // namespace snow

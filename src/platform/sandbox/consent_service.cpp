@@ -1,0 +1,192 @@
+#include "platform/sandbox/consent_service.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+#include "platform/trace.h"
+
+namespace snow::sandbox {
+
+using consent::FormError;
+using consent::Status;
+
+class ConsentService::Form final : public consent::ConsentForm {
+public:
+    explicit Form(ConsentService& service) : service_(service) {}
+    void show(consent::Done done) override {
+        service_.trace("show_form");
+        if (service_.fail_form_) {
+            service_.fail_form_ = false;
+            FormError e{2, "the consent form could not be shown"};
+            service_.trace("form_failed", &e);
+            service_.deliver([done, e] { done(e); });
+            return;
+        }
+        service_.open(std::move(done));
+    }
+
+private:
+    ConsentService& service_;
+};
+
+ConsentService::ConsentService(std::filesystem::path dir, consent::Region region, Log& log,
+                               Trace* trace)
+    : file_(std::move(dir) / "consent.json"), region_(region), log_(log), trace_(trace) {
+    load_decision();
+}
+
+void ConsentService::trace(const char* op, const FormError* error) {
+    if (!trace_) return;
+    if (error)
+        trace_->event("consent", {{"op", op}, {"status", to_string(status_)}, {"error", error->message}});
+    else
+        trace_->event("consent", {{"op", op}, {"status", to_string(status_)}});
+}
+
+void ConsentService::request_info_update(const consent::RequestParameters& params,
+                                         consent::Done done) {
+    if (fail_update_) {
+        fail_update_ = false;
+        FormError e{1, "the consent information could not be updated"};
+        trace("update_failed", &e);
+        deliver([done, e] { done(e); });
+        return;
+    }
+    consent::Region region = region_;
+    if (params.debug && params.debug->region) region = *params.debug->region;
+    if (region != consent::Region::eea)
+        status_ = Status::not_required;
+    else
+        status_ = decision_ ? Status::obtained : Status::required;
+    trace("updated");
+    deliver([done] { done(std::nullopt); });
+}
+
+void ConsentService::load_and_show_form_if_required(consent::Done done) {
+    trace("load_and_show_if_required");
+    if (fail_form_) {
+        fail_form_ = false;
+        FormError e{2, "the consent form could not be loaded"};
+        trace("form_failed", &e);
+        deliver([done, e] { done(e); });
+        return;
+    }
+    if (status_ != Status::required) {
+        deliver([done] { done(std::nullopt); });
+        return;
+    }
+    open(std::move(done));
+}
+
+void ConsentService::open(consent::Done done) {
+    // A form shown while another is open replaces it; the earlier caller is told it failed.
+    if (open_form_) {
+        auto earlier = std::move(open_form_);
+        deliver([earlier] { earlier(FormError{3, "another consent form replaced this one"}); });
+    }
+    open_form_ = std::move(done);
+    trace("form_open");
+}
+
+bool ConsentService::can_request_ads() const {
+    return status_ == Status::not_required || (status_ == Status::obtained && decision_ == true);
+}
+
+// Forms exist where consent is asked: after an update in the EEA.
+bool ConsentService::form_available() const {
+    return status_ == Status::required || status_ == Status::obtained;
+}
+
+void ConsentService::load_form(
+    std::function<void(std::unique_ptr<consent::ConsentForm>, std::optional<FormError>)> done) {
+    trace("load_form");
+    if (fail_form_) {
+        fail_form_ = false;
+        FormError e{2, "the consent form could not be loaded"};
+        trace("form_failed", &e);
+        deliver([done, e] { done(nullptr, e); });
+        return;
+    }
+    // The completion owns the form once it runs; until then the queue holds it.
+    auto form = std::make_shared<std::unique_ptr<consent::ConsentForm>>(std::make_unique<Form>(*this));
+    deliver([done, form] { done(std::move(*form), std::nullopt); });
+}
+
+bool ConsentService::answer(bool accept) {
+    if (!open_form_) return false;
+    decision_ = accept;
+    status_ = Status::obtained;
+    store_decision();
+    auto done = std::move(open_form_);
+    open_form_ = nullptr;
+    trace(accept ? "accepted" : "refused");
+    deliver([done] { done(std::nullopt); });
+    return true;
+}
+
+// ---------------------------------------------------------------- the stored decision
+
+void ConsentService::load_decision() {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return;  // no decision yet
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    std::optional<bool> d;
+    if (text.size() < 4096) {
+        auto j = nlohmann::json::parse(text, nullptr, false);
+        if (j.is_object() && j.value("format", "") == "snowhaul-consent" && j.contains("decision") &&
+            j["decision"].is_string()) {
+            std::string v = j["decision"].get<std::string>();
+            if (v == "accept") d = true;
+            if (v == "refuse") d = false;
+        }
+    }
+    if (d) {
+        decision_ = d;
+        return;
+    }
+    // Unreadable: no decision, and the file is kept under a new name for a look later.
+    std::filesystem::path aside;
+    for (int n = 1;; ++n) {
+        aside = file_;
+        aside += ".corrupt-" + std::to_string(n);
+        if (!std::filesystem::exists(aside)) break;
+    }
+    std::error_code ec;
+    std::filesystem::rename(file_, aside, ec);
+    log_.error("[consent] " + file_.filename().string() + ": unreadable; kept as " +
+               aside.filename().string() + "; the player will be asked again");
+}
+
+void ConsentService::store_decision() {
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    std::string text = std::string(R"({"format": "snowhaul-consent", "version": 1, "decision": ")") +
+                       (*decision_ ? "accept" : "refuse") + "\"}\n";
+    auto tmp = file_;
+    tmp += ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    if (ok) ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (ok) ok = ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (ok) ok = std::rename(tmp.c_str(), file_.c_str()) == 0;
+    if (ok) {
+        int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    if (!ok) log_.error("[consent] could not store the decision in " + file_.filename().string());
+}
+
+}  // namespace snow::sandbox

@@ -1,0 +1,151 @@
+// The consent service and the analytics sink on their own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/log.h"
+#include "platform/main_thread.h"
+#include "platform/sandbox/analytics_sink.h"
+#include "platform/sandbox/consent_service.h"
+#include "temp_dir.h"
+
+namespace {
+
+using snow::consent::Region;
+using snow::consent::Status;
+
+struct Service {
+    test::TempDir dir;
+    snow::Log log;
+    snow::MainThreadQueue queue;
+    std::unique_ptr<snow::sandbox::ConsentService> consent;
+    explicit Service(Region region = Region::eea) { reopen(region); }
+    void reopen(Region region) {
+        consent = std::make_unique<snow::sandbox::ConsentService>(dir.path(), region, log, nullptr);
+        consent->attach(queue);
+    }
+    void run() { queue.drain([](auto& job) { job(); }); }
+    // Update, then the form if required; returns whether the flow completed (and its error).
+    std::optional<std::optional<snow::consent::FormError>> flow() {
+        std::optional<std::optional<snow::consent::FormError>> result;
+        consent->request_info_update({}, [&](auto e) {
+            if (e) {
+                result = e;
+                return;
+            }
+            consent->load_and_show_form_if_required([&](auto e2) { result = e2; });
+        });
+        run();
+        run();
+        return result;
+    }
+};
+
+TEST(ConsentService, OutsideTheEeaNothingIsAsked) {
+    Service s(Region::other);
+    auto r = s.flow();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(*r);
+    EXPECT_EQ(s.consent->status(), Status::not_required);
+    EXPECT_TRUE(s.consent->can_request_ads());
+    EXPECT_FALSE(s.consent->form_available());
+}
+
+TEST(ConsentService, TheEeaAsksOnceAndRemembers) {
+    Service s;
+    EXPECT_FALSE(s.flow()) << "the form waits for the player";
+    EXPECT_TRUE(s.consent->form_open());
+    EXPECT_EQ(s.consent->status(), Status::required);
+    EXPECT_FALSE(s.consent->can_request_ads());
+    EXPECT_TRUE(s.consent->answer(true));
+    std::optional<snow::consent::FormError> none;
+    s.run();
+    EXPECT_EQ(s.consent->status(), Status::obtained);
+    EXPECT_TRUE(s.consent->can_request_ads());
+    // The next run finds the decision and asks nothing.
+    s.reopen(Region::eea);
+    auto r = s.flow();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(s.consent->form_open());
+    EXPECT_EQ(s.consent->status(), Status::obtained);
+    EXPECT_TRUE(s.consent->can_request_ads());
+}
+
+TEST(ConsentService, RefusalMeansNoAdsAndADebugRegionOverrides) {
+    Service s(Region::other);
+    snow::consent::RequestParameters p;
+    p.debug = snow::consent::DebugSettings{Region::eea, {"0123456789ABCDEF0123456789ABCDEF"}};
+    s.consent->request_info_update(p, [](auto) {});
+    s.run();
+    EXPECT_EQ(s.consent->status(), Status::required);
+    s.consent->load_and_show_form_if_required([](auto) {});
+    s.consent->answer(false);
+    s.run();
+    EXPECT_EQ(s.consent->status(), Status::obtained);
+    EXPECT_FALSE(s.consent->can_request_ads());
+}
+
+TEST(ConsentService, InjectedErrorsAndACorruptDecisionFile) {
+    Service s;
+    s.consent->fail_next_update();
+    auto r = s.flow();
+    ASSERT_TRUE(r && *r);
+    s.consent->fail_next_form();
+    r = s.flow();
+    ASSERT_TRUE(r && *r);
+    EXPECT_FALSE(s.consent->form_open());
+
+    std::ofstream(s.dir.path() / "consent.json") << "{not json";
+    s.reopen(Region::eea);
+    EXPECT_FALSE(s.consent->decision());
+    EXPECT_TRUE(std::filesystem::exists(s.dir.path() / "consent.json.corrupt-1"));
+    EXPECT_TRUE(s.log.contains("[consent] consent.json: unreadable; kept as consent.json.corrupt-1"));
+    EXPECT_FALSE(s.flow());
+    EXPECT_TRUE(s.consent->form_open()) << "a corrupt file counts as no decision";
+}
+
+TEST(AnalyticsSink, ChecksOnAWorkerThreadAndAppendsEvents) {
+    test::TempDir dir;
+    std::atomic<double> clock{12.5};
+    std::thread::id worker;
+    std::optional<snow::analytics::DependencyStatus> got;
+    {
+        snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [&] { return clock.load(); });
+        std::atomic<bool> done{false};
+        sink.check_and_fix_dependencies([&](auto status) {
+            worker = std::this_thread::get_id();
+            got = status;
+            sink.log_event("Game_Started");
+            done = true;
+        });
+        while (!done) std::this_thread::yield();
+        std::vector<std::thread> loggers;
+        for (int t = 0; t < 4; ++t)
+            loggers.emplace_back([&] {
+                for (int i = 0; i < 50; ++i) sink.log_event("tick");
+            });
+        for (auto& l : loggers) l.join();
+        sink.force_status(snow::analytics::DependencyStatus::unavailable_updating);
+        std::atomic<bool> again{false};
+        sink.check_and_fix_dependencies([&](auto status) {
+            EXPECT_EQ(status, snow::analytics::DependencyStatus::unavailable_updating);
+            again = true;
+        });
+        while (!again) std::this_thread::yield();
+    }
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_EQ(got, snow::analytics::DependencyStatus::available);
+    std::ifstream in(dir.path() / "analytics.jsonl");
+    std::string line;
+    int lines = 0;
+    std::getline(in, line);
+    EXPECT_NE(line.find("\"event\":\"Game_Started\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"time\":12.5"), std::string::npos) << line;
+    for (lines = 1; std::getline(in, line); ++lines) EXPECT_EQ(line.back(), '}');
+    EXPECT_EQ(lines, 201);
+    EXPECT_STREQ(snow::analytics::to_string(snow::analytics::DependencyStatus::unavailable_permission),
+                 "UnavailablePermission");
+}
+
+}  // namespace
