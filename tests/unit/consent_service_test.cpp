@@ -27,14 +27,16 @@ struct Service {
     }
     void run() { queue.drain([](auto& job) { job(); }); }
     // Update, then the form if required; returns whether the flow completed (and its error).
+    // The result lives here: a form left open completes after flow() has returned.
+    std::optional<std::optional<snow::consent::FormError>> result;
     std::optional<std::optional<snow::consent::FormError>> flow() {
-        std::optional<std::optional<snow::consent::FormError>> result;
-        consent->request_info_update({}, [&](auto e) {
+        result.reset();
+        consent->request_info_update({}, [this](auto e) {
             if (e) {
                 result = e;
                 return;
             }
-            consent->load_and_show_form_if_required([&](auto e2) { result = e2; });
+            consent->load_and_show_form_if_required([this](auto e2) { result = e2; });
         });
         run();
         run();
@@ -59,8 +61,8 @@ TEST(ConsentService, TheEeaAsksOnceAndRemembers) {
     EXPECT_EQ(s.consent->status(), Status::required);
     EXPECT_FALSE(s.consent->can_request_ads());
     EXPECT_TRUE(s.consent->answer(true));
-    std::optional<snow::consent::FormError> none;
     s.run();
+    ASSERT_TRUE(s.result) << "the flow completes once the player answers";
     EXPECT_EQ(s.consent->status(), Status::obtained);
     EXPECT_TRUE(s.consent->can_request_ads());
     // The next run finds the decision and asks nothing.
