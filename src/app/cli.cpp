@@ -6,11 +6,13 @@
 const char* usage_text() {
     return "usage: snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] "
            "[--fps N]\n"
-           "  --headless      no window or sound device (the only backend so far)\n"
-           "  --script FILE   run a scenario script and exit (0 passed, 1 failed, 2 bad script)\n"
-           "  --trace FILE|-  write the JSON Lines trace to FILE or stdout\n"
-           "  --data-dir DIR  keep the player's data in DIR (default $XDG_DATA_HOME/snowhaul)\n"
-           "  --fps N         frames per second of the fixed frame time (default 60)\n";
+           "                [--device-ram MB]\n"
+           "  --headless        no window or sound device (the only backend so far)\n"
+           "  --script FILE     run a scenario script and exit (0 passed, 1 failed, 2 bad script)\n"
+           "  --trace FILE|-    write the JSON Lines trace to FILE or stdout\n"
+           "  --data-dir DIR    keep the player's data in DIR (default $XDG_DATA_HOME/snowhaul)\n"
+           "  --fps N           frames per second of the fixed frame time (default 60)\n"
+           "  --device-ram MB   the device's memory as the game sees it (default the machine's)\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
@@ -56,6 +58,17 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             cl.fps = fps;
+        } else if (a == "--device-ram") {
+            auto* v = value("--device-ram");
+            if (!v) return std::nullopt;
+            std::int32_t mb = 0;
+            auto r = std::from_chars(v->data(), v->data() + v->size(), mb);
+            if (r.ec != std::errc() || r.ptr != v->data() + v->size() || mb < 1) {
+                *error = "--device-ram takes a whole number of megabytes above 0, not \"" + *v +
+                         "\"";
+                return std::nullopt;
+            }
+            cl.device_ram_mb = mb;
         } else {
             *error = "unknown option \"" + a + "\"";
             return std::nullopt;

@@ -1,7 +1,9 @@
 // The command line:
 //   snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] [--fps N]
+//            [--device-ram MB]
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ struct CommandLine {
     std::string trace;
     std::string data_dir;
     double fps = 60;
+    std::optional<std::int32_t> device_ram_mb;
     bool help = false;
 };
 

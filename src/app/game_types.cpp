@@ -1,6 +1,7 @@
 #include "app/game_types.h"
 
 #include "ads/AdsManager.h"
+#include "ads/BannerAds.h"
 #include "flow/LevelLock.h"
 #include "flow/startscen.h"
 #include "frontend/AudioSystem.h"
@@ -25,4 +26,5 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<IgnoreCollisions>();
     types.add<truckplayer>();
     types.add<AdsManager>();
+    types.add<BannerAds>();
 }

@@ -32,6 +32,7 @@ int run_realtime(Session& session, double fps) {
     while (!engine.quit_requested() && !stop_requested.load()) {
         auto now = clock::now();
         session.set_wall(std::chrono::duration<double>(now - start).count());
+        session.ads().pump(session.wall());
         engine.frame(std::chrono::duration<double>(now - last).count());
         last = now;
         next += std::chrono::duration_cast<clock::duration>(period);
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     options.data_dir =
         cl->data_dir.empty() ? snow::default_data_dir() : std::filesystem::path(cl->data_dir);
     options.trace = cl->trace;
+    options.device_ram_mb = cl->device_ram_mb;
 
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;

@@ -5,6 +5,7 @@
 #include "app/scenario.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/sandbox/ad_network.h"
 #include "platform/scene_data.h"
 #include "platform/schema.h"
 
@@ -122,6 +123,26 @@ public:
             std::string list;
             for (auto& s : build_.scenes) list += (list.empty() ? "" : ", ") + s;
             fail("no scene \"" + name + "\" in the build (" + list + ")");
+        }
+    }
+
+    // An ad format's name; `full_screen` leaves out banners.
+    std::string format(const std::string& name, bool full_screen) const {
+        auto f = snow::sandbox::format_from_string(name);
+        if (!f || (full_screen && *f == snow::ads::Format::banner))
+            fail(std::string(full_screen ? "expected a full-screen format (interstitial, rewarded, "
+                                         : "expected a format (banner, interstitial, rewarded, ") +
+                 "rewarded_interstitial, app_open), found \"" + name + "\"");
+        return name;
+    }
+    // A banner slot of the ad manager: it has the boolean fields SLOTLoaded and SLOTShowing.
+    void banner_slot(const std::string& slot) const {
+        const snow::TypeInfo& ads = type("AdsManager");
+        for (const char* flag : {"Loaded", "Showing"}) {
+            const snow::FieldInfo* f = ads.field(slot + flag);
+            if (!f || f->kind != snow::FieldKind::boolean)
+                fail("AdsManager has no banner slot \"" + slot + "\" (no boolean field " + slot +
+                     flag + ")");
         }
     }
 
@@ -249,6 +270,30 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         if (word(1) != "on" && word(1) != "off")
             fail("expected on or off, found \"" + word(1) + "\"");
         c.what = word(1);
+    } else if (v == "ads") {
+        const char* usage = "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | "
+                            "close | autoclose SECONDS";
+        if (t.size() < 2) fail(usage);
+        c.what = word(1);
+        const std::string& w = c.what;
+        if (w == "fill") {
+            count(t, 4, "ads fill FORMAT RATE");
+            c.args = {format(word(2), false)};
+            c.number = number(word(3), "a fill rate from 0 to 1");
+            if (c.number < 0 || c.number > 1) fail("the fill rate goes from 0 to 1: " + word(3));
+        } else if (w == "latency" || w == "autoclose") {
+            count(t, 3, w == "latency" ? "ads latency SECONDS" : "ads autoclose SECONDS");
+            c.number = number(word(2), "seconds");
+            if (c.number < 0) fail("the " + w + " cannot be negative");
+            if (c.number > 1e7) fail(w + " too long: " + word(2));
+        } else if (w == "fail-next") {
+            count(t, 3, "ads fail-next FORMAT");
+            c.args = {format(word(2), false)};
+        } else if (w == "close") {
+            count(t, 2, "ads close");
+        } else {
+            fail("expected fill, latency, fail-next, close or autoclose, found \"" + w + "\"");
+        }
     } else {
         fail("unknown command \"" + v + "\"");
     }
@@ -321,6 +366,15 @@ void LineParser::condition(const std::vector<Token>& t, std::size_t at, const st
         c.args = {word(1)};
         c.number = number(word(2), "a distance in metres");
         if (c.number < 0) fail("a distance cannot be negative");
+    } else if (w == "ad-showing") {
+        words(2, "ad-showing FORMAT");
+        c.args = {format(word(1), true)};
+    } else if (w == "banner") {
+        words(3, "banner SLOT shown|hidden|none");
+        if (word(2) != "shown" && word(2) != "hidden" && word(2) != "none")
+            fail("expected shown, hidden or none, found \"" + word(2) + "\"");
+        banner_slot(word(1));
+        c.args = {word(1), word(2)};
     } else {
         fail("unknown expectation \"" + w + "\"");
     }

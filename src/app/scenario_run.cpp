@@ -2,7 +2,9 @@
 #include <map>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "app/autopilot.h"
 #include "app/lookup.h"
@@ -13,6 +15,7 @@
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/rigidbody.h"
+#include "platform/sandbox/ad_network.h"
 #include "platform/vehicle.h"
 #include "platform/scene_data.h"
 #include "platform/ui.h"
@@ -41,6 +44,43 @@ std::string fmt(double d) {
     s.precision(9);
     s << d;
     return s.str();
+}
+
+// The kind and position of the banners an ad-manager slot holds, read from its name:
+// "bannerView", the kind (nothing for the standard size, "Rectangle", "FullAdaptive",
+// "CustomWidthAdaptive", "Smart"), then the position ("TopLeft", "Center" or "Centre", ...).
+struct SlotShape {
+    snow::ads::Size::Kind kind;
+    bool full_width;
+    snow::ads::Position position;
+};
+
+std::optional<SlotShape> slot_shape(std::string_view slot) {
+    using K = snow::ads::Size::Kind;
+    using P = snow::ads::Position;
+    if (!slot.starts_with("bannerView")) return std::nullopt;
+    slot.remove_prefix(std::strlen("bannerView"));
+    SlotShape shape{K::standard, false, P::top};
+    for (auto [prefix, kind, full] : {std::tuple{"Rectangle", K::medium_rectangle, false},
+                                      std::tuple{"FullAdaptive", K::anchored_adaptive, true},
+                                      std::tuple{"CustomWidthAdaptive", K::anchored_adaptive, false},
+                                      std::tuple{"Smart", K::smart, false}}) {
+        if (!slot.starts_with(prefix)) continue;
+        slot.remove_prefix(std::strlen(prefix));
+        shape.kind = kind;
+        shape.full_width = full;
+        break;
+    }
+    for (auto [name, position] :
+         {std::pair{"Top", P::top}, std::pair{"Bottom", P::bottom}, std::pair{"TopLeft", P::top_left},
+          std::pair{"TopRight", P::top_right}, std::pair{"BottomLeft", P::bottom_left},
+          std::pair{"BottomRight", P::bottom_right}, std::pair{"Center", P::center},
+          std::pair{"Centre", P::center}}) {
+        if (slot != name) continue;
+        shape.position = position;
+        return shape;
+    }
+    return std::nullopt;
 }
 
 class Runner {
@@ -74,6 +114,7 @@ private:
     void tick() {
         ++slot_;
         s_.set_wall(static_cast<double>(slot_) * dt_);
+        s_.ads().pump(s_.wall());
         if (autopilot_ && !e_.in_background() && !e_.quit_requested()) autopilot_->update();
         e_.frame(dt_);
     }
@@ -116,6 +157,8 @@ private:
     // Looks at an expect condition; an object or component it cannot find is a Failure.
     Verdict evaluate(const ScriptCommand& c);
     void wait_until(const ScriptCommand& c);
+    void ads(const ScriptCommand& c);
+    Verdict banner(const ScriptCommand& c);
 
     Session& s_;
     snow::Engine& e_;
@@ -181,7 +224,51 @@ void Runner::step(const ScriptCommand& c) {
     } else if (v == "autopilot") {
         if (!autopilot_) autopilot_ = std::make_unique<Autopilot>(e_);
         autopilot_->set_enabled(c.what == "on");
+    } else if (v == "ads") {
+        ads(c);
     }
+}
+
+void Runner::ads(const ScriptCommand& c) {
+    auto& net = s_.ads();
+    const std::string& w = c.what;
+    if (w == "fill") {
+        net.set_fill(*snow::sandbox::format_from_string(c.args[0]), c.number);
+    } else if (w == "latency") {
+        net.set_latency(c.number, c.number);
+    } else if (w == "fail-next") {
+        net.fail_next(*snow::sandbox::format_from_string(c.args[0]));
+    } else if (w == "close") {
+        net.close();
+    } else if (w == "autoclose") {
+        net.set_autoclose(c.number);
+    }
+}
+
+// The ad manager's view holders are not described, so a slot has a view when either of its
+// flags is set or the network holds a view of the slot's kind at its position.
+Verdict Runner::banner(const ScriptCommand& c) {
+    const std::string& slot = c.args[0];
+    snow::Component& ads = single("AdsManager");
+    auto flag = [&](const char* suffix) {
+        return *static_cast<const bool*>(ads.type().field(slot + suffix)->address(ads));
+    };
+    const bool loaded = flag("Loaded");
+    const bool showing = flag("Showing");
+    std::size_t views = 0;
+    if (auto shape = slot_shape(slot)) {
+        for (const auto& v : s_.ads().banner_views())
+            views += v.size.kind == shape->kind && v.position == shape->position &&
+                     (v.size.kind != snow::ads::Size::Kind::anchored_adaptive ||
+                      (v.size.width == snow::ads::Size::full_width) == shape->full_width);
+    }
+    const bool view = loaded || showing || views > 0;
+    std::string state = !view ? "none" : showing ? "shown" : "hidden";
+    auto yes = [](bool b) { return b ? "true" : "false"; };
+    return verdict(state == c.args[1], "banner " + slot + " " + c.args[1],
+                   state + " (" + slot + "Loaded " + yes(loaded) + ", " + slot + "Showing " +
+                       yes(showing) + ", " + std::to_string(views) +
+                       " such view(s) in the ad network)");
 }
 
 void Runner::wait_until(const ScriptCommand& c) {
@@ -343,6 +430,16 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
         return verdict(metres <= c.number,
                        "the truck within " + fmt(c.number) + " m of " + o.path(),
                        fmt(metres) + " m");
+    } else if (w == "ad-showing") {
+        auto screen = s_.ads().screen();
+        std::string found = "no full-screen ad";
+        if (auto& f = screen.full_screen)
+            found = std::string(snow::ads::to_string(f->format)) + " (" + f->unit_id + ")";
+        return verdict(screen.full_screen &&
+                           snow::ads::to_string(screen.full_screen->format) == c.args[0],
+                       "a full-screen " + c.args[0] + " ad on screen", found);
+    } else if (w == "banner") {
+        return banner(c);
     }
     return verdict(false, "a known condition", "\"" + w + "\"");
 }

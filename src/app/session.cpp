@@ -38,6 +38,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     if (options.log_to_stderr) s->log_.add_sink(snow::stderr_sink());
     s->prefs_ = std::make_unique<snow::PrefsStore>(options.data_dir, s->log_);
     register_all_types(s->types_);
+    s->backend_.memory_mb = options.device_ram_mb;
 
     Session* self = s.get();
     if (!options.trace.empty()) {
@@ -62,6 +63,14 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
         });
     }
 
+    snow::sandbox::AdNetworkSettings ads;
+    ads.log = &s->log_;
+    // As on a phone, the game goes to the background while a full-screen ad covers it.
+    ads.on_cover = [self](bool covered) {
+        if (self->engine_) self->engine_->set_background(covered);
+    };
+    s->ads_ = std::make_unique<snow::sandbox::AdNetwork>(std::move(ads));
+
     snow::EngineConfig config;
     config.types = &s->types_;
     config.build = std::move(build);
@@ -69,6 +78,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     config.log = &s->log_;
     config.prefs = s->prefs_.get();
     config.trace = s->trace_.get();
+    config.ads = s->ads_.get();
     config.wall_clock = [self] { return self->wall(); };
     s->engine_ = std::make_unique<snow::Engine>(std::move(config));
     s->stamp_engine_ = s->engine_.get();
@@ -78,6 +88,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
 Session::~Session() {
     engine_.reset();
     stamp_engine_ = nullptr;
+    ads_.reset();
     prefs_.reset();
     if (trace_sink_) log_.remove_sink(trace_sink_);
     if (trace_) trace_->flush();

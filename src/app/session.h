@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/sandbox/ad_network.h"
 #include "platform/schema.h"
 #include "platform/trace.h"
 
@@ -22,6 +24,7 @@ struct SessionOptions {
     std::filesystem::path data_dir;   // the player's data (preferences)
     std::string trace;                // "" for none, "-" for stdout, else a file
     bool log_to_stderr = true;
+    std::optional<std::int32_t> device_ram_mb;  // else what the OS says
 };
 
 class Session {
@@ -37,6 +40,8 @@ public:
     snow::PrefsStore& prefs() { return *prefs_; }
     const snow::ComponentTypes& types() const { return types_; }
     snow::Trace* trace() { return trace_.get(); }
+    // The run's ads SDK; pumped once per frame slot of the device's clock.
+    snow::sandbox::AdNetwork& ads() { return *ads_; }
 
     // The device's wall clock, seconds since start; the runner moves it.
     double wall() const { return wall_.load(std::memory_order_relaxed); }
@@ -53,6 +58,7 @@ private:
     std::FILE* trace_file_ = nullptr;
     bool own_trace_file_ = false;
     std::unique_ptr<snow::Trace> trace_;
+    std::unique_ptr<snow::sandbox::AdNetwork> ads_;  // outlives the engine and what it holds
     std::unique_ptr<snow::Engine> engine_;
     snow::Engine* stamp_engine_ = nullptr;  // stays set while the engine tears down
     int trace_sink_ = 0;

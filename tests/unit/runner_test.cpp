@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/scenario.h"
+#include "app/session.h"
 #include "support.h"
 
 extern char** environ;
@@ -70,7 +71,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait-until 5 text Title Hello", "the expected text goes in double quotes"},
         BadLine{"wait-until 5 colour red", "unknown expectation \"colour\""},
         BadLine{"autopilot", "usage: autopilot on|off"},
-        BadLine{"autopilot maybe", "expected on or off, found \"maybe\""}));
+        BadLine{"autopilot maybe", "expected on or off, found \"maybe\""},
+        BadLine{"ads", "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
+                       "autoclose SECONDS"},
+        BadLine{"ads pause", "expected fill, latency, fail-next, close or autoclose, found \"pause\""},
+        BadLine{"ads fill banner", "usage: ads fill FORMAT RATE"},
+        BadLine{"ads fill video 1", "expected a format (banner, interstitial, rewarded, "
+                                    "rewarded_interstitial, app_open), found \"video\""},
+        BadLine{"ads fill banner lots", "expected a fill rate from 0 to 1, found \"lots\""},
+        BadLine{"ads fill app_open 1.5", "the fill rate goes from 0 to 1: 1.5"},
+        BadLine{"ads latency -0.1", "the latency cannot be negative"},
+        BadLine{"ads latency", "usage: ads latency SECONDS"},
+        BadLine{"ads autoclose soon", "expected seconds, found \"soon\""},
+        BadLine{"ads autoclose -3", "the autoclose cannot be negative"},
+        BadLine{"ads fail-next", "usage: ads fail-next FORMAT"},
+        BadLine{"ads fail-next Banner", "expected a format (banner, interstitial, rewarded, "
+                                        "rewarded_interstitial, app_open), found \"Banner\""},
+        BadLine{"ads close now", "usage: ads close"},
+        BadLine{"expect ad-showing", "usage: expect ad-showing FORMAT"},
+        BadLine{"expect ad-showing banner", "expected a full-screen format (interstitial, "
+                                            "rewarded, rewarded_interstitial, app_open), found "
+                                            "\"banner\""},
+        BadLine{"wait-until 5 ad-showing video", "expected a full-screen format (interstitial, "
+                                                 "rewarded, rewarded_interstitial, app_open), "
+                                                 "found \"video\""},
+        BadLine{"expect banner bannerViewTopLeft", "usage: expect banner SLOT shown|hidden|none"},
+        BadLine{"expect banner bannerViewTopLeft visible",
+                "expected shown, hidden or none, found \"visible\""},
+        BadLine{"expect banner bannerViewMiddle shown",
+                "AdsManager has no banner slot \"bannerViewMiddle\" (no boolean field "
+                "bannerViewMiddleLoaded)"},
+        BadLine{"expect banner showAppOpenAd none",
+                "AdsManager has no banner slot \"showAppOpenAd\" (no boolean field "
+                "showAppOpenAdLoaded)"}));
 
 TEST(ScriptParse, CommentsAndQuotes) {
     snow::ComponentTypes types;
@@ -278,6 +311,80 @@ TEST_F(GameBinary, TheAutopilotStartsTheLevelAndLetsGoWhenOff) {
     EXPECT_EQ(clicks, (std::vector<std::string>{"Canvas/objectpnl/ok_button", "Canvas/startbtn"}));
 }
 
+TEST_F(GameBinary, TheRunnerAsksTheAdNetwork) {
+    auto r = run_game({"--headless", "--script",
+                       script("ads fill interstitial 0\nads latency 0.2\nads autoclose 0\n"
+                              "ads fail-next rewarded\nads close\nwait 1\n"
+                              "expect ad-showing interstitial\n"),
+                       "--data-dir", data(), "--device-ram", "1024"},
+                      dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("s.scn:7: expected a full-screen interstitial ad on screen, found no "
+                         "full-screen ad"),
+              std::string::npos)
+        << r.err;
+}
+
+// A session as the game binary makes it, with the game asking for an interstitial that it
+// shows once loaded: the ad covers the game, which stands still until the runner closes it.
+TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
+    test::TempDir dir;
+    SessionOptions options;
+    options.game_data = std::filesystem::path(SNOWHAUL_DATA_DIR);
+    options.data_dir = dir.path() / "data";
+    options.trace = (dir.path() / "trace.jsonl").string();
+    options.log_to_stderr = false;
+    std::string error;
+    int code = 0;
+    auto session = Session::open(options, &error, &code);
+    ASSERT_TRUE(session) << error;
+    std::unique_ptr<snow::ads::InterstitialAd> ad;
+    std::vector<std::string> heard;  // what reached the game, with its frame number
+    auto& engine = session->engine();
+    auto note = [&](const char* what) {
+        heard.push_back(std::string(what) + " " + std::to_string(engine.time().frame_count));
+    };
+    session->ads().load_interstitial("unit-i", {}, [&](auto loaded, std::optional<snow::ads::Error>) {
+        ad = std::move(loaded);
+        if (!ad) return;
+        ad->on_impression = [&] { note("impression"); };
+        ad->on_closed = [&] { note("closed"); };
+        note("loaded");
+        ad->show();
+    });
+    auto script = parse_script("ads autoclose 0\n"
+                               "wait-until 2 ad-showing interstitial\n"
+                               "wait 5\n"
+                               "expect ad-showing interstitial\n"
+                               "ads close\n"
+                               "frames 1\n",
+                               "s.scn", session->types(), session->engine().build());
+    RunResult r = run_script(*session, script, 60);
+    EXPECT_EQ(r.exit_code, 0) << r.failure;
+    EXPECT_FALSE(engine.in_background());
+    ASSERT_EQ(heard.size(), 3u);
+    // Loaded at frame L; the impression waits for the game to come back, in the frame after
+    // the close, together with the close.
+    auto frame_of = [](const std::string& s) { return std::stoi(s.substr(s.find(' ') + 1)); };
+    EXPECT_EQ(heard[1].substr(0, 10), "impression");
+    EXPECT_EQ(frame_of(heard[1]), frame_of(heard[2]));
+    // It opens six frame slots (0.1 s) after the show: five frames run first, none while it
+    // covers the game, and the next sees the close.
+    EXPECT_EQ(frame_of(heard[2]), frame_of(heard[0]) + 6);
+    session.reset();
+    std::ifstream in(options.trace);
+    std::vector<std::pair<std::string, double>> app;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["ev"] == "app") app.emplace_back(j["value"], j["u"].get<double>());
+    }
+    ASSERT_EQ(app.size(), 2u);
+    EXPECT_EQ(app[0].first, "background");
+    EXPECT_EQ(app[1].first, "foreground");
+    // Covered from the slot it opened in until `ads close`, after the `wait 5`.
+    EXPECT_NEAR(app[1].second - app[0].second, 5.0, 1e-6);
+}
+
 TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {
     std::string why;
     auto lock = snow::DataDirLock::acquire(data(), &why);
@@ -296,6 +403,13 @@ TEST_F(GameBinary, BadFlagsAreNamed) {
     for (const auto& c : {Case{{"--fast"}, "unknown option \"--fast\""},
                           Case{{"--fps", "0"}, "--fps takes a number from 1 to 1000"},
                           Case{{"--script"}, "--script needs a value"},
+                          Case{{"--device-ram"}, "--device-ram needs a value"},
+                          Case{{"--device-ram", "0"},
+                               "--device-ram takes a whole number of megabytes above 0, not \"0\""},
+                          Case{{"--device-ram", "1.5"},
+                               "--device-ram takes a whole number of megabytes above 0, not \"1.5\""},
+                          Case{{"--device-ram", "99999999999"},
+                               "--device-ram takes a whole number of megabytes above 0"},
                           Case{{"--headless", "--script", "/nonexistent/s.scn"},
                                "cannot read the script /nonexistent/s.scn"}}) {
         auto r = run_game(c.args, dir.path());

@@ -1,8 +1,39 @@
 #include "platform/headless/headless_backend.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
 #include "platform/audio.h"
 
 namespace snow {
+
+std::int32_t os_memory_mb() {
+    std::int64_t kib = 0;
+    std::ifstream in("/proc/meminfo");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("MemTotal:")) continue;
+        std::istringstream(line.substr(9)) >> kib;
+        break;
+    }
+    std::int64_t mb = kib / 1024;
+    if (mb <= 0) {
+        long pages = sysconf(_SC_PHYS_PAGES);
+        long page = sysconf(_SC_PAGE_SIZE);
+        if (pages > 0 && page > 0) mb = static_cast<std::int64_t>(pages) * page / (1024 * 1024);
+    }
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(mb, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t HeadlessBackend::system_memory_mb() const {
+    if (memory_mb) return *memory_mb;
+    if (!os_memory_mb_) os_memory_mb_ = os_memory_mb();
+    return *os_memory_mb_;
+}
 
 void HeadlessBackend::sound(const AudioSource& source, std::string_view clip, SoundCue cue) {
     // Bounded: a looping engine hum restarted every frame must not grow without end.

@@ -2,6 +2,7 @@
 // reach the outside world is recorded instead.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace snow {
 class HeadlessBackend final : public Backend {
 public:
     void open_url(const std::string& url) override { opened_urls.push_back(url); }
-    std::int32_t system_memory_mb() const override { return memory_mb; }
+    // The device's memory: `memory_mb` when set, else the machine's (MemTotal of /proc/meminfo).
+    std::int32_t system_memory_mb() const override;
     void sound(const AudioSource& source, std::string_view clip, SoundCue cue) override;
 
     struct Played {
@@ -22,7 +24,13 @@ public:
     };
     std::vector<std::string> opened_urls;
     std::vector<Played> sounds;
-    std::int32_t memory_mb = 4096;
+    std::optional<std::int32_t> memory_mb;
+
+private:
+    mutable std::optional<std::int32_t> os_memory_mb_;  // read once
 };
+
+// The machine's memory in MB, 0 when the OS does not say.
+std::int32_t os_memory_mb();
 
 }  // namespace snow
