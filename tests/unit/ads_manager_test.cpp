@@ -11,6 +11,7 @@
 
 #include "ads/AdsManager.h"
 #include "ads/BannerAds.h"
+#include "ad_manager_scene.h"
 #include "support.h"
 
 namespace {
@@ -20,25 +21,9 @@ using Format = snow::ads::Format;
 const std::string test_banner = "ca-app-pub-3940256099942544/6300978111";
 const std::string test_interstitial = "ca-app-pub-3940256099942544/1033173712";
 
-// A scene with the ad manager and the given settings (members of its component's JSON).
-std::string manager_scene(const std::string& name, const std::string& settings = "") {
-    return test::scene_json(name, R"([{"name": "Ads", "components": [{"type": "AdsManager")" +
-                                      (settings.empty() ? "" : ", " + settings) + "}]}]");
-}
-
-void call(AdsManager& ads, const std::string& op) {
-    const snow::OpInfo* info = ads.type().op(op);
-    ASSERT_NE(info, nullptr) << op;
-    info->call(ads, 0);
-}
-
-// The `ads` trace events of one op, oldest first.
-std::vector<nlohmann::json> ad_events(test::TestGame& game, const std::string& op) {
-    std::vector<nlohmann::json> out;
-    for (auto& e : game.events("ads"))
-        if (e["op"] == op) out.push_back(e);
-    return out;
-}
+using test::ad_events;
+using test::call;
+using test::manager_scene;
 
 std::vector<std::string> slots_of(const std::vector<nlohmann::json>& events) {
     std::vector<std::string> out;

@@ -103,7 +103,7 @@ TEST(SplashLoader, BackgroundTimeDoesNotCount) {
     game.engine().start();
     game.run_for(2);
     game.engine().set_background(true);
-    game.wall += 60;  // a minute away: no frames run
+    game.wall.store(game.wall.load() + 60);  // a minute away: no frames run
     game.frames(10);  // the engine ignores frames while in the background
     game.engine().set_background(false);
     EXPECT_EQ(game.engine().active_scene()->name(), "splash");

@@ -1,9 +1,6 @@
 // The scenario runner: a bad script is refused line by line before anything runs, and the
 // game binary's exit codes tell a passed script from a failed one and from a locked directory.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <optional>
@@ -11,9 +8,8 @@
 
 #include "app/scenario.h"
 #include "app/session.h"
+#include "game_binary.h"
 #include "support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -99,11 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"expect banner bannerViewTopLeft visible",
                 "expected shown, hidden or none, found \"visible\""},
         BadLine{"expect banner bannerViewMiddle shown",
-                "AdsManager has no banner slot \"bannerViewMiddle\" (no boolean field "
-                "bannerViewMiddleLoaded)"},
+                "the ad manager has no banner slot \"bannerViewMiddle\" (slots are named by their view "
+                "fields, e.g. bannerViewTopLeft)"},
         BadLine{"expect banner showAppOpenAd none",
-                "AdsManager has no banner slot \"showAppOpenAd\" (no boolean field "
-                "showAppOpenAdLoaded)"}));
+                "the ad manager has no banner slot \"showAppOpenAd\" (slots are named by their view "
+                "fields, e.g. bannerViewTopLeft)"},
+        BadLine{"consent region mars", "expected eea or other, found \"mars\""},
+        BadLine{"consent answer",
+                "usage: consent region eea|other | answer accept|refuse | fail update|form"},
+        BadLine{"analytics status Fine",
+                "unknown dependency status \"Fine\" (Available, UnavailableDisabled, "
+                "UnavailableInvalid, UnavailableMissing, UnavailablePermission, "
+                "UnavailableUpdating, UnavailableUpdateRequired, UnavailableOther)"},
+        BadLine{"expect consent maybe",
+                "expected unknown, not_required, required or obtained, found \"maybe\""}));
 
 TEST(ScriptParse, CommentsAndQuotes) {
     snow::ComponentTypes types;
@@ -139,36 +144,7 @@ TEST(ScriptParse, WaitUntilTakesAnyExpectation) {
     EXPECT_EQ(s.commands[1].within, 30);
 }
 
-struct Run {
-    int code = -1;
-    std::string err;
-};
-
-// Runs the game binary with `args`; stderr is captured.
-Run run_game(const std::vector<std::string>& args, const std::filesystem::path& dir) {
-    std::vector<std::string> argv_s = {SNOWHAUL_GAME_BINARY};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    auto err_path = dir / "stderr.txt";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    Run r;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return r;
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err_path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.err = ss.str();
-    return r;
-}
+using test::run_game;
 
 class GameBinary : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/sandbox/analytics_sink.h"
+#include "platform/sandbox/consent_service.h"
 #include "platform/scene_data.h"
 #include "platform/schema.h"
 #include "platform/trace.h"
@@ -56,9 +59,12 @@ public:
         register_all_types(types);
         if (options.types) options.types(types);
         prefs = std::make_unique<snow::PrefsStore>(data_->path() / "user", log);
-        trace_file_ = std::tmpfile();
+        // Written in append mode and read through a handle of its own, so that a test reading
+        // the trace never moves the position an SDK thread is writing at.
+        trace_path_ = data_->path() / "trace.jsonl";
+        trace_file_ = std::fopen(trace_path_.c_str(), "a");
         trace = std::make_unique<snow::Trace>(trace_file_, [this] {
-            return engine_ ? engine_->stamp() : snow::TraceStamp{0, 0, wall};
+            return engine_ ? engine_->stamp() : snow::TraceStamp{0, 0, wall.load()};
         });
         log.add_sink([this](snow::LogLevel level, std::string_view msg) {
             trace->event("log", {{"level", snow::to_string(level)}, {"msg", msg}});
@@ -71,10 +77,17 @@ public:
         config.prefs = prefs.get();
         config.trace = trace.get();
         config.ads = &ads;
-        config.wall_clock = [this] { return wall; };
+        consent = std::make_unique<snow::sandbox::ConsentService>(
+            user_dir(), snow::consent::Region::other, log, trace.get());
+        analytics = std::make_unique<snow::sandbox::AnalyticsSink>(user_dir(), trace.get(),
+                                                                   [this] { return wall.load(); });
+        config.consent = consent.get();
+        config.analytics = analytics.get();
+        config.wall_clock = [this] { return wall.load(); };
         engine_ = std::make_unique<snow::Engine>(std::move(config));
     }
     ~TestGame() {
+        analytics.reset();  // waits for its checks, which log and so stamp from the engine
         engine_.reset();
         std::fclose(trace_file_);
     }
@@ -83,7 +96,7 @@ public:
     std::filesystem::path user_dir() const { return data_->path() / "user"; }
 
     void frame(double dt = 1.0 / 60) {
-        wall += dt;
+        wall.store(wall.load() + dt);
         engine_->frame(dt);
     }
     void frames(int n, double dt = 1.0 / 60) {
@@ -115,17 +128,15 @@ public:
 
     // Trace events named `ev`, oldest first.
     std::vector<nlohmann::json> events(const std::string& ev = "") {
-        std::fflush(trace_file_);
+        trace->flush();
         std::vector<nlohmann::json> out;
-        std::rewind(trace_file_);
-        char* line = nullptr;
-        std::size_t cap = 0;
-        while (getline(&line, &cap, trace_file_) > 0) {
+        std::ifstream in(trace_path_);
+        for (std::string line; std::getline(in, line);) {
+            // A line an SDK thread is still writing ends without its newline: not yet an event.
+            if (in.eof()) break;
             auto j = nlohmann::json::parse(line);
             if (ev.empty() || j["ev"] == ev) out.push_back(std::move(j));
         }
-        std::free(line);
-        std::fseek(trace_file_, 0, SEEK_END);
         return out;
     }
 
@@ -135,11 +146,17 @@ public:
     snow::ComponentTypes types;
     std::unique_ptr<snow::PrefsStore> prefs;
     std::unique_ptr<snow::Trace> trace;
-    double wall = 0;
+    // The device's clock; trace stamps read it from the SDKs' threads too.
+    std::atomic<double> wall{0};
+    // The sandbox consent service (outside the EEA unless a test says otherwise) and the
+    // analytics sink, both keeping their files in the player's data directory.
+    std::unique_ptr<snow::sandbox::ConsentService> consent;
+    std::unique_ptr<snow::sandbox::AnalyticsSink> analytics;
 
 private:
     std::unique_ptr<TempDir> data_;
     std::filesystem::path scene_dir_;
+    std::filesystem::path trace_path_;
     std::FILE* trace_file_ = nullptr;
     std::unique_ptr<snow::Engine> engine_;
 };
