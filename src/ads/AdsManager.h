@@ -246,6 +246,15 @@ public:
     // The low-memory gate: ads are off on this device.
     bool low_memory() const;
 
+    // A banner slot by its view field's name ("bannerViewTopLeft"), for the runner and tools.
+    struct SlotState {
+        bool view = false;
+        bool loaded = false;
+        bool showing = false;
+    };
+    static bool is_banner_slot(std::string_view field);
+    std::optional<SlotState> banner_slot(std::string_view field) const;
+
 private:
     using TraceField = std::pair<std::string_view, snow::TraceValue>;
 

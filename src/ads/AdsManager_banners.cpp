@@ -115,6 +115,20 @@ void AdsManager::describe_banners(snow::Schema<AdsManager>& s) {
     for (const HideGroup& g : hide_groups) s.op(g.op, g.hide);
 }
 
+bool AdsManager::is_banner_slot(std::string_view field) {
+    for (const BannerSlot& slot : banner_slots)
+        if (field == slot.field) return true;
+    return false;
+}
+
+std::optional<AdsManager::SlotState> AdsManager::banner_slot(std::string_view field) const {
+    for (const BannerSlot& slot : banner_slots)
+        if (field == slot.field)
+            return SlotState{static_cast<bool>(this->*slot.view), this->*slot.loaded,
+                             this->*slot.showing};
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- show
 
 #define SHOW(op)                                          \

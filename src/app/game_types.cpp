@@ -2,6 +2,9 @@
 
 #include "ads/AdsManager.h"
 #include "ads/BannerAds.h"
+#include "ads/FireBaseCustomScript.h"
+#include "ads/GDPRScript.h"
+#include "ads/UmpManager.h"
 #include "flow/LevelLock.h"
 #include "flow/startscen.h"
 #include "frontend/AudioSystem.h"
@@ -27,4 +30,7 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<truckplayer>();
     types.add<AdsManager>();
     types.add<BannerAds>();
+    types.add<UmpManager>();
+    types.add<GDPRScript>();
+    types.add<FireBaseCustomScript>();
 }

@@ -3,6 +3,9 @@
 #include <map>
 
 #include "app/scenario.h"
+#include "ads/AdsManager.h"
+#include "platform/analytics_sdk.h"
+#include "platform/consent_sdk.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/sandbox/ad_network.h"
@@ -135,15 +138,11 @@ public:
                  "rewarded_interstitial, app_open), found \"" + name + "\"");
         return name;
     }
-    // A banner slot of the ad manager: it has the boolean fields SLOTLoaded and SLOTShowing.
+    // A banner slot of the ad manager, by its view field's name.
     void banner_slot(const std::string& slot) const {
-        const snow::TypeInfo& ads = type("AdsManager");
-        for (const char* flag : {"Loaded", "Showing"}) {
-            const snow::FieldInfo* f = ads.field(slot + flag);
-            if (!f || f->kind != snow::FieldKind::boolean)
-                fail("AdsManager has no banner slot \"" + slot + "\" (no boolean field " + slot +
-                     flag + ")");
-        }
+        if (!AdsManager::is_banner_slot(slot))
+            fail("the ad manager has no banner slot \"" + slot +
+                 "\" (slots are named by their view fields, e.g. bannerViewTopLeft)");
     }
 
     ScriptCommand parse(const std::string& raw, const std::vector<Token>& t) const;
@@ -294,6 +293,36 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         } else {
             fail("expected fill, latency, fail-next, close or autoclose, found \"" + w + "\"");
         }
+    } else if (v == "consent") {
+        const char* usage = "usage: consent region eea|other | answer accept|refuse | "
+                            "fail update|form";
+        if (t.size() != 3) fail(usage);
+        c.what = word(1);
+        const std::string& w = c.what;
+        auto one_of = [&](const char* a, const char* b) {
+            if (word(2) != a && word(2) != b)
+                fail(std::string("expected ") + a + " or " + b + ", found \"" + word(2) + "\"");
+        };
+        if (w == "region") {
+            one_of("eea", "other");
+        } else if (w == "answer") {
+            one_of("accept", "refuse");
+        } else if (w == "fail") {
+            one_of("update", "form");
+        } else {
+            fail("expected region, answer or fail, found \"" + w + "\"");
+        }
+        c.args = {word(2)};
+    } else if (v == "analytics") {
+        count(t, 3, "analytics status NAME");
+        if (word(1) != "status") fail("usage: analytics status NAME");
+        if (!snow::analytics::dependency_status_from_string(word(2)))
+            fail("unknown dependency status \"" + word(2) +
+                 "\" (Available, UnavailableDisabled, UnavailableInvalid, UnavailableMissing, "
+                 "UnavailablePermission, UnavailableUpdating, UnavailableUpdateRequired, "
+                 "UnavailableOther)");
+        c.what = word(1);
+        c.args = {word(2)};
     } else {
         fail("unknown command \"" + v + "\"");
     }
@@ -375,6 +404,12 @@ void LineParser::condition(const std::vector<Token>& t, std::size_t at, const st
             fail("expected shown, hidden or none, found \"" + word(2) + "\"");
         banner_slot(word(1));
         c.args = {word(1), word(2)};
+    } else if (w == "consent") {
+        words(2, "consent unknown|not_required|required|obtained");
+        if (!snow::consent::status_from_string(word(1)))
+            fail("expected unknown, not_required, required or obtained, found \"" + word(1) +
+                 "\"");
+        c.args = {word(1)};
     } else {
         fail("unknown expectation \"" + w + "\"");
     }

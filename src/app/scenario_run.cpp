@@ -9,6 +9,7 @@
 #include "app/autopilot.h"
 #include "app/lookup.h"
 #include "app/scenario.h"
+#include "ads/AdsManager.h"
 #include "app/session.h"
 #include "frontend/mainscen7.h"
 #include "platform/animation.h"
@@ -44,43 +45,6 @@ std::string fmt(double d) {
     s.precision(9);
     s << d;
     return s.str();
-}
-
-// The kind and position of the banners an ad-manager slot holds, read from its name:
-// "bannerView", the kind (nothing for the standard size, "Rectangle", "FullAdaptive",
-// "CustomWidthAdaptive", "Smart"), then the position ("TopLeft", "Center" or "Centre", ...).
-struct SlotShape {
-    snow::ads::Size::Kind kind;
-    bool full_width;
-    snow::ads::Position position;
-};
-
-std::optional<SlotShape> slot_shape(std::string_view slot) {
-    using K = snow::ads::Size::Kind;
-    using P = snow::ads::Position;
-    if (!slot.starts_with("bannerView")) return std::nullopt;
-    slot.remove_prefix(std::strlen("bannerView"));
-    SlotShape shape{K::standard, false, P::top};
-    for (auto [prefix, kind, full] : {std::tuple{"Rectangle", K::medium_rectangle, false},
-                                      std::tuple{"FullAdaptive", K::anchored_adaptive, true},
-                                      std::tuple{"CustomWidthAdaptive", K::anchored_adaptive, false},
-                                      std::tuple{"Smart", K::smart, false}}) {
-        if (!slot.starts_with(prefix)) continue;
-        slot.remove_prefix(std::strlen(prefix));
-        shape.kind = kind;
-        shape.full_width = full;
-        break;
-    }
-    for (auto [name, position] :
-         {std::pair{"Top", P::top}, std::pair{"Bottom", P::bottom}, std::pair{"TopLeft", P::top_left},
-          std::pair{"TopRight", P::top_right}, std::pair{"BottomLeft", P::bottom_left},
-          std::pair{"BottomRight", P::bottom_right}, std::pair{"Center", P::center},
-          std::pair{"Centre", P::center}}) {
-        if (slot != name) continue;
-        shape.position = position;
-        return shape;
-    }
-    return std::nullopt;
 }
 
 class Runner {
@@ -158,6 +122,7 @@ private:
     Verdict evaluate(const ScriptCommand& c);
     void wait_until(const ScriptCommand& c);
     void ads(const ScriptCommand& c);
+    void consent(const ScriptCommand& c);
     Verdict banner(const ScriptCommand& c);
 
     Session& s_;
@@ -226,6 +191,25 @@ void Runner::step(const ScriptCommand& c) {
         autopilot_->set_enabled(c.what == "on");
     } else if (v == "ads") {
         ads(c);
+    } else if (v == "consent") {
+        consent(c);
+    } else if (v == "analytics") {
+        s_.analytics().force_status(snow::analytics::dependency_status_from_string(c.args[0]));
+    }
+}
+
+void Runner::consent(const ScriptCommand& c) {
+    auto& service = s_.consent();
+    const std::string& arg = c.args[0];
+    if (c.what == "region") {
+        service.set_region(arg == "eea" ? snow::consent::Region::eea
+                                        : snow::consent::Region::other);
+    } else if (c.what == "answer") {
+        if (!service.answer(arg == "accept")) fail("no consent form is open to " + arg);
+    } else if (arg == "update") {
+        service.fail_next_update();
+    } else {
+        service.fail_next_form();
     }
 }
 
@@ -245,30 +229,18 @@ void Runner::ads(const ScriptCommand& c) {
     }
 }
 
-// The ad manager's view holders are not described, so a slot has a view when either of its
-// flags is set or the network holds a view of the slot's kind at its position.
+// A slot is shown while its showing flag is set, hidden while it holds a view that is not
+// showing, and none before its first request.
 Verdict Runner::banner(const ScriptCommand& c) {
     const std::string& slot = c.args[0];
-    snow::Component& ads = single("AdsManager");
-    auto flag = [&](const char* suffix) {
-        return *static_cast<const bool*>(ads.type().field(slot + suffix)->address(ads));
-    };
-    const bool loaded = flag("Loaded");
-    const bool showing = flag("Showing");
-    std::size_t views = 0;
-    if (auto shape = slot_shape(slot)) {
-        for (const auto& v : s_.ads().banner_views())
-            views += v.size.kind == shape->kind && v.position == shape->position &&
-                     (v.size.kind != snow::ads::Size::Kind::anchored_adaptive ||
-                      (v.size.width == snow::ads::Size::full_width) == shape->full_width);
-    }
-    const bool view = loaded || showing || views > 0;
-    std::string state = !view ? "none" : showing ? "shown" : "hidden";
+    AdsManager* ads = AdsManager::instance.get();
+    if (!ads) return verdict(false, "banner " + slot + " " + c.args[1], "no ad manager");
+    const AdsManager::SlotState st = *ads->banner_slot(slot);
+    const std::string state = st.showing ? "shown" : st.view ? "hidden" : "none";
     auto yes = [](bool b) { return b ? "true" : "false"; };
     return verdict(state == c.args[1], "banner " + slot + " " + c.args[1],
-                   state + " (" + slot + "Loaded " + yes(loaded) + ", " + slot + "Showing " +
-                       yes(showing) + ", " + std::to_string(views) +
-                       " such view(s) in the ad network)");
+                   state + " (" + slot + "Loaded " + yes(st.loaded) + ", " + slot + "Showing " +
+                       yes(st.showing) + ")");
 }
 
 void Runner::wait_until(const ScriptCommand& c) {
@@ -440,6 +412,9 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
                        "a full-screen " + c.args[0] + " ad on screen", found);
     } else if (w == "banner") {
         return banner(c);
+    } else if (w == "consent") {
+        const char* status = snow::consent::to_string(s_.consent().status());
+        return verdict(status == c.args[0], "consent " + c.args[0], status);
     }
     return verdict(false, "a known condition", "\"" + w + "\"");
 }

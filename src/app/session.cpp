@@ -27,6 +27,17 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
         return nullptr;
     }
 
+    // The device's region for consent, as a phone would know it.
+    snow::consent::Region region = snow::consent::Region::other;
+    if (std::string r = build.setting("consent_region", "other"); r == "eea") {
+        region = snow::consent::Region::eea;
+    } else if (r != "other") {
+        *error = (options.game_data / "build.json").string() +
+                 ": settings.consent_region: expected \"eea\" or \"other\", found \"" + r + "\"";
+        *exit_code = exit_setup;
+        return nullptr;
+    }
+
     std::string why;
     s->lock_ = snow::DataDirLock::acquire(options.data_dir, &why);
     if (!s->lock_) {
@@ -71,6 +82,11 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     };
     s->ads_ = std::make_unique<snow::sandbox::AdNetwork>(std::move(ads));
 
+    s->consent_ = std::make_unique<snow::sandbox::ConsentService>(options.data_dir, region,
+                                                                   s->log_, s->trace_.get());
+    s->analytics_ = std::make_unique<snow::sandbox::AnalyticsSink>(
+        options.data_dir, s->trace_.get(), [self] { return self->wall(); });
+
     snow::EngineConfig config;
     config.types = &s->types_;
     config.build = std::move(build);
@@ -79,6 +95,8 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     config.prefs = s->prefs_.get();
     config.trace = s->trace_.get();
     config.ads = s->ads_.get();
+    config.consent = s->consent_.get();
+    config.analytics = s->analytics_.get();
     config.wall_clock = [self] { return self->wall(); };
     s->engine_ = std::make_unique<snow::Engine>(std::move(config));
     s->stamp_engine_ = s->engine_.get();
@@ -86,8 +104,12 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
 }
 
 Session::~Session() {
+    // First the sink, which waits for a dependency check still running: its log lines are
+    // stamped from the engine.
+    analytics_.reset();
     engine_.reset();
     stamp_engine_ = nullptr;
+    consent_.reset();
     ads_.reset();
     prefs_.reset();
     if (trace_sink_) log_.remove_sink(trace_sink_);

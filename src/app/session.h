@@ -16,6 +16,8 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/sandbox/ad_network.h"
+#include "platform/sandbox/analytics_sink.h"
+#include "platform/sandbox/consent_service.h"
 #include "platform/schema.h"
 #include "platform/trace.h"
 
@@ -42,6 +44,9 @@ public:
     snow::Trace* trace() { return trace_.get(); }
     // The run's ads SDK; pumped once per frame slot of the device's clock.
     snow::sandbox::AdNetwork& ads() { return *ads_; }
+    // The consent service (its form is answered by the runner) and the analytics sink.
+    snow::sandbox::ConsentService& consent() { return *consent_; }
+    snow::sandbox::AnalyticsSink& analytics() { return *analytics_; }
 
     // The device's wall clock, seconds since start; the runner moves it.
     double wall() const { return wall_.load(std::memory_order_relaxed); }
@@ -59,6 +64,8 @@ private:
     bool own_trace_file_ = false;
     std::unique_ptr<snow::Trace> trace_;
     std::unique_ptr<snow::sandbox::AdNetwork> ads_;  // outlives the engine and what it holds
+    std::unique_ptr<snow::sandbox::ConsentService> consent_;
+    std::unique_ptr<snow::sandbox::AnalyticsSink> analytics_;
     std::unique_ptr<snow::Engine> engine_;
     snow::Engine* stamp_engine_ = nullptr;  // stays set while the engine tears down
     int trace_sink_ = 0;

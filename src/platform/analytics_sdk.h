@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace snow::analytics {
@@ -19,6 +20,8 @@ enum class DependencyStatus {
 };
 // The status's name as the SDK reports it ("Available", "UnavailablePermission", ...).
 const char* to_string(DependencyStatus s);
+// The status of that name, or none.
+std::optional<DependencyStatus> dependency_status_from_string(std::string_view name);
 
 class AnalyticsSdk {
 public:

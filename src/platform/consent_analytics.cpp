@@ -16,6 +16,12 @@ const char* to_string(Status s) {
     return "?";
 }
 
+std::optional<Status> status_from_string(std::string_view name) {
+    for (Status s : {Status::unknown, Status::not_required, Status::required, Status::obtained})
+        if (name == to_string(s)) return s;
+    return std::nullopt;
+}
+
 void ConsentSdk::deliver(std::function<void()> fn) {
     if (main_thread_) main_thread_->post(std::move(fn));
 }
@@ -36,6 +42,14 @@ const char* to_string(DependencyStatus s) {
         case DependencyStatus::unavailable_other: return "UnavailableOther";
     }
     return "?";
+}
+
+std::optional<DependencyStatus> dependency_status_from_string(std::string_view name) {
+    for (int i = 0; i <= static_cast<int>(DependencyStatus::unavailable_other); ++i) {
+        auto s = static_cast<DependencyStatus>(i);
+        if (name == to_string(s)) return s;
+    }
+    return std::nullopt;
 }
 
 }  // namespace analytics

@@ -17,6 +17,8 @@ namespace consent {
 
 enum class Status { unknown, not_required, required, obtained };
 const char* to_string(Status s);
+// The status of that name ("unknown", "not_required", "required", "obtained"), or none.
+std::optional<Status> status_from_string(std::string_view name);
 
 enum class Region { eea, other };
 

@@ -131,6 +131,18 @@ bool ConsentService::answer(bool accept) {
     return true;
 }
 
+void ConsentService::fail_next_form() {
+    if (!open_form_) {
+        fail_form_ = true;
+        return;
+    }
+    auto done = std::move(open_form_);
+    open_form_ = nullptr;
+    FormError e{4, "the consent form stopped working"};
+    trace("form_failed", &e);
+    deliver([done, e] { done(e); });
+}
+
 // ---------------------------------------------------------------- the stored decision
 
 void ConsentService::load_decision() {

@@ -36,7 +36,9 @@ public:
 
     void set_region(consent::Region region) { region_ = region; }
     void fail_next_update() { fail_update_ = true; }
-    void fail_next_form() { fail_form_ = true; }
+    // The open form fails at once, as a form that breaks while the player looks at it; with
+    // none open, the next form load or show fails.
+    void fail_next_form();
     std::optional<bool> decision() const { return decision_; }
 
 private:

@@ -1,0 +1,44 @@
+#include "ads/UmpManager.h"
+
+#include "ads/AdsManager.h"
+#include "platform/engine.h"
+#include "platform/schema.h"
+
+void UmpManager::describe(snow::Schema<UmpManager>& s) { s.op("FuncStart", &UmpManager::FuncStart); }
+
+void UmpManager::start() { invoke("FuncStart", 0.25); }
+
+void UmpManager::FuncStart() {
+    auto* sdk = engine().consent();
+    if (!sdk) {
+        engine().log().error("[consent] no consent SDK in this build; ads stay off");
+        return;
+    }
+    snow::consent::RequestParameters params;
+    params.tag_for_under_age_of_consent = false;
+    snow::Ref<UmpManager> self(this);
+    sdk->request_info_update(params, [self](std::optional<snow::consent::FormError> error) {
+        // The scene may be gone by now: then so is this flow.
+        if (UmpManager* me = self.get()) me->OnConsentInfoUpdated(error);
+    });
+}
+
+void UmpManager::OnConsentInfoUpdated(std::optional<snow::consent::FormError> error) {
+    snow::Engine& engine = this->engine();
+    if (error) {
+        engine.load_next_scene_async();
+        engine.log().error("[consent] " + error->message);
+        return;
+    }
+    auto* sdk = engine.consent();
+    // The form's answer may come after this scene has gone (the menu opens at 4 s whatever the
+    // player is doing): it reaches only the engine and the ad manager's singleton.
+    sdk->load_and_show_form_if_required([&engine, sdk](std::optional<snow::consent::FormError> e) {
+        if (e) {
+            engine.log().error("[consent] " + e->message);
+            engine.load_next_scene_async();
+            return;
+        }
+        if (sdk->can_request_ads()) with_ads([](AdsManager& ads) { ads.InitializeAdmob(); });
+    });
+}
