@@ -4,7 +4,7 @@
 // "GameplayStep" is one physics step of the same world alone.
 #include <benchmark/benchmark.h>
 
-#include "temp_dir.h"
+#include "gameplay_fixture.h"
 
 #include <memory>
 
@@ -20,53 +20,7 @@
 
 namespace {
 
-class Gameplay {
-public:
-    explicit Gameplay(int level) {
-        register_all_types(types_);
-        prefs_ = std::make_unique<snow::PrefsStore>(dir_.path(), log_);
-        snow::EngineConfig config;
-        config.types = &types_;
-        config.build = snow::BuildSettings::load(std::filesystem::path(SNOWHAUL_DATA_DIR) / "build.json");
-        config.backend = &backend_;
-        config.log = &log_;
-        config.prefs = prefs_.get();
-        config.wall_clock = [this] { return wall_; };
-        engine_ = std::make_unique<snow::Engine>(std::move(config));
-        mainscen7::Levelno = level;
-        engine_->start();
-        engine_->load_scene("GamePlaySnow");
-        frame();
-        // The objective panel's OK, then the start button: the truck takes input from here.
-        gammanger7::Instance->ok();
-        gammanger7::Instance->startbtn->set_active(false);
-        gammanger7::Instance->gameplybtn->set_active(true);
-        engine_->driver_input() = {0.8f, 0.1f, 0, false};
-        for (int i = 0; i < 240; ++i) frame();
-    }
-    void restart_drive() {
-        auto& m = *gammanger7::Instance;
-        auto& start = *m.startpostion.at(mainscen7::Levelno);
-        m.Truck->set_position(start.position());
-        m.Truck->set_rotation(start.rotation());
-        m.Truck->get<snow::CarController>().reset();
-    }
-    void frame() {
-        wall_ += 1.0 / 60;
-        engine_->frame(1.0 / 60);
-    }
-    snow::Engine& engine() { return *engine_; }
-    float speed() { return gammanger7::Instance->Truck->get<snow::CarController>().speed_kmh(); }
-
-private:
-    test::TempDir dir_;
-    snow::Log log_;
-    snow::ComponentTypes types_;
-    snow::HeadlessBackend backend_;
-    std::unique_ptr<snow::PrefsStore> prefs_;
-    std::unique_ptr<snow::Engine> engine_;
-    double wall_ = 0;
-};
+using bench::Gameplay;
 
 void BM_GameplayFrame(benchmark::State& state) {
     Gameplay game(static_cast<int>(state.range(0)));

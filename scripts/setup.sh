@@ -11,6 +11,13 @@ packages=(
   libbullet-dev        # physics: the truck, the ground, trigger zones
   clang                # the fuzz targets (libFuzzer)
   libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes for clang
+  libsdl2-dev          # the desktop game's window, input and sound
+  libepoxy-dev         # OpenGL function loading
+  libimgui-dev         # the UI (with its SDL2 and OpenGL 3 backends)
+  fonts-dejavu-core    # the UI's font
+  libgl1-mesa-dri      # Mesa's software renderer, for the screenshot test
+  xvfb                 # a virtual display for the screenshot test
+  xauth                # which xvfb-run needs
 )
 
 missing=()

@@ -491,6 +491,25 @@ def build():
     text(s, "objective 3", obj, rect(0.5, 0.68, 1000, 70), "", 34, "#a8dadc", id="lvltext2")
     button(s, "ok", obj, rect(0.5, 0.87, 260, 100), "OK", [call("ok")], "#2a9d8f", id="ok_button")
 
+    # Mission messages come before the pause, completion and button panels, so that those
+    # draw over a message still showing.
+    for star, x in (("Star", 0.42), ("Star1", 0.5), ("Star2", 0.58)):
+        s.add(star, canvas, active=False, rect=rect(x, 0.2, 120, 120),
+              components=[{"type": "Image", "color": "#ffd166", "raycast_target": False}])
+    park_panel = panel(s, "parking panel", canvas, rect(0.5, 0.15, 900, 110), "#43a047dd",
+                       id="parkpnl")
+    text(s, "park", park_panel, full_rect(), "Park the truck in the green bay", 44, id="parkpnl_text")
+    for pid, words, color in (
+            ("procespnl", "West post: the police check your papers...", "#1d3557ee"),
+            ("procespnl1", "Papers in order. Drive on!", "#2a9d8fee"),
+            ("procespnll5", "East post: the police check your load...", "#1d3557ee"),
+            ("procespn5", "Load checked. Drive on!", "#2a9d8fee"),
+            ("image3", "North post: checking the truck...", "#1d3557ee"),
+            ("image4", "Truck checked. Drive on!", "#2a9d8fee")):
+        p = panel(s, pid, canvas, rect(0.5, 0.3, 1000, 110), color, id=pid)
+        text(s, pid + " text", p, full_rect(), words, 40, id=pid + "_text")
+
+
     pause = panel(s, "pause panel", canvas, full_rect(), "#000000aa", id="pasuepnl")
     text(s, "paused", pause, rect(0.5, 0.25, 600, 100), "PAUSED", 80, id="paused_title")
     button(s, "resume", pause, rect(0.5, 0.45, 380, 110), "RESUME", [call("resume")], id="resume_button")
@@ -512,22 +531,6 @@ def build():
            id="end_restart_button")
     button(s, "home", buttons, rect(0.17, 0.5, 360, 120), "HOME", [call("Home")], "#e76f51",
            id="end_home_button")
-
-    for star, x in (("Star", 0.42), ("Star1", 0.5), ("Star2", 0.58)):
-        s.add(star, canvas, active=False, rect=rect(x, 0.2, 120, 120),
-              components=[{"type": "Image", "color": "#ffd166", "raycast_target": False}])
-    park_panel = panel(s, "parking panel", canvas, rect(0.5, 0.15, 900, 110), "#43a047dd",
-                       id="parkpnl")
-    text(s, "park", park_panel, full_rect(), "Park the truck in the green bay", 44, id="parkpnl_text")
-    for pid, words, color in (
-            ("procespnl", "West post: the police check your papers...", "#1d3557ee"),
-            ("procespnl1", "Papers in order. Drive on!", "#2a9d8fee"),
-            ("procespnll5", "East post: the police check your load...", "#1d3557ee"),
-            ("procespn5", "Load checked. Drive on!", "#2a9d8fee"),
-            ("image3", "North post: checking the truck...", "#1d3557ee"),
-            ("image4", "Truck checked. Drive on!", "#2a9d8fee")):
-        p = panel(s, pid, canvas, rect(0.5, 0.3, 1000, 110), color, id=pid)
-        text(s, pid + " text", p, full_rect(), words, 40, id=pid + "_text")
 
     # --- the level manager
     s.add("LevelManager", components=[{

@@ -6,13 +6,16 @@
 const char* usage_text() {
     return "usage: snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] "
            "[--fps N]\n"
-           "                [--device-ram MB]\n"
-           "  --headless        no window or sound device (the only backend so far)\n"
+           "                [--device-ram MB] [--screenshot-dir DIR]\n"
+           "  --headless        no window or sound device (tests, benchmarks, scripted play)\n"
            "  --script FILE     run a scenario script and exit (0 passed, 1 failed, 2 bad script)\n"
            "  --trace FILE|-    write the JSON Lines trace to FILE or stdout\n"
            "  --data-dir DIR    keep the player's data in DIR (default $XDG_DATA_HOME/snowhaul)\n"
            "  --fps N           frames per second of the fixed frame time (default 60)\n"
-           "  --device-ram MB   the device's memory as the game sees it (default the machine's)\n";
+           "  --device-ram MB   the device's memory as the game sees it (default the machine's)\n"
+           "  --screenshot-dir DIR  where a script's screenshot commands write (default .)\n"
+           "In the window: arrows or WASD drive, Space brakes, Esc pauses a level, Enter\n"
+           "confirms, F11 toggles fullscreen, F3 shows the frame time.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
@@ -35,6 +38,10 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
             auto* v = value("--script");
             if (!v) return std::nullopt;
             cl.script = *v;
+        } else if (a == "--screenshot-dir") {
+            auto* v = value("--screenshot-dir");
+            if (!v) return std::nullopt;
+            cl.screenshot_dir = *v;
         } else if (a == "--trace") {
             auto* v = value("--trace");
             if (!v) return std::nullopt;

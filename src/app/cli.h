@@ -1,6 +1,6 @@
 // The command line:
 //   snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] [--fps N]
-//            [--device-ram MB]
+//            [--device-ram MB] [--screenshot-dir DIR]
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ struct CommandLine {
     std::string data_dir;
     double fps = 60;
     std::optional<std::int32_t> device_ram_mb;
+    std::string screenshot_dir = ".";
     bool help = false;
 };
 

@@ -17,8 +17,8 @@ std::atomic<bool> stop_requested{false};
 
 void on_signal(int) { stop_requested.store(true); }
 
-// Real-time play without a window: frames paced by the clock until the game quits or the
-// process is asked to stop.
+// Real-time play, in the window or headless: frames paced by the clock until the game quits
+// (the window's close button) or the process is asked to stop.
 int run_realtime(Session& session, double fps) {
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
@@ -31,9 +31,11 @@ int run_realtime(Session& session, double fps) {
     auto last = start;
     while (!engine.quit_requested() && !stop_requested.load()) {
         auto now = clock::now();
+        const double dt = std::chrono::duration<double>(now - last).count();
         session.set_wall(std::chrono::duration<double>(now - start).count());
-        session.ads().pump(session.wall());
-        engine.frame(std::chrono::duration<double>(now - last).count());
+        session.before_slot(dt);
+        engine.frame(dt);
+        session.after_slot();
         last = now;
         next += std::chrono::duration_cast<clock::duration>(period);
         if (next < clock::now()) next = clock::now();
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
         cl->data_dir.empty() ? snow::default_data_dir() : std::filesystem::path(cl->data_dir);
     options.trace = cl->trace;
     options.device_ram_mb = cl->device_ram_mb;
+    options.desktop = !cl->headless;
+    options.window.vsync = !cl->script.empty() ? false : true;
 
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;
@@ -94,11 +98,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "snowhaul: %s\n", error.c_str());
         return exit_code;
     }
-    if (!cl->headless)
-        session->log().info("[app] no window backend in this build yet; running headless");
+    if (session->desktop() && !script) {
+        // A player closes full-screen ads with their close button.
+        session->ads().set_autoclose(0);
+    }
 
     if (script) {
-        RunResult r = run_script(*session, *script, cl->fps);
+        RunResult r = run_script(*session, *script, cl->fps, cl->screenshot_dir);
         session.reset();
         if (r.exit_code != 0) std::fprintf(stderr, "%s\n", r.failure.c_str());
         return r.exit_code;

@@ -2,6 +2,7 @@
 // (docs/scenarios.md lists the commands).
 #pragma once
 
+#include <filesystem>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -54,4 +55,6 @@ struct RunResult {
 };
 
 // Starts the game at the first scene of the build and runs the script with a fixed frame time.
-RunResult run_script(Session& session, const Script& script, double fps);
+// `screenshot NAME` writes NAME.png into `screenshot_dir` (made when missing).
+RunResult run_script(Session& session, const Script& script, double fps,
+                     const std::filesystem::path& screenshot_dir = ".");

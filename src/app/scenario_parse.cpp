@@ -1,3 +1,4 @@
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -293,6 +294,16 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         } else {
             fail("expected fill, latency, fail-next, close or autoclose, found \"" + w + "\"");
         }
+    } else if (v == "screenshot") {
+        count(t, 2, "screenshot NAME");
+        // A file name of its own, never a path: NAME.png in the screenshot directory.
+        const std::string& name = word(1);
+        bool plain = !name.empty() && name.size() <= 64;
+        for (char ch : name)
+            plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_');
+        if (!plain)
+            fail("a screenshot name is 1 to 64 letters, digits, '-' or '_', not \"" + name + "\"");
+        c.args = {name};
     } else if (v == "consent") {
         const char* usage = "usage: consent region eea|other | answer accept|refuse | "
                             "fail update|form";

@@ -49,8 +49,9 @@ std::string fmt(double d) {
 
 class Runner {
 public:
-    Runner(Session& session, const Script& script, double fps)
-        : s_(session), e_(session.engine()), script_(script), dt_(1.0 / fps) {}
+    Runner(Session& session, const Script& script, double fps, std::filesystem::path shots)
+        : s_(session), e_(session.engine()), script_(script), dt_(1.0 / fps),
+          shots_(std::move(shots)) {}
 
     RunResult run() {
         e_.start();
@@ -78,9 +79,10 @@ private:
     void tick() {
         ++slot_;
         s_.set_wall(static_cast<double>(slot_) * dt_);
-        s_.ads().pump(s_.wall());
+        s_.before_slot(dt_);
         if (autopilot_ && !e_.in_background() && !e_.quit_requested()) autopilot_->update();
         e_.frame(dt_);
+        s_.after_slot();
     }
 
     // Names and paths of live objects do not change, so what a name found stays found while
@@ -123,6 +125,7 @@ private:
     void wait_until(const ScriptCommand& c);
     void ads(const ScriptCommand& c);
     void consent(const ScriptCommand& c);
+    void screenshot(const std::string& name);
     Verdict banner(const ScriptCommand& c);
 
     Session& s_;
@@ -132,6 +135,7 @@ private:
     const snow::Scene* cached_scene_ = nullptr;
     const Script& script_;
     double dt_;
+    std::filesystem::path shots_;
     std::int64_t slot_ = 0;
     std::unique_ptr<Autopilot> autopilot_;  // made by the first `autopilot on`
 };
@@ -191,11 +195,23 @@ void Runner::step(const ScriptCommand& c) {
         autopilot_->set_enabled(c.what == "on");
     } else if (v == "ads") {
         ads(c);
+    } else if (v == "screenshot") {
+        screenshot(c.args[0]);
     } else if (v == "consent") {
         consent(c);
     } else if (v == "analytics") {
         s_.analytics().force_status(snow::analytics::dependency_status_from_string(c.args[0]));
     }
+}
+
+void Runner::screenshot(const std::string& name) {
+    auto* desktop = s_.desktop();
+    if (!desktop) fail("screenshot needs the window: run without --headless");
+    std::error_code ec;
+    std::filesystem::create_directories(shots_, ec);
+    const auto file = shots_ / (name + ".png");
+    if (!desktop->screenshot(e_, s_.wall(), file)) fail("cannot write " + file.string());
+    if (auto* t = s_.trace()) t->event("screenshot", {{"name", name}});
 }
 
 void Runner::consent(const ScriptCommand& c) {
@@ -421,6 +437,7 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
 
 }  // namespace
 
-RunResult run_script(Session& session, const Script& script, double fps) {
-    return Runner(session, script, fps).run();
+RunResult run_script(Session& session, const Script& script, double fps,
+                     const std::filesystem::path& screenshot_dir) {
+    return Runner(session, script, fps, screenshot_dir).run();
 }

@@ -49,7 +49,21 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     if (options.log_to_stderr) s->log_.add_sink(snow::stderr_sink());
     s->prefs_ = std::make_unique<snow::PrefsStore>(options.data_dir, s->log_);
     register_all_types(s->types_);
-    s->backend_.memory_mb = options.device_ram_mb;
+    if (options.desktop) {
+        try {
+            s->desktop_ = std::make_unique<snow::desktop::DesktopBackend>(options.window, s->log_);
+        } catch (const std::exception& e) {
+            *error = std::string(e.what()) + " (--headless plays without a window)";
+            *exit_code = exit_setup;
+            return nullptr;
+        }
+        s->desktop_->memory_mb = options.device_ram_mb;
+        s->backend_ = s->desktop_.get();
+    } else {
+        s->headless_ = std::make_unique<snow::HeadlessBackend>();
+        s->headless_->memory_mb = options.device_ram_mb;
+        s->backend_ = s->headless_.get();
+    }
 
     Session* self = s.get();
     if (!options.trace.empty()) {
@@ -78,7 +92,8 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     ads.log = &s->log_;
     // As on a phone, the game goes to the background while a full-screen ad covers it.
     ads.on_cover = [self](bool covered) {
-        if (self->engine_) self->engine_->set_background(covered);
+        self->covered_ = covered;
+        self->apply_background();
     };
     s->ads_ = std::make_unique<snow::sandbox::AdNetwork>(std::move(ads));
 
@@ -90,7 +105,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     snow::EngineConfig config;
     config.types = &s->types_;
     config.build = std::move(build);
-    config.backend = &s->backend_;
+    config.backend = s->backend_;
     config.log = &s->log_;
     config.prefs = s->prefs_.get();
     config.trace = s->trace_.get();
@@ -100,7 +115,27 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     config.wall_clock = [self] { return self->wall(); };
     s->engine_ = std::make_unique<snow::Engine>(std::move(config));
     s->stamp_engine_ = s->engine_.get();
+    if (s->desktop_) {
+        s->desktop_->attach(s->ads_.get(), s->consent_.get());
+        s->desktop_->on_away = [self](bool away) {
+            self->away_ = away;
+            self->apply_background();
+        };
+    }
     return s;
+}
+
+void Session::apply_background() {
+    if (engine_) engine_->set_background(covered_ || away_);
+}
+
+void Session::before_slot(double dt) {
+    if (desktop_) desktop_->poll(*engine_, dt);
+    ads_->pump(wall());
+}
+
+void Session::after_slot() {
+    if (desktop_) desktop_->present(*engine_, wall());
 }
 
 Session::~Session() {
@@ -109,6 +144,7 @@ Session::~Session() {
     analytics_.reset();
     engine_.reset();
     stamp_engine_ = nullptr;
+    desktop_.reset();
     consent_.reset();
     ads_.reset();
     prefs_.reset();

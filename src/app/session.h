@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/desktop/desktop_backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -27,6 +28,8 @@ struct SessionOptions {
     std::string trace;                // "" for none, "-" for stdout, else a file
     bool log_to_stderr = true;
     std::optional<std::int32_t> device_ram_mb;  // else what the OS says
+    bool desktop = false;                       // a window, else headless
+    snow::desktop::DesktopOptions window;
 };
 
 class Session {
@@ -38,7 +41,13 @@ public:
 
     snow::Engine& engine() { return *engine_; }
     snow::Log& log() { return log_; }
-    snow::HeadlessBackend& backend() { return backend_; }
+    snow::Backend& backend() { return *backend_; }
+    // The window, in a desktop run; null headless.
+    snow::desktop::DesktopBackend* desktop() { return desktop_.get(); }
+    // Around each frame slot of the device's clock: the ad network's deliveries and, on the
+    // desktop, the window's events before it and the drawing after it.
+    void before_slot(double dt);
+    void after_slot();
     snow::PrefsStore& prefs() { return *prefs_; }
     const snow::ComponentTypes& types() const { return types_; }
     snow::Trace* trace() { return trace_.get(); }
@@ -59,7 +68,13 @@ private:
     std::optional<snow::DataDirLock> lock_;
     std::unique_ptr<snow::PrefsStore> prefs_;
     snow::ComponentTypes types_;
-    snow::HeadlessBackend backend_;
+    std::unique_ptr<snow::HeadlessBackend> headless_;
+    std::unique_ptr<snow::desktop::DesktopBackend> desktop_;
+    snow::Backend* backend_ = nullptr;
+    // The app is in the background while a full-screen ad covers it or the window is away.
+    void apply_background();
+    bool covered_ = false;
+    bool away_ = false;
     std::FILE* trace_file_ = nullptr;
     bool own_trace_file_ = false;
     std::unique_ptr<snow::Trace> trace_;

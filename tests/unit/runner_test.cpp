@@ -100,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"expect banner showAppOpenAd none",
                 "the ad manager has no banner slot \"showAppOpenAd\" (slots are named by their view "
                 "fields, e.g. bannerViewTopLeft)"},
+        BadLine{"screenshot ../menu",
+                "a screenshot name is 1 to 64 letters, digits, '-' or '_', not \"../menu\""},
+        BadLine{"screenshot", "usage: screenshot NAME"},
         BadLine{"consent region mars", "expected eea or other, found \"mars\""},
         BadLine{"consent answer",
                 "usage: consent region eea|other | answer accept|refuse | fail update|form"},
@@ -361,6 +364,16 @@ TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
     EXPECT_NEAR(app[1].second - app[0].second, 5.0, 1e-6);
 }
 
+TEST_F(GameBinary, AHeadlessScreenshotFailsClearly) {
+    auto r = run_game({"--headless", "--script", script("wait 0.1\nscreenshot menu\n"),
+                       "--data-dir", data()},
+                      dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("s.scn:2: screenshot needs the window: run without --headless"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {
     std::string why;
     auto lock = snow::DataDirLock::acquire(data(), &why);
@@ -380,6 +393,7 @@ TEST_F(GameBinary, BadFlagsAreNamed) {
                           Case{{"--fps", "0"}, "--fps takes a number from 1 to 1000"},
                           Case{{"--script"}, "--script needs a value"},
                           Case{{"--device-ram"}, "--device-ram needs a value"},
+                          Case{{"--screenshot-dir"}, "--screenshot-dir needs a value"},
                           Case{{"--device-ram", "0"},
                                "--device-ram takes a whole number of megabytes above 0, not \"0\""},
                           Case{{"--device-ram", "1.5"},

@@ -457,6 +457,12 @@ void AdNetwork::set_autoclose(double seconds) {
     core_->settings.autoclose_seconds = std::max(0.0, seconds);
 }
 
+void AdNetwork::set_screen_dp(int width, int height) {
+    std::lock_guard lock(core_->mutex);
+    core_->settings.screen_width_dp = std::max(1, width);
+    core_->settings.screen_height_dp = std::max(1, height);
+}
+
 bool AdNetwork::close() {
     double now = 0;
     {

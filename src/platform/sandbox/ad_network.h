@@ -115,6 +115,8 @@ public:
     // The next request of that format fails (with an internal error) whatever the fill rate.
     void fail_next(ads::Format format);
     void set_autoclose(double seconds);
+    // The device's screen in dp, as a window's size changes (banners keep their anchors).
+    void set_screen_dp(int width, int height);
     // Closes the full-screen ad on screen, as the player's close button does, at once; false
     // when there is none.
     bool close();

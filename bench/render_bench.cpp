@@ -1,0 +1,134 @@
+// What the 3D view of "GamePlaySnow" costs while the truck drives: Renderer::draw and the swap
+// at 1280x720 with vsync off, against a loop that only clears and swaps in the same window
+// (what the driver and the display cost alone). The game's own frame runs between the timed
+// parts and is not counted. Needs a display (a virtual one will do); skips without one.
+//
+// Counters: fps_draw (draw + swap), fps_empty (clear + swap), ratio (draw / empty), and the
+// renderer's triangles and draw calls, averaged over the frames. One frame is written as a
+// PNG to the temporary directory for a look.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include "gameplay_fixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/game_types.h"
+#include "frontend/mainscen7.h"
+#include "gameplay/gammanger7.h"
+#include "platform/camera.h"
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/window.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/schema.h"
+#include "platform/vehicle.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+using bench::Gameplay;
+
+void pump_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
+
+void BM_RenderDrive(benchmark::State& state) {
+    std::optional<snow::desktop::Window> window;
+    try {
+        window.emplace(snow::desktop::Window::Options{
+            .width = 1280, .height = 720, .vsync = false, .title = "render bench"});
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    // Without a display SDL may still open a window off screen, where a swap shows nothing:
+    // no figures to be had there either.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        state.SkipWithError(("no display (SDL video driver " + driver + ")").c_str());
+        return;
+    }
+    Gameplay game(static_cast<int>(state.range(0)), true);
+    snow::desktop::Renderer renderer;
+    int width = 0, height = 0;
+    window->drawable_size(&width, &height);
+
+    // A few frames to settle (shader variants, the terrain's maps), one of them kept as a PNG,
+    // and another at the end of the drive.
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto png_start = dir / "snowhaul_render_bench.png";
+    const auto png_end = dir / "snowhaul_render_bench_end.png";
+    if (!game.chase_camera_showing()) std::fprintf(stderr, "render bench: the intro is still on\n");
+    for (int i = 0; i < 10; ++i) {
+        game.frame();
+        renderer.draw(game.engine(), width, height, game.wall());
+        if (i == 9 && !window->save_png(png_start))
+            std::fprintf(stderr, "render bench: cannot write %s\n", png_start.c_str());
+        window->swap();
+        pump_events();
+    }
+
+    double draw_seconds = 0;
+    std::int64_t frames = 0, triangles = 0, draw_calls = 0;
+    for (auto _ : state) {
+        game.frame();
+        // Weave for half a minute, then back to the start: the truck stays on the map.
+        if (++frames % 600 == 0) game.engine().driver_input().steer *= -1;
+        if (frames % 1800 == 0) game.restart_drive();
+        const auto t0 = Clock::now();
+        renderer.draw(game.engine(), width, height, game.wall());
+        window->swap();
+        const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(dt);
+        draw_seconds += dt;
+        triangles += renderer.last_stats().triangles;
+        draw_calls += renderer.last_stats().draw_calls;
+        pump_events();
+    }
+
+    renderer.draw(game.engine(), width, height, game.wall());
+    if (window->save_png(png_end))
+        std::fprintf(stderr, "render bench: frames in %s and %s\n", png_start.c_str(),
+                     png_end.c_str());
+    window->swap();
+
+    // The same window with nothing drawn, as many frames.
+    double empty_seconds = 0;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const auto t0 = Clock::now();
+        glViewport(0, 0, width, height);
+        glClearColor(0.79f, 0.85f, 0.91f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        window->swap();
+        empty_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        pump_events();
+    }
+
+    if (frames == 0) return;
+    const auto n = static_cast<double>(frames);
+    const double fps_draw = n / draw_seconds, fps_empty = n / empty_seconds;
+    state.counters["fps_draw"] = fps_draw;
+    state.counters["fps_empty"] = fps_empty;
+    state.counters["ratio"] = fps_draw / fps_empty;
+    state.counters["triangles"] = static_cast<double>(triangles) / n;
+    state.counters["draw_calls"] = static_cast<double>(draw_calls) / n;
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+BENCHMARK(BM_RenderDrive)->Arg(0)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

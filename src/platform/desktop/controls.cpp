@@ -1,0 +1,338 @@
+#include "platform/desktop/controls.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "platform/desktop/viewport.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/ui.h"
+
+namespace snow::desktop {
+
+namespace {
+
+constexpr float kKeySteerRate = 3;      // steer per second while a steering key is held
+constexpr float kWheelReturn = 4;       // steer per second the let-go wheel springs back
+constexpr float kStickDeadzone = 0.15f;
+constexpr float kTriggerDeadzone = 0.05f;
+constexpr float kHubFraction = 0.1f;    // of the wheel's radius: too near the centre to turn
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+
+float approach(float from, float to, float step) {
+    if (from < to) return std::min(from + step, to);
+    return std::max(from - step, to);
+}
+
+float deadzone(float v, float dz) {
+    float a = std::fabs(v);
+    if (a < dz) return 0;
+    return std::copysign(std::min((a - dz) / (1 - dz), 1.0f), v);
+}
+
+// Whichever is turned furthest.
+float furthest(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+
+GameObject* find_named(Engine& engine, std::string_view name, bool only_showing = false) {
+    for (Scene* scene : engine.loaded_scenes())
+        for (GameObject* o : scene->objects_in_order())
+            if (o->name() == name && !o->destroyed() && (!only_showing || o->active_in_hierarchy()))
+                return o;
+    return nullptr;
+}
+
+GameObject* find_below(GameObject& root, std::string_view name) {
+    for (GameObject* c : root.children()) {
+        if (c->name() == name && !c->destroyed()) return c;
+        if (GameObject* below = find_below(*c, name)) return below;
+    }
+    return nullptr;
+}
+
+// The object if it shows, else null.
+GameObject* showing(const ObjectRef& ref) {
+    GameObject* o = ref.get();
+    return o && o->active_in_hierarchy() && !o->destroyed() ? o : nullptr;
+}
+
+struct Box {
+    ImVec2 min, max;
+    ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+    float w() const { return max.x - min.x; }
+    float h() const { return max.y - min.y; }
+};
+
+Box window_box(const GameObject& o, const Viewport& vp) {
+    ScreenRect r = o.screen_rect();
+    return {ImVec2(vp.to_window_x(r.x0), vp.to_window_y(r.y0)),
+            ImVec2(vp.to_window_x(r.x1), vp.to_window_y(r.y1))};
+}
+
+Box inset(const Box& b, float fx, float fy) {
+    float dx = b.w() * fx, dy = b.h() * fy;
+    return {ImVec2(b.min.x + dx, b.min.y + dy), ImVec2(b.max.x - dx, b.max.y - dy)};
+}
+
+void draw_wheel(ImDrawList& list, const Box& b, float turn, bool held) {
+    const ImVec2 c = b.centre();
+    const float radius = std::min(b.w(), b.h()) * 0.5f * 0.92f;
+    const float rim = radius * 0.16f;
+    const ImU32 col = held ? IM_COL32(255, 255, 255, 245) : IM_COL32(235, 240, 245, 200);
+    const float rot = turn * kTwoPi;
+    auto at = [&](float angle, float dist) {
+        return ImVec2(c.x + std::cos(angle) * dist, c.y + std::sin(angle) * dist);
+    };
+    // Spokes to the left, right and bottom of a wheel held straight (the screen's y is down);
+    // a dark edge first keeps the wheel visible against the snow.
+    const float spokes[] = {0.0f, std::numbers::pi_v<float> * 0.5f, std::numbers::pi_v<float>};
+    const ImU32 edge = IM_COL32(29, 53, 87, 120);
+    list.AddCircle(c, radius - rim * 0.5f, edge, 64, rim * 1.4f);
+    for (float base : spokes)
+        list.AddLine(at(base + rot, radius * 0.2f), at(base + rot, radius - rim), edge, rim);
+    list.AddCircleFilled(c, radius * 0.25f, edge, 32);
+    list.AddCircle(c, radius - rim * 0.5f, col, 64, rim);
+    for (float base : spokes)
+        list.AddLine(at(base + rot, radius * 0.2f), at(base + rot, radius - rim), col, rim * 0.6f);
+    list.AddCircleFilled(c, radius * 0.22f, col, 32);
+    // The top mark shows how far the wheel is turned.
+    list.AddCircleFilled(at(rot - std::numbers::pi_v<float> * 0.5f, radius - rim * 0.5f),
+                         rim * 0.45f, IM_COL32(230, 57, 70, 255), 16);
+}
+
+void draw_arrow_button(ImDrawList& list, const Box& b, bool pointing_right, bool held) {
+    list.AddRectFilled(b.min, b.max, held ? IM_COL32(255, 255, 255, 170) : IM_COL32(29, 53, 87, 130),
+                       b.w() * 0.15f);
+    list.AddRect(b.min, b.max, IM_COL32(255, 255, 255, 220), b.w() * 0.15f, 0,
+                 std::max(1.0f, b.w() * 0.03f));
+    const ImVec2 c = b.centre();
+    const float s = std::min(b.w(), b.h()) * 0.3f;
+    const float dir = pointing_right ? 1.0f : -1.0f;
+    list.AddTriangleFilled(ImVec2(c.x + dir * s, c.y), ImVec2(c.x - dir * s * 0.7f, c.y - s),
+                           ImVec2(c.x - dir * s * 0.7f, c.y + s),
+                           held ? IM_COL32(29, 53, 87, 255) : IM_COL32(255, 255, 255, 235));
+}
+
+void draw_pedal(ImDrawList& list, const Box& area, bool held) {
+    const Box b = held ? inset(area, 0.1f, 0.07f) : inset(area, 0.08f, 0.05f);
+    const float round = b.w() * 0.12f;
+    if (held) list.AddRectFilled(b.min, b.max, IM_COL32(255, 255, 255, 90), round);
+    list.AddRect(b.min, b.max, IM_COL32(255, 255, 255, 220), round, 0, std::max(1.0f, b.w() * 0.04f));
+    // Ribs across the pedal.
+    for (int i = 1; i <= 5; ++i) {
+        float y = b.min.y + b.h() * static_cast<float>(i) / 6.0f;
+        list.AddLine(ImVec2(b.min.x + b.w() * 0.2f, y), ImVec2(b.max.x - b.w() * 0.2f, y),
+                     IM_COL32(255, 255, 255, 160), std::max(1.0f, b.h() * 0.025f));
+    }
+}
+
+}  // namespace
+
+Controls::~Controls() {
+    if (pad_) SDL_GameControllerClose(pad_);
+}
+
+GameObject* Controls::gate(Engine& engine) {
+    GameObject* g = gate_.get();
+    if (!g || g->destroyed()) {
+        g = find_named(engine, "gameplybtn");
+        gate_ = ObjectRef(g);
+        wheel_area_ = ObjectRef(g ? find_below(*g, "control_wheel") : nullptr);
+        gas_area_ = ObjectRef(g ? find_below(*g, "control_gas") : nullptr);
+        brake_area_ = ObjectRef(g ? find_below(*g, "control_brake") : nullptr);
+    }
+    return g && g->active_in_hierarchy() ? g : nullptr;
+}
+
+void Controls::draw(Engine& engine, ImDrawList& list, const Viewport& vp) {
+    if (!gate(engine)) return;
+    // A control under a panel (the pause panel) is left to show through it as the UI drew it.
+    auto shown = [&](const ObjectRef& ref) -> GameObject* {
+        GameObject* o = showing(ref);
+        if (!o) return nullptr;
+        ScreenRect r = o->screen_rect();
+        return hit_test(engine, r.cx(), r.cy()) ? nullptr : o;
+    };
+    if (GameObject* w = shown(wheel_area_)) {
+        Box b = window_box(*w, vp);
+        if (engine.control_scheme() == ControlScheme::wheel) {
+            draw_wheel(list, b, wheel_, grip_ == Grip::wheel);
+        } else {
+            float mid = b.centre().x;
+            draw_arrow_button(list, inset({b.min, ImVec2(mid, b.max.y)}, 0.08f, 0.2f), false,
+                              grip_ == Grip::left || keys_.left);
+            draw_arrow_button(list, inset({ImVec2(mid, b.min.y), b.max}, 0.08f, 0.2f), true,
+                              grip_ == Grip::right || keys_.right);
+        }
+    }
+    if (GameObject* g = shown(gas_area_))
+        draw_pedal(list, window_box(*g, vp), grip_ == Grip::gas || keys_.gas || pad_gas_ > 0);
+    if (GameObject* b = shown(brake_area_))
+        draw_pedal(list, window_box(*b, vp),
+                   grip_ == Grip::brake || keys_.brake || keys_.space || pad_brake_ > 0);
+}
+
+bool Controls::pointer_down(Engine& engine, const Viewport& vp, float x, float y) {
+    grip_ = Grip::none;
+    if (!gate(engine)) return false;
+    const float rx = vp.to_ref_x(x), ry = vp.to_ref_y(y);
+    if (hit_test(engine, rx, ry)) return false;  // the UI's, not ours
+    auto inside = [&](const ObjectRef& ref) -> GameObject* {
+        GameObject* o = showing(ref);
+        return o && o->screen_rect().contains(rx, ry) ? o : nullptr;
+    };
+    if (GameObject* w = inside(wheel_area_)) {
+        ScreenRect r = w->screen_rect();
+        if (engine.control_scheme() == ControlScheme::wheel) {
+            grip_ = Grip::wheel;
+            grip_angle_known_ = false;
+            pointer_move(engine, vp, x, y);
+        } else {
+            grip_ = rx < r.cx() ? Grip::left : Grip::right;
+        }
+    } else if (inside(gas_area_)) {
+        grip_ = Grip::gas;
+    } else if (inside(brake_area_)) {
+        grip_ = Grip::brake;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Controls::pointer_move(Engine&, const Viewport& vp, float x, float y) {
+    if (grip_ != Grip::wheel) return;
+    GameObject* w = wheel_area_.get();
+    if (!w) return;
+    ScreenRect r = w->screen_rect();
+    const float dx = vp.to_ref_x(x) - r.cx(), dy = vp.to_ref_y(y) - r.cy();
+    const float radius = std::min(r.x1 - r.x0, r.y1 - r.y0) * 0.5f;
+    if (std::hypot(dx, dy) < radius * kHubFraction) return;
+    const float angle = std::atan2(dy, dx);  // clockwise on the screen is positive
+    if (grip_angle_known_) {
+        float delta = std::remainder(angle - grip_angle_, kTwoPi);
+        wheel_ = std::clamp(wheel_ + delta / kTwoPi, -1.0f, 1.0f);
+    }
+    grip_angle_ = angle;
+    grip_angle_known_ = true;
+}
+
+void Controls::pointer_up(Engine& engine, const Viewport& vp, float x, float y) {
+    pointer_move(engine, vp, x, y);
+    grip_ = Grip::none;
+}
+
+void Controls::event(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            switch (e.key.keysym.sym) {
+                case SDLK_LEFT:
+                case SDLK_a: keys_.left = down; break;
+                case SDLK_RIGHT:
+                case SDLK_d: keys_.right = down; break;
+                case SDLK_UP:
+                case SDLK_w: keys_.gas = down; break;
+                case SDLK_DOWN:
+                case SDLK_s: keys_.brake = down; break;
+                case SDLK_SPACE: keys_.space = down; break;
+                case SDLK_ESCAPE:
+                    if (down && !e.key.repeat) escape_ = true;
+                    break;
+                default: break;
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            // Keys let go while another window has the keyboard never report it.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_ = {};
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!pad_) {
+                pad_ = SDL_GameControllerOpen(e.cdevice.which);
+                pad_id_ = pad_ ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) : -1;
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (pad_ && e.cdevice.which == pad_id_) {
+                SDL_GameControllerClose(pad_);
+                pad_ = nullptr;
+                pad_id_ = -1;
+                pad_steer_ = pad_gas_ = pad_brake_ = 0;
+                for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) {
+                    if (!SDL_IsGameController(i)) continue;
+                    pad_ = SDL_GameControllerOpen(i);
+                    if (pad_) pad_id_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_));
+                }
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION: {
+            if (pad_ && e.caxis.which != pad_id_) break;
+            const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+            switch (e.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX: pad_steer_ = deadzone(v, kStickDeadzone); break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    pad_gas_ = std::max(0.0f, deadzone(v, kTriggerDeadzone));
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    pad_brake_ = std::max(0.0f, deadzone(v, kTriggerDeadzone));
+                    break;
+                default: break;
+            }
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (pad_ && e.cbutton.which != pad_id_) break;
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) escape_ = true;
+            break;
+        default: break;
+    }
+}
+
+void Controls::update(Engine& engine, double dt) {
+    const float step = static_cast<float>(std::max(dt, 0.0));
+    if (escape_) {
+        escape_ = false;
+        pause(engine);
+    }
+    const float key_target = (keys_.right ? 1.0f : 0.0f) - (keys_.left ? 1.0f : 0.0f);
+    key_steer_ = approach(key_steer_, key_target, kKeySteerRate * step);
+    if (grip_ != Grip::wheel) wheel_ = approach(wheel_, 0, kWheelReturn * step);
+
+    const float screen_steer = grip_ == Grip::left ? -1.0f : grip_ == Grip::right ? 1.0f : wheel_;
+    const float steer = furthest(furthest(screen_steer, key_steer_), pad_steer_);
+    const float throttle = std::max({keys_.gas ? 1.0f : 0.0f, grip_ == Grip::gas ? 1.0f : 0.0f,
+                                     pad_gas_});
+    const float brake = std::max({keys_.brake || keys_.space ? 1.0f : 0.0f,
+                                  grip_ == Grip::brake ? 1.0f : 0.0f, pad_brake_});
+    const bool held = keys_.left || keys_.right || keys_.gas || keys_.brake || keys_.space ||
+                      grip_ != Grip::none;
+    const bool engaged =
+        gate(engine) && (held || throttle > 0 || brake > 0 || steer != 0);
+
+    DriverInput& in = engine.driver_input();
+    if (engaged) {
+        in.throttle = throttle;
+        in.steer = std::clamp(steer, -1.0f, 1.0f);
+        in.brake = brake;
+    } else if (wrote_) {
+        in.throttle = 0;
+        in.steer = 0;
+        in.brake = 0;
+    }
+    wrote_ = engaged;
+}
+
+bool Controls::pause(Engine& engine) {
+    for (std::string_view name : {"pause_button", "resume_button"}) {
+        GameObject* o = find_named(engine, name, true);
+        if (o && click(engine, *o).empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace snow::desktop

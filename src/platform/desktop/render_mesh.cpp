@@ -1,0 +1,259 @@
+#include "platform/desktop/render_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace snow::desktop {
+
+namespace {
+
+class Builder {
+  public:
+    std::uint16_t vertex(const Vec3& p, const Vec3& n) {
+        const float len = n.length();
+        const Vec3 u = len > 0 ? n * (1 / len) : Vec3{0, 1, 0};
+        mesh_.vertices.insert(mesh_.vertices.end(), {p.x, p.y, p.z, u.x, u.y, u.z});
+        return static_cast<std::uint16_t>(mesh_.vertices.size() / 6 - 1);
+    }
+    // Winds the triangle to face the way its vertices' normals point.
+    void triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+        const Vec3 pa = at(a), pb = at(b), pc = at(c);
+        const Vec3 face = (pb - pa).cross(pc - pa);
+        const Vec3 normals = normal(a) + normal(b) + normal(c);
+        if (face.dot(normals) < 0) std::swap(b, c);
+        mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
+    }
+    void quad(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
+        triangle(a, b, c);
+        triangle(a, c, d);
+    }
+    MeshData take() { return std::move(mesh_); }
+
+  private:
+    Vec3 at(std::uint16_t i) const {
+        const float* v = &mesh_.vertices[static_cast<std::size_t>(i) * 6];
+        return {v[0], v[1], v[2]};
+    }
+    Vec3 normal(std::uint16_t i) const {
+        const float* v = &mesh_.vertices[static_cast<std::size_t>(i) * 6 + 3];
+        return {v[0], v[1], v[2]};
+    }
+    MeshData mesh_;
+};
+
+constexpr float tau = 2 * std::numbers::pi_v<float>;
+
+}  // namespace
+
+MeshData unit_box() {
+    Builder b;
+    const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int a = 0; a < 3; ++a) {
+        const Vec3 n = axes[a], u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
+        for (float side : {1.0f, -1.0f}) {
+            const Vec3 c = n * (0.5f * side), nn = n * side;
+            const auto p0 = b.vertex(c - u * 0.5f - v * 0.5f, nn);
+            const auto p1 = b.vertex(c + u * 0.5f - v * 0.5f, nn);
+            const auto p2 = b.vertex(c + u * 0.5f + v * 0.5f, nn);
+            const auto p3 = b.vertex(c - u * 0.5f + v * 0.5f, nn);
+            b.quad(p0, p1, p2, p3);
+        }
+    }
+    return b.take();
+}
+
+MeshData unit_cylinder(int segments) {
+    Builder b;
+    std::vector<std::uint16_t> bottom, top;
+    for (int i = 0; i < segments; ++i) {
+        const float a = tau * static_cast<float>(i) / static_cast<float>(segments);
+        const Vec3 n{std::cos(a), 0, std::sin(a)};
+        bottom.push_back(b.vertex({n.x * 0.5f, -0.5f, n.z * 0.5f}, n));
+        top.push_back(b.vertex({n.x * 0.5f, 0.5f, n.z * 0.5f}, n));
+    }
+    for (std::size_t i = 0; i < bottom.size(); ++i) {
+        const std::size_t j = (i + 1) % bottom.size();
+        b.quad(bottom[i], bottom[j], top[j], top[i]);
+    }
+    for (float y : {0.5f, -0.5f}) {
+        std::vector<std::uint16_t> ring;
+        for (int i = 0; i < segments; ++i) {
+            const float a = tau * static_cast<float>(i) / static_cast<float>(segments);
+            ring.push_back(b.vertex({std::cos(a) * 0.5f, y, std::sin(a) * 0.5f}, {0, y, 0}));
+        }
+        for (std::size_t i = 1; i + 1 < ring.size(); ++i)
+            b.triangle(ring[0], ring[i], ring[i + 1]);
+    }
+    return b.take();
+}
+
+MeshData unit_sphere(int stacks, int slices) {
+    Builder b;
+    const auto pole_s = b.vertex({0, -0.5f, 0}, {0, -1, 0});
+    const auto pole_n = b.vertex({0, 0.5f, 0}, {0, 1, 0});
+    std::vector<std::vector<std::uint16_t>> rings;
+    for (int s = 1; s < stacks; ++s) {
+        const float phi =
+            std::numbers::pi_v<float> * static_cast<float>(s) / static_cast<float>(stacks);
+        const float y = -std::cos(phi), r = std::sin(phi);
+        auto& ring = rings.emplace_back();
+        for (int i = 0; i < slices; ++i) {
+            const float a = tau * static_cast<float>(i) / static_cast<float>(slices);
+            const Vec3 n{std::cos(a) * r, y, std::sin(a) * r};
+            ring.push_back(b.vertex(n * 0.5f, n));
+        }
+    }
+    const auto n = static_cast<std::size_t>(slices);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        b.triangle(pole_s, rings.front()[i], rings.front()[j]);
+        b.triangle(pole_n, rings.back()[j], rings.back()[i]);
+        for (std::size_t s = 0; s + 1 < rings.size(); ++s)
+            b.quad(rings[s][i], rings[s][j], rings[s + 1][j], rings[s + 1][i]);
+    }
+    return b.take();
+}
+
+MeshData unit_plane() {
+    Builder b;
+    const Vec3 up{0, 1, 0};
+    const auto p0 = b.vertex({-0.5f, 0, -0.5f}, up);
+    const auto p1 = b.vertex({0.5f, 0, -0.5f}, up);
+    const auto p2 = b.vertex({0.5f, 0, 0.5f}, up);
+    const auto p3 = b.vertex({-0.5f, 0, 0.5f}, up);
+    b.quad(p0, p1, p2, p3);
+    return b.take();
+}
+
+std::vector<float> chunk_grid(int cells) {
+    std::vector<float> grid;
+    grid.reserve(static_cast<std::size_t>((cells + 1) * (cells + 1) * 2));
+    for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i) {
+            grid.push_back(static_cast<float>(i));
+            grid.push_back(static_cast<float>(j));
+        }
+    return grid;
+}
+
+std::vector<std::uint16_t> chunk_indices(int cells, int stride) {
+    std::vector<std::uint16_t> idx;
+    auto v = [&](int i, int j) { return static_cast<std::uint16_t>(j * (cells + 1) + i); };
+    for (int j = 0; j < cells; j += stride)
+        for (int i = 0; i < cells; i += stride) {
+            const auto v00 = v(i, j), v10 = v(i + stride, j);
+            const auto v01 = v(i, j + stride), v11 = v(i + stride, j + stride);
+            // Facing +y: (v01 - v00) x (v10 - v00) is up.
+            idx.insert(idx.end(), {v00, v01, v10, v10, v01, v11});
+        }
+    return idx;
+}
+
+TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
+                              const TerrainRoads& roads, int chunk_cells, int levels) {
+    TerrainMaps maps;
+    const int n = samples;
+    if (n < 2 || heights.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
+        return maps;
+    auto h = [&](int i, int j) {
+        return heights[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                       static_cast<std::size_t>(i)];
+    };
+    const float cell = size / static_cast<float>(n - 1);
+
+    // The roads: for each sample near a road, the distances to the nearest one's edge and
+    // centreline (nearest by edge, so a wide road wins over a narrow one it meets).
+    const float half = size * 0.5f;
+    const auto count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    const float reach = road_reach;
+    maps.road_levels = std::max(levels, 1);
+    maps.road.assign(count * 2 * static_cast<std::size_t>(maps.road_levels), reach);
+    float* edge_centre = maps.road.data();  // the first level: every sample's own
+    for (const TerrainRoad& road : roads.roads) {
+        const float hw = road.width * 0.5f;
+        for (std::size_t k = 0; k + 1 < road.points.size(); ++k) {
+            const Vec2 a = road.points[k], b = road.points[k + 1];
+            const float dx = b.x - a.x, dz = b.y - a.y;
+            const float len2 = dx * dx + dz * dz;
+            auto range = [&](float lo, float hi) {
+                const float f0 = std::floor((lo - hw - reach + half) / cell);
+                const float f1 = std::ceil((hi + hw + reach + half) / cell);
+                return std::pair{static_cast<int>(std::clamp(f0, 0.0f, static_cast<float>(n - 1))),
+                                 static_cast<int>(std::clamp(f1, 0.0f, static_cast<float>(n - 1)))};
+            };
+            const auto [i0, i1] = range(std::min(a.x, b.x), std::max(a.x, b.x));
+            const auto [j0, j1] = range(std::min(a.y, b.y), std::max(a.y, b.y));
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i) {
+                    const float px = -half + static_cast<float>(i) * cell - a.x;
+                    const float pz = -half + static_cast<float>(j) * cell - a.y;
+                    const float t =
+                        len2 > 0 ? std::clamp((px * dx + pz * dz) / len2, 0.0f, 1.0f) : 0;
+                    const float ox = px - dx * t, oz = pz - dz * t;
+                    const float d = std::hypot(ox, oz);
+                    float* px_road =
+                        edge_centre + (static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                                       static_cast<std::size_t>(i)) *
+                                          2;
+                    if (d - hw < px_road[0]) {
+                        px_road[0] = d - hw;
+                        // Signed by the side, so it stays linear across the centreline.
+                        px_road[1] = dx * oz - dz * ox < 0 ? -d : d;
+                    }
+                }
+        }
+    }
+    // Coarser levels: each sample takes the nearest road within half a step either way, so a
+    // road still shows between the far vertices of a coarse chunk.
+    std::vector<float> rows(count * 2);
+    for (int level = 1; level < maps.road_levels; ++level) {
+        const int r = 1 << (level - 1);
+        const float* src = maps.road.data();  // always from the finest
+        float* dst = maps.road.data() + count * 2 * static_cast<std::size_t>(level);
+        auto at = [&](int i, int j) {
+            return (static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                    static_cast<std::size_t>(i)) *
+                   2;
+        };
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                std::size_t best = at(i, j);
+                for (int k = std::max(0, i - r); k <= std::min(n - 1, i + r); ++k)
+                    if (src[at(k, j)] < src[best]) best = at(k, j);
+                rows[at(i, j)] = src[best];
+                rows[at(i, j) + 1] = src[best + 1];
+            }
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                std::size_t best = at(i, j);
+                for (int k = std::max(0, j - r); k <= std::min(n - 1, j + r); ++k)
+                    if (rows[at(i, k)] < rows[best]) best = at(i, k);
+                dst[at(i, j)] = rows[best];
+                // Near a road of its own, a sample keeps its own centreline distance, so the
+                // wheel ruts stay where they are.
+                dst[at(i, j) + 1] = src[at(i, j)] < reach ? src[at(i, j) + 1] : rows[best + 1];
+            }
+    }
+
+    // Chunk height ranges, with their shared edges.
+    const int cells = n - 1;
+    const int per_side = std::max(1, (cells + chunk_cells - 1) / chunk_cells);
+    maps.chunks_per_side = per_side;
+    maps.chunk_low.assign(static_cast<std::size_t>(per_side * per_side),
+                          std::numeric_limits<float>::infinity());
+    maps.chunk_high.assign(maps.chunk_low.size(), -std::numeric_limits<float>::infinity());
+    for (int cj = 0; cj < per_side; ++cj)
+        for (int ci = 0; ci < per_side; ++ci) {
+            const auto c = static_cast<std::size_t>(cj * per_side + ci);
+            for (int j = cj * chunk_cells; j <= std::min((cj + 1) * chunk_cells, n - 1); ++j)
+                for (int i = ci * chunk_cells; i <= std::min((ci + 1) * chunk_cells, n - 1); ++i) {
+                    maps.chunk_low[c] = std::min(maps.chunk_low[c], h(i, j));
+                    maps.chunk_high[c] = std::max(maps.chunk_high[c], h(i, j));
+                }
+        }
+    return maps;
+}
+
+}  // namespace snow::desktop

@@ -1,0 +1,53 @@
+// What the renderer uploads, made on the CPU: the unit primitives every shaped object is drawn
+// with, the terrain's shared chunk grid, and distance maps of the terrain's roads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/terrain.h"
+
+namespace snow::desktop {
+
+// Position and normal per vertex, six floats; triangles as 16-bit indices. The triangles wind
+// so that (b - a) x (c - a) points the way the vertex normals do.
+struct MeshData {
+    std::vector<float> vertices;
+    std::vector<std::uint16_t> indices;
+    std::size_t triangles() const { return indices.size() / 3; }
+};
+
+// All centred on the origin and one metre across: a cube, a cylinder along y, a sphere, and a
+// square in the xz plane facing +y.
+MeshData unit_box();
+MeshData unit_cylinder(int segments);
+MeshData unit_sphere(int stacks, int slices);
+MeshData unit_plane();
+
+// A chunk of terrain is `cells` x `cells` cells; its (cells + 1)^2 grid points are x, z pairs,
+// x fastest. Each level of detail steps `stride` cells at a time (a power of two dividing
+// `cells`) and splits its quads along the same diagonal as the physics does.
+std::vector<float> chunk_grid(int cells);
+std::vector<std::uint16_t> chunk_indices(int cells, int stride);
+
+// What the terrain shader reads besides the heights, made once per terrain.
+struct TerrainMaps {
+    // Per sample, two floats: the signed distance from the nearest road's edge (metres,
+    // positive outside) and from its centreline (metres, positive on one side), at most
+    // road_reach. `road_levels` maps one after the other: the first for every sample itself,
+    // level L for a chunk stepping 2^L cells, where each sample takes the nearest road within
+    // half a step.
+    int road_levels = 0;
+    std::vector<float> road;
+    // Height range of each chunk, for culling; chunks_per_side^2, row by row along z.
+    int chunks_per_side = 0;
+    std::vector<float> chunk_low, chunk_high;
+};
+
+inline constexpr float road_reach = 8;  // metres
+
+TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
+                              const TerrainRoads& roads, int chunk_cells, int levels);
+
+}  // namespace snow::desktop

@@ -1,0 +1,252 @@
+// GLSL 3.30 sources of the renderer's programs: shaped objects (instanced), the same into the
+// sun's shadow map, the terrain (heights fetched in the vertex stage, so chunk edges can meet
+// coarser neighbours; lit per vertex, the road drawn per pixel from distances to it that the
+// vertices carry), and the falling snow (points that wrap around the camera).
+#pragma once
+
+namespace snow::desktop::shaders {
+
+// Sun, sky, shadow and fog, shared by the lit programs. The fog is worked out per vertex.
+inline constexpr const char* lighting = R"(
+uniform vec3 u_sun_dir;     // towards the sun
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_color;   // ambient from above
+uniform vec3 u_ground_color;  // ambient bounced off the snow
+uniform vec3 u_fog_color;
+uniform vec3 u_camera;
+uniform vec3 u_fog;         // haze distance, fully fogged from, to
+uniform sampler2DShadow u_shadow;
+uniform mat4 u_shadow_matrix;     // world to the shadow map's texture space
+uniform float u_shadow_strength;  // 0 when nothing casts
+
+vec3 ambient(vec3 n) {
+    return mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
+}
+
+float sunlit(vec3 n) {
+    return max(dot(n, u_sun_dir), 0.0);
+}
+
+// 1 in the sun, less in the shadow of something near the camera.
+float shadow(vec3 p) {
+    if (u_shadow_strength <= 0.0) return 1.0;
+    vec2 e = abs(p.xy - 0.5) * 2.0;
+    float fade = 1.0 - smoothstep(0.7, 1.0, max(e.x, e.y));
+    if (fade <= 0.0 || p.z >= 1.0) return 1.0;
+    return 1.0 - u_shadow_strength * fade * (1.0 - textureLod(u_shadow, p, 0.0));
+}
+
+float fog(vec3 world) {
+    float d = length(world - u_camera);
+    float haze = d / u_fog.x;
+    return max(1.0 - exp(-haze * haze), smoothstep(u_fog.y, u_fog.z, d));
+}
+)";
+
+inline constexpr const char* object_vertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec3 i_pos;
+layout(location = 3) in vec4 i_rot;
+layout(location = 4) in vec3 i_scale;
+layout(location = 5) in vec4 i_color;
+uniform mat4 u_view_proj;
+out vec3 v_normal;
+out vec3 v_color;
+out vec3 v_shadow;
+out float v_fog;
+
+vec3 turn(vec4 q, vec3 v) {
+    vec3 t = 2.0 * cross(q.xyz, v);
+    return v + q.w * t + cross(q.xyz, t);
+}
+
+void main() {
+    vec3 world = i_pos + turn(i_rot, a_pos * i_scale);
+    v_normal = turn(i_rot, a_normal / i_scale);
+    v_color = i_color.rgb;
+    v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
+    v_fog = fog(world);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* object_fragment = R"(
+in vec3 v_normal;
+in vec3 v_color;
+in vec3 v_shadow;
+in float v_fog;
+out vec4 o_color;
+
+void main() {
+    vec3 n = normalize(v_normal);
+    float sun = sunlit(n);
+    if (sun > 0.0) sun *= shadow(v_shadow);
+    vec3 lit = v_color * (ambient(n) + u_sun_color * sun);
+    o_color = vec4(mix(lit, u_fog_color, v_fog), 1.0);
+}
+)";
+
+// Objects into the shadow map: depth only.
+inline constexpr const char* caster_vertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 2) in vec3 i_pos;
+layout(location = 3) in vec4 i_rot;
+layout(location = 4) in vec3 i_scale;
+uniform mat4 u_view_proj;
+
+vec3 turn(vec4 q, vec3 v) {
+    vec3 t = 2.0 * cross(q.xyz, v);
+    return v + q.w * t + cross(q.xyz, t);
+}
+
+void main() {
+    gl_Position = u_view_proj * vec4(i_pos + turn(i_rot, a_pos * i_scale), 1.0);
+}
+)";
+
+inline constexpr const char* caster_fragment = R"(
+void main() {}
+)";
+
+inline constexpr const char* terrain_vertex = R"(
+layout(location = 0) in vec2 a_grid;
+uniform mat4 u_view_proj;
+uniform sampler2D u_height;
+uniform int u_samples;
+uniform vec3 u_corner;       // world position of sample (0, 0), height zero
+uniform float u_cell;
+uniform ivec2 u_chunk;       // the chunk's first sample
+uniform int u_stride;        // cells per step at this chunk's detail
+uniform ivec4 u_neighbour;   // strides of the chunks at -x, +x, -z, +z
+uniform int u_seed;
+uniform sampler2DArray u_road;  // per sample: metres from a road's edge and its centreline
+uniform int u_level;         // which of u_road's layers this detail reads
+out vec2 v_road;
+out vec3 v_snow;             // the snow's colour here
+out vec3 v_ambient;
+out float v_sun;
+out vec3 v_shadow;
+out float v_fog;
+
+float height_at(ivec2 s) {
+    return texelFetch(u_height, clamp(s, ivec2(0), ivec2(u_samples - 1)), 0).r;
+}
+
+// On an edge shared with a coarser chunk, lies on that chunk's straight edge.
+float edge_height(ivec2 g, float h, int along, bool on_x, int stride) {
+    if (stride <= u_stride) return h;
+    int t0 = (along / stride) * stride;
+    if (t0 == along) return h;
+    ivec2 a = on_x ? ivec2(g.x, t0) : ivec2(t0, g.y);
+    ivec2 b = on_x ? ivec2(g.x, t0 + stride) : ivec2(t0 + stride, g.y);
+    return mix(height_at(u_chunk + a), height_at(u_chunk + b), float(along - t0) / float(stride));
+}
+
+float grain(ivec2 s) {
+    uint h = uint(s.x) * 0x9e3779b1u ^ uint(s.y) * 0x85ebca77u ^ uint(u_seed);
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return float(h >> 8) * (1.0 / 16777216.0);
+}
+
+void main() {
+    ivec2 g = ivec2(a_grid);
+    ivec2 s = min(u_chunk + g, ivec2(u_samples - 1));
+    float h = height_at(s);
+    if (g.x == 0) h = edge_height(g, h, g.y, true, u_neighbour.x);
+    else if (g.x == CHUNK_CELLS) h = edge_height(g, h, g.y, true, u_neighbour.y);
+    if (g.y == 0) h = edge_height(g, h, g.x, false, u_neighbour.z);
+    else if (g.y == CHUNK_CELLS) h = edge_height(g, h, g.x, false, u_neighbour.w);
+
+    // The slope over this level's own step, so far chunks shade as smoothly as they are.
+    ivec2 dx = ivec2(u_stride, 0), dz = ivec2(0, u_stride);
+    float run = 2.0 * float(u_stride) * u_cell;
+    vec3 n = normalize(vec3((height_at(s - dx) - height_at(s + dx)) / run, 1.0,
+                            (height_at(s - dz) - height_at(s + dz)) / run));
+
+    // Snow: bright on the flats, blue-grey where it is steep, a little grain.
+    float var = 0.5 * grain(s) + 0.5 * grain(s / 8 + ivec2(7919, 104729));
+    v_snow = mix(vec3(0.86, 0.90, 0.97), vec3(0.97, 0.98, 1.0), var);
+    v_snow = mix(v_snow, vec3(0.70, 0.77, 0.88), smoothstep(0.12, 0.45, 1.0 - n.y));
+
+    vec3 world = u_corner + vec3(float(s.x) * u_cell, h, float(s.y) * u_cell);
+    v_ambient = ambient(n);
+    v_sun = sunlit(n);
+    v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
+    v_fog = fog(world);
+    v_road = texelFetch(u_road, ivec3(s, u_level), 0).rg;
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* terrain_fragment = R"(
+in vec2 v_road;
+in vec3 v_snow;
+in vec3 v_ambient;
+in float v_sun;
+in vec3 v_shadow;
+in float v_fog;
+out vec4 o_color;
+
+void main() {
+    float edge = v_road.x;           // metres outside the road's edge
+    float centre = abs(v_road.y);    // metres from its centreline
+    float aa = max(fwidth(edge), 0.04);
+    float ca = max(fwidth(centre), 0.04) + 0.2;
+    vec3 albedo = v_snow;
+    if (edge < 3.0) {
+        // The road: packed snow, darker ruts where the wheels run, slush along the edges.
+        float on_road = 1.0 - smoothstep(-aa, aa, edge);
+        float ruts = 1.0 - smoothstep(0.25, 0.25 + ca, abs(centre - 1.4));
+        ruts = max(ruts, 1.0 - smoothstep(0.25, 0.25 + ca, abs(centre - 3.6)));
+        vec3 road = mix(vec3(0.66, 0.67, 0.70), vec3(0.48, 0.46, 0.46), ruts * 0.7);
+        road = mix(road, vec3(0.58, 0.60, 0.64), smoothstep(-1.2, 0.0, edge) * 0.8);
+        albedo = mix(albedo, road, on_road);
+        // Ploughed banks just off the road.
+        albedo *= 1.0 + 0.05 * (smoothstep(0.0, 0.8, edge) - smoothstep(1.5, 3.0, edge));
+    }
+    float sun = v_sun;
+    if (sun > 0.0) sun *= shadow(v_shadow);
+    o_color = vec4(mix(albedo * (v_ambient + u_sun_color * sun), u_fog_color, v_fog), 1.0);
+}
+)";
+
+inline constexpr const char* snow_vertex = R"(
+layout(location = 0) in vec4 a_seed;   // place in the box (xyz, 0..1) and a phase (w)
+uniform mat4 u_view_proj;
+uniform vec3 u_camera;
+uniform float u_time;
+uniform float u_box;                   // metres per side of the box around the camera
+uniform float u_pixels_per_metre;      // at one metre from the camera
+out float v_alpha;
+
+void main() {
+    float phase = a_seed.w * 6.2831853;
+    vec3 drift = vec3(0.9 * u_time + 0.6 * sin(u_time * 0.7 + phase),
+                      -(0.9 + 0.6 * a_seed.w) * u_time,
+                      0.3 * u_time + 0.5 * cos(u_time * 0.53 + phase * 1.7));
+    vec3 p = a_seed.xyz * u_box + drift;
+    vec3 rel = mod(p - u_camera, u_box) - 0.5 * u_box;
+    gl_Position = u_view_proj * vec4(u_camera + rel, 1.0);
+    float d = max(gl_Position.w, 0.05);
+    gl_PointSize = clamp(u_pixels_per_metre * 0.045 / d, 1.0, 8.0);
+    v_alpha = smoothstep(0.4, 1.2, d) * (1.0 - smoothstep(0.3 * u_box, 0.5 * u_box, length(rel)));
+}
+)";
+
+inline constexpr const char* snow_fragment = R"(
+in float v_alpha;
+out vec4 o_color;
+
+void main() {
+    float a = v_alpha * (1.0 - smoothstep(0.25, 0.5, length(gl_PointCoord - 0.5)));
+    if (a < 0.02) discard;
+    o_color = vec4(0.97, 0.98, 1.0, a * 0.9);
+}
+)";
+
+}  // namespace snow::desktop::shaders

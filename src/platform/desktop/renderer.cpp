@@ -1,0 +1,818 @@
+#include "platform/desktop/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/desktop/render_math.h"
+#include "platform/desktop/render_mesh.h"
+#include "platform/desktop/render_shaders.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/terrain.h"
+
+namespace snow::desktop {
+
+namespace {
+
+// The look of the world.
+constexpr Color sky{0.79f, 0.85f, 0.91f, 1};
+constexpr Vec3 sun_color{0.62f, 0.59f, 0.53f};
+constexpr Vec3 sky_ambient{0.50f, 0.56f, 0.66f};
+constexpr Vec3 ground_ambient{0.44f, 0.46f, 0.50f};
+constexpr float draw_distance = 420;  // metres; the fog is whole there
+constexpr float haze_distance = 230;  // metres at which the haze takes 63% of the view
+
+// What fits the budget of a software renderer at 720p.
+constexpr int chunk_cells = 32;
+constexpr std::array<float, 3> lod_distance{110, 220, 330};  // strides 1, 2, 4; then 8
+constexpr int max_objects = 1500;
+constexpr std::int64_t object_triangle_budget = 16000;
+constexpr float min_pixels = 0.75f;  // objects smaller on screen are not drawn
+constexpr float detail_pixels = 48;  // under this size round shapes use the coarse mesh
+constexpr int snow_flakes = 8000;
+constexpr float snow_box = 34;  // metres per side, centred on the camera
+
+// The sun's shadows: of objects only, in a square around the view near the camera.
+constexpr int shadow_size = 512;    // texels per side
+constexpr float shadow_half = 24;   // metres from the square's centre to its sides
+constexpr float shadow_ahead = 16;  // metres from the camera to the centre, along the view
+constexpr float shadow_strength = 0.8f;
+constexpr int max_casters = 400;
+
+enum Primitive { box, cylinder, cylinder_coarse, sphere, sphere_coarse, plane, primitive_count };
+
+struct Instance {
+    float position[3];
+    float rotation[4];
+    float scale[3];
+    float color[4];
+};
+
+struct Candidate {
+    float distance;
+    Primitive primitive;
+    Instance instance;
+};
+
+GLuint compile(GLenum stage, const std::string& source) {
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        glGetShaderInfoLog(shader, length, nullptr, log.data());
+        glDeleteShader(shader);
+        throw std::runtime_error("renderer: shader does not compile: " + log);
+    }
+    return shader;
+}
+
+GLuint link(const std::string& vertex, const std::string& fragment) {
+    const std::string head =
+        "#version 330 core\n#define CHUNK_CELLS " + std::to_string(chunk_cells) + "\n";
+    GLuint vs = compile(GL_VERTEX_SHADER, head + vertex);
+    GLuint fs = 0;
+    try {
+        fs = compile(GL_FRAGMENT_SHADER, head + fragment);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        glGetProgramInfoLog(program, length, nullptr, log.data());
+        glDeleteProgram(program);
+        throw std::runtime_error("renderer: program does not link: " + log);
+    }
+    return program;
+}
+
+const void* byte_offset(std::size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);  // GL takes buffer offsets as pointers
+}
+
+struct Lighting {
+    GLint sun_dir = -1, sun_color = -1, sky_color = -1, ground_color = -1, fog_color = -1,
+          camera = -1, fog = -1, view_proj = -1, shadow = -1, shadow_matrix = -1,
+          shadow_strength = -1;
+    void find(GLuint program) {
+        shadow = glGetUniformLocation(program, "u_shadow");
+        shadow_matrix = glGetUniformLocation(program, "u_shadow_matrix");
+        shadow_strength = glGetUniformLocation(program, "u_shadow_strength");
+        sun_dir = glGetUniformLocation(program, "u_sun_dir");
+        sun_color = glGetUniformLocation(program, "u_sun_color");
+        sky_color = glGetUniformLocation(program, "u_sky_color");
+        ground_color = glGetUniformLocation(program, "u_ground_color");
+        fog_color = glGetUniformLocation(program, "u_fog_color");
+        camera = glGetUniformLocation(program, "u_camera");
+        fog = glGetUniformLocation(program, "u_fog");
+        view_proj = glGetUniformLocation(program, "u_view_proj");
+    }
+};
+
+struct View {
+    Mat4 view_proj;
+    Vec3 eye;
+    Vec3 to_sun;
+    float fog_end = draw_distance;
+    float pixels_per_metre = 1;  // on screen, of something one metre from the camera
+    Vec3 shadow_centre;
+    Mat4 shadow_view_proj;      // world to the shadow map's clip space
+    Mat4 shadow_matrix;         // world to its texture space
+    float shadow_strength = 0;  // 0 when nothing casts
+};
+
+constexpr int shadow_unit = 2;  // the texture unit the shadow map stays bound to
+
+void set_lighting(const Lighting& l, const View& v) {
+    glUniformMatrix4fv(l.view_proj, 1, GL_FALSE, v.view_proj.m.data());
+    glUniform3f(l.sun_dir, v.to_sun.x, v.to_sun.y, v.to_sun.z);
+    glUniform3f(l.sun_color, sun_color.x, sun_color.y, sun_color.z);
+    glUniform3f(l.sky_color, sky_ambient.x, sky_ambient.y, sky_ambient.z);
+    glUniform3f(l.ground_color, ground_ambient.x, ground_ambient.y, ground_ambient.z);
+    glUniform3f(l.fog_color, sky.r, sky.g, sky.b);
+    glUniform3f(l.camera, v.eye.x, v.eye.y, v.eye.z);
+    const float haze = haze_distance * v.fog_end / draw_distance;
+    glUniform3f(l.fog, haze, v.fog_end * 0.8f, v.fog_end);
+    glUniform1i(l.shadow, shadow_unit);
+    glUniformMatrix4fv(l.shadow_matrix, 1, GL_FALSE, v.shadow_matrix.m.data());
+    glUniform1f(l.shadow_strength, v.shadow_strength);
+}
+
+// The sun's view of the square around `centre`, snapped to whole texels so the shadows keep
+// still while the camera moves.
+void aim_shadow(View& v) {
+    const Quat turn = look_along(v.to_sun * -1.0f);
+    const Mat4 light_view = Mat4::view({0, 0, 0}, turn);
+    const Vec3 c = light_view.transform_point(v.shadow_centre);
+    const float texel = 2 * shadow_half / static_cast<float>(shadow_size);
+    const float x = std::round(c.x / texel) * texel, y = std::round(c.y / texel) * texel;
+    v.shadow_view_proj = Mat4::ortho(x - shadow_half, x + shadow_half, y - shadow_half,
+                                     y + shadow_half, -c.z - 300, -c.z + 300) *
+                         light_view;
+    Mat4 to_texture;
+    for (int i = 0; i < 3; ++i) {
+        to_texture.at(i, i) = 0.5f;
+        to_texture.at(i, 3) = 0.5f;
+    }
+    v.shadow_matrix = to_texture * v.shadow_view_proj;
+}
+
+struct PrimitiveMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indices = 0;
+};
+
+// One terrain's heights and maps on the GPU, with what culling needs.
+struct TerrainGpu {
+    const Terrain* terrain = nullptr;
+    const float* heights = nullptr;  // which generation of the heights this was made from
+    int samples = 0;
+    float size = 0;
+    GLuint height_tex = 0, road_tex = 0;
+    std::int32_t seed = 0;
+    int chunks_per_side = 0;
+    std::vector<float> chunk_low, chunk_high;
+    std::uint64_t used = 0;  // frame last drawn
+
+    void release() {
+        const GLuint textures[] = {height_tex, road_tex};
+        glDeleteTextures(2, textures);
+        height_tex = road_tex = 0;
+    }
+};
+
+// A square texture read with texelFetch only.
+GLuint make_texture(GLint internal, GLenum format, GLenum type, int side, const void* data) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, side, side, 0, format, type, data);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return tex;
+}
+
+// An object's place in the world, summed down the hierarchy the way GameObject does.
+struct WorldTransform {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale{1, 1, 1};
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    Stats stats;
+    std::uint64_t frame = 0;
+
+    GLuint object_program = 0, terrain_program = 0, snow_program = 0, caster_program = 0;
+    GLint caster_view_proj = -1;
+    GLuint shadow_fbo = 0, shadow_tex = 0;
+    Lighting object_light, terrain_light;
+    struct {
+        GLint height, samples, corner, cell, chunk, stride, neighbour, seed, road, level;
+    } tu{};
+    struct {
+        GLint view_proj, camera, time, box, pixels_per_metre;
+    } su{};
+
+    std::array<PrimitiveMesh, primitive_count> primitives;
+    GLuint instance_vbo = 0;
+
+    GLuint grid_vao = 0, grid_vbo = 0, grid_ibo = 0;
+    struct Lod {
+        int stride;
+        GLsizei count;
+        std::size_t offset;  // bytes into grid_ibo
+    };
+    std::vector<Lod> lods;
+
+    GLuint snow_vao = 0, snow_vbo = 0;
+
+    std::vector<TerrainGpu> terrains;
+
+    // Scratch, kept between frames.
+    std::vector<Candidate> candidates, casters;
+    std::vector<Instance> instances;
+    std::vector<Terrain*> seen_terrains;
+    struct ChunkDraw {
+        float distance;
+        int ci, cj;
+    };
+    std::vector<int> chunk_stride;
+    std::vector<ChunkDraw> chunk_draws;
+
+    void init();
+    void release();
+    void upload_primitive(Primitive p, const MeshData& mesh);
+    void collect(GameObject& object, const WorldTransform& parent, const View& view,
+                 const Frustum& frustum);
+    // Sorts `list` nearest first and uploads what the budget keeps, grouped by primitive.
+    std::array<int, primitive_count> upload_instances(std::vector<Candidate>& list,
+                                                      std::size_t max_count,
+                                                      std::int64_t triangle_budget);
+    void draw_instances(const std::array<int, primitive_count>& count);
+    void draw_shadow_map(View& view);
+    void draw_objects(const View& view);
+    TerrainGpu& terrain_gpu(Terrain& terrain);
+    void draw_terrain(Terrain& terrain, const View& view, const Frustum& frustum);
+    void draw_snow(const View& view, double seconds);
+};
+
+void Renderer::Impl::init() {
+    using namespace shaders;
+    object_program =
+        link(std::string(lighting) + object_vertex, std::string(lighting) + object_fragment);
+    terrain_program =
+        link(std::string(lighting) + terrain_vertex, std::string(lighting) + terrain_fragment);
+    snow_program = link(snow_vertex, snow_fragment);
+    caster_program = link(caster_vertex, caster_fragment);
+    caster_view_proj = glGetUniformLocation(caster_program, "u_view_proj");
+    object_light.find(object_program);
+    terrain_light.find(terrain_program);
+    auto t = [&](const char* name) { return glGetUniformLocation(terrain_program, name); };
+    tu = {t("u_height"), t("u_samples"),   t("u_corner"), t("u_cell"), t("u_chunk"),
+          t("u_stride"), t("u_neighbour"), t("u_seed"),   t("u_road"), t("u_level")};
+    auto s = [&](const char* name) { return glGetUniformLocation(snow_program, name); };
+    su = {s("u_view_proj"), s("u_camera"), s("u_time"), s("u_box"), s("u_pixels_per_metre")};
+
+    // The shadow map: depth only, compared as it is sampled.
+    glGenTextures(1, &shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    if (!complete) {
+        glDeleteFramebuffers(1, &shadow_fbo);
+        shadow_fbo = 0;  // no shadows then
+    }
+
+    glGenBuffers(1, &instance_vbo);
+    upload_primitive(box, unit_box());
+    upload_primitive(cylinder, unit_cylinder(16));
+    upload_primitive(cylinder_coarse, unit_cylinder(7));
+    upload_primitive(sphere, unit_sphere(8, 12));
+    upload_primitive(sphere_coarse, unit_sphere(4, 6));
+    upload_primitive(plane, unit_plane());
+
+    // The terrain's chunk grid, every level of detail in one index buffer.
+    const auto grid = chunk_grid(chunk_cells);
+    std::vector<std::uint16_t> all;
+    for (int stride = 1; stride <= 8 && stride <= chunk_cells; stride *= 2) {
+        const auto idx = chunk_indices(chunk_cells, stride);
+        lods.push_back(
+            {stride, static_cast<GLsizei>(idx.size()), all.size() * sizeof(std::uint16_t)});
+        all.insert(all.end(), idx.begin(), idx.end());
+    }
+    glGenVertexArrays(1, &grid_vao);
+    glBindVertexArray(grid_vao);
+    glGenBuffers(1, &grid_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, grid_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), byte_offset(0));
+    glGenBuffers(1, &grid_ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, grid_ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(all.size() * sizeof(std::uint16_t)), all.data(),
+                 GL_STATIC_DRAW);
+
+    // The snow: fixed seeds; the vertex stage moves them.
+    std::vector<float> seeds;
+    seeds.reserve(static_cast<std::size_t>(snow_flakes) * 4);
+    std::uint32_t state = 0x2545f491u;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+    };
+    for (int i = 0; i < snow_flakes * 4; ++i)
+        seeds.push_back(next());
+    glGenVertexArrays(1, &snow_vao);
+    glBindVertexArray(snow_vao);
+    glGenBuffers(1, &snow_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, snow_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(seeds.size() * sizeof(float)),
+                 seeds.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), byte_offset(0));
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::upload_primitive(Primitive p, const MeshData& mesh) {
+    PrimitiveMesh& m = primitives[p];
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(float)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), byte_offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                          byte_offset(3 * sizeof(float)));
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    m.indices = static_cast<GLsizei>(mesh.indices.size());
+    // The per-object attributes come from the shared instance buffer; draw_instances points
+    // them at each primitive's run of instances.
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    for (GLuint a = 2; a <= 5; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::release() {
+    for (auto& t : terrains)
+        t.release();
+    terrains.clear();
+    for (auto& p : primitives) {
+        glDeleteVertexArrays(1, &p.vao);
+        glDeleteBuffers(1, &p.vbo);
+        glDeleteBuffers(1, &p.ibo);
+    }
+    glDeleteBuffers(1, &instance_vbo);
+    glDeleteVertexArrays(1, &grid_vao);
+    glDeleteBuffers(1, &grid_vbo);
+    glDeleteBuffers(1, &grid_ibo);
+    glDeleteVertexArrays(1, &snow_vao);
+    glDeleteBuffers(1, &snow_vbo);
+    glDeleteProgram(object_program);
+    glDeleteProgram(terrain_program);
+    glDeleteProgram(snow_program);
+    glDeleteProgram(caster_program);
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    glDeleteTextures(1, &shadow_tex);
+}
+
+void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, const View& view,
+                             const Frustum& frustum) {
+    // Inactive branches draw nothing; UI objects (and all below them) are the UI layer's.
+    if (!object.active_in_hierarchy() || object.destroyed() || object.rect) return;
+    WorldTransform world;
+    world.position =
+        parent.position + parent.rotation.rotate(object.local_position().mul(parent.scale));
+    world.rotation = (parent.rotation * object.local_rotation()).normalized();
+    world.scale = parent.scale.mul(object.local_scale());
+
+    if (auto* terrain = object.find<Terrain>(); terrain && terrain->enabled())
+        seen_terrains.push_back(terrain);
+
+    const Shape& shape = object.shape;
+    Primitive primitive = primitive_count;
+    switch (shape.kind) {
+        case Shape::Kind::box:
+            primitive = box;
+            break;
+        case Shape::Kind::cylinder:
+            primitive = cylinder;
+            break;
+        case Shape::Kind::sphere:
+            primitive = sphere;
+            break;
+        case Shape::Kind::plane:
+            primitive = plane;
+            break;
+        case Shape::Kind::none:
+        case Shape::Kind::terrain:
+            break;  // a terrain draws from its heightfield
+    }
+    if (primitive != primitive_count && shape.color.a > 0.01f) {
+        const Vec3 size = world.scale.mul(shape.size);
+        const float radius = 0.5f * size.length();
+        const Vec3 to = world.position - view.eye;
+        const float distance = to.length();
+        const bool flat = std::fabs(size.x) < 1e-6f || std::fabs(size.z) < 1e-6f ||
+                          (primitive != plane && std::fabs(size.y) < 1e-6f);
+        if (!flat && distance - radius < view.fog_end &&
+            frustum.sees_sphere(world.position, radius)) {
+            const float pixels = radius * view.pixels_per_metre / std::max(distance, 0.01f);
+            if (pixels >= min_pixels || distance < radius) {
+                if (pixels < detail_pixels && primitive == cylinder) primitive = cylinder_coarse;
+                if (pixels < detail_pixels && primitive == sphere) primitive = sphere_coarse;
+                // A plane has no thickness; its y scale only turns it over.
+                const Vec3 scale{size.x, primitive == plane ? (size.y < 0 ? -1.0f : 1.0f) : size.y,
+                                 size.z};
+                Candidate c{distance, primitive, {}};
+                c.instance = {
+                    {world.position.x, world.position.y, world.position.z},
+                    {world.rotation.x, world.rotation.y, world.rotation.z, world.rotation.w},
+                    {scale.x, scale.y, scale.z},
+                    {shape.color.r, shape.color.g, shape.color.b, shape.color.a}};
+                candidates.push_back(c);
+            }
+        }
+        // Anything near the shadow square casts, seen or not; a plane is too thin to.
+        const Vec3 off = world.position - view.shadow_centre;
+        const float reach = shadow_half * 1.42f + radius;
+        if (!flat && primitive != plane && view.shadow_strength > 0 &&
+            off.x * off.x + off.z * off.z < reach * reach) {
+            const Primitive coarse = primitive == cylinder ? cylinder_coarse
+                                     : primitive == sphere ? sphere_coarse
+                                                           : primitive;
+            Candidate c{std::sqrt(off.x * off.x + off.z * off.z), coarse, {}};
+            c.instance = {{world.position.x, world.position.y, world.position.z},
+                          {world.rotation.x, world.rotation.y, world.rotation.z, world.rotation.w},
+                          {size.x, size.y, size.z},
+                          {shape.color.r, shape.color.g, shape.color.b, shape.color.a}};
+            casters.push_back(c);
+        }
+    }
+    for (GameObject* child : object.children())
+        collect(*child, world, view, frustum);
+}
+
+std::array<int, primitive_count> Renderer::Impl::upload_instances(std::vector<Candidate>& list,
+                                                                  std::size_t max_count,
+                                                                  std::int64_t triangle_budget) {
+    // Nearest first: what the budget leaves out is the farthest, and near things hide far
+    // ones early in the depth test.
+    std::sort(list.begin(), list.end(),
+              [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    std::array<int, primitive_count> count{};
+    std::int64_t triangles = 0;
+    std::size_t kept = 0;
+    for (; kept < list.size() && kept < max_count; ++kept) {
+        const auto p = list[kept].primitive;
+        const std::int64_t t = primitives[p].indices / 3;
+        if (triangles + t > triangle_budget) break;
+        triangles += t;
+        ++count[p];
+    }
+    std::array<int, primitive_count> next{};
+    for (int p = 1; p < primitive_count; ++p)
+        next[p] = next[p - 1] + count[p - 1];
+    instances.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        instances[static_cast<std::size_t>(next[list[i].primitive]++)] = list[i].instance;
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+                 instances.data(), GL_STREAM_DRAW);
+    return count;
+}
+
+void Renderer::Impl::draw_instances(const std::array<int, primitive_count>& count) {
+    std::size_t first = 0;
+    for (int p = 0; p < primitive_count; ++p) {
+        if (count[p] == 0) continue;
+        const PrimitiveMesh& mesh = primitives[p];
+        glBindVertexArray(mesh.vao);
+        const std::size_t base = first * sizeof(Instance);
+        first += static_cast<std::size_t>(count[p]);
+        constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
+        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(Instance, position)));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(Instance, rotation)));
+        glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(Instance, scale)));
+        glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(Instance, color)));
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indices, GL_UNSIGNED_SHORT, byte_offset(0),
+                                count[p]);
+        ++stats.draw_calls;
+        stats.triangles += static_cast<std::int64_t>(mesh.indices / 3) * count[p];
+    }
+}
+
+void Renderer::Impl::draw_shadow_map(View& view) {
+    if (casters.empty()) {
+        view.shadow_strength = 0;
+        return;
+    }
+    const auto count = upload_instances(casters, max_casters, object_triangle_budget);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, shadow_size, shadow_size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // The faces turned away from the sun go in, so lit faces do not shadow themselves.
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 2.0f);
+    glUseProgram(caster_program);
+    glUniformMatrix4fv(caster_view_proj, 1, GL_FALSE, view.shadow_view_proj.m.data());
+    draw_instances(count);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+}
+
+void Renderer::Impl::draw_objects(const View& view) {
+    if (candidates.empty()) return;
+    const auto count = upload_instances(candidates, max_objects, object_triangle_budget);
+    glUseProgram(object_program);
+    set_lighting(object_light, view);
+    draw_instances(count);
+}
+
+TerrainGpu& Renderer::Impl::terrain_gpu(Terrain& terrain) {
+    const auto& heights = terrain.heights();
+    for (auto& t : terrains)
+        if (t.terrain == &terrain && t.heights == heights.data() &&
+            t.samples == terrain.samples_per_side() && t.size == terrain.size)
+            return t;
+    // New, or its heights were made again: (re)build.
+    std::erase_if(terrains, [&](TerrainGpu& t) {
+        if (t.terrain != &terrain) return false;
+        t.release();
+        return true;
+    });
+    TerrainGpu t;
+    t.terrain = &terrain;
+    t.heights = heights.data();
+    t.samples = terrain.samples_per_side();
+    t.size = terrain.size;
+    TerrainMaps maps = make_terrain_maps(heights, t.samples, terrain.size, terrain.flatten,
+                                         chunk_cells, static_cast<int>(lods.size()));
+    t.height_tex = make_texture(GL_R32F, GL_RED, GL_FLOAT, t.samples, heights.data());
+    glGenTextures(1, &t.road_tex);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, t.road_tex);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RG32F, t.samples, t.samples, maps.road_levels, 0, GL_RG,
+                 GL_FLOAT, maps.road.data());
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    t.seed = terrain.seed;
+    t.chunks_per_side = maps.chunks_per_side;
+    t.chunk_low = std::move(maps.chunk_low);
+    t.chunk_high = std::move(maps.chunk_high);
+    terrains.push_back(std::move(t));
+    return terrains.back();
+}
+
+void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frustum& frustum) {
+    if (terrain.heights().empty() || terrain.samples_per_side() < 2) return;
+    TerrainGpu& t = terrain_gpu(terrain);
+    t.used = frame;
+    const Vec3 origin = terrain.game_object().position();
+    const float cell = terrain.cell_size();
+    const Vec3 corner{origin.x - terrain.size * 0.5f, origin.y, origin.z - terrain.size * 0.5f};
+    const int n = t.chunks_per_side;
+    const float chunk_metres = cell * chunk_cells;
+
+    // Every chunk's detail first (neighbours need it), then the visible ones, nearest first.
+    chunk_stride.assign(static_cast<std::size_t>(n * n), 0);
+    chunk_draws.clear();
+    for (int cj = 0; cj < n; ++cj)
+        for (int ci = 0; ci < n; ++ci) {
+            const auto c = static_cast<std::size_t>(cj * n + ci);
+            const Vec3 lo{corner.x + static_cast<float>(ci) * chunk_metres,
+                          corner.y + t.chunk_low[c],
+                          corner.z + static_cast<float>(cj) * chunk_metres};
+            const Vec3 hi{lo.x + chunk_metres, corner.y + t.chunk_high[c], lo.z + chunk_metres};
+            const Vec3 nearest{std::clamp(view.eye.x, lo.x, hi.x),
+                               std::clamp(view.eye.y, lo.y, hi.y),
+                               std::clamp(view.eye.z, lo.z, hi.z)};
+            const float distance = (nearest - view.eye).length();
+            if (distance > view.fog_end) continue;
+            std::size_t lod = 0;
+            while (lod < lod_distance.size() && lod + 1 < lods.size() &&
+                   distance > lod_distance[lod])
+                ++lod;
+            chunk_stride[c] = lods[lod].stride;
+            if (frustum.sees_box(lo, hi)) chunk_draws.push_back({distance, ci, cj});
+        }
+    std::sort(chunk_draws.begin(), chunk_draws.end(),
+              [](const ChunkDraw& a, const ChunkDraw& b) { return a.distance < b.distance; });
+
+    glUseProgram(terrain_program);
+    set_lighting(terrain_light, view);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.height_tex);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, t.road_tex);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(tu.height, 0);
+    glUniform1i(tu.road, 1);
+    glUniform1i(tu.samples, t.samples);
+    glUniform1i(tu.seed, t.seed);
+    glUniform3f(tu.corner, corner.x, corner.y, corner.z);
+    glUniform1f(tu.cell, cell);
+    glBindVertexArray(grid_vao);
+    auto stride_at = [&](int ci, int cj, int own) {
+        if (ci < 0 || cj < 0 || ci >= n || cj >= n) return own;
+        const int s = chunk_stride[static_cast<std::size_t>(cj * n + ci)];
+        return s > 0 ? s : own;
+    };
+    for (const ChunkDraw& d : chunk_draws) {
+        const int stride = chunk_stride[static_cast<std::size_t>(d.cj * n + d.ci)];
+        const auto lod = std::find_if(lods.begin(), lods.end(),
+                                      [&](const Lod& l) { return l.stride == stride; });
+        glUniform2i(tu.chunk, d.ci * chunk_cells, d.cj * chunk_cells);
+        glUniform1i(tu.stride, stride);
+        glUniform1i(tu.level, static_cast<GLint>(lod - lods.begin()));
+        glUniform4i(tu.neighbour, stride_at(d.ci - 1, d.cj, stride),
+                    stride_at(d.ci + 1, d.cj, stride), stride_at(d.ci, d.cj - 1, stride),
+                    stride_at(d.ci, d.cj + 1, stride));
+        glDrawElements(GL_TRIANGLES, lod->count, GL_UNSIGNED_SHORT, byte_offset(lod->offset));
+        ++stats.draw_calls;
+        stats.triangles += lod->count / 3;
+    }
+}
+
+void Renderer::Impl::draw_snow(const View& view, double seconds) {
+    glUseProgram(snow_program);
+    glUniformMatrix4fv(su.view_proj, 1, GL_FALSE, view.view_proj.m.data());
+    glUniform3f(su.camera, view.eye.x, view.eye.y, view.eye.z);
+    // Wrapped so the float keeps its precision in a long session.
+    glUniform1f(su.time, static_cast<float>(std::fmod(seconds, 3600.0)));
+    glUniform1f(su.box, snow_box);
+    glUniform1f(su.pixels_per_metre, view.pixels_per_metre);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glBindVertexArray(snow_vao);
+    glDrawArrays(GL_POINTS, 0, snow_flakes);
+    ++stats.draw_calls;
+    glDisable(GL_PROGRAM_POINT_SIZE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
+    impl_->init();
+}
+
+Renderer::~Renderer() {
+    impl_->release();
+}
+
+const Renderer::Stats& Renderer::last_stats() const {
+    return impl_->stats;
+}
+
+void Renderer::draw(Engine& engine, int width, int height, double seconds) {
+    Impl& m = *impl_;
+    m.stats = {};
+    ++m.frame;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    auto clear = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        glViewport(0, 0, std::max(width, 0), std::max(height, 0));
+        glClearColor(sky.r, sky.g, sky.b, 1);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+    Camera* camera = engine.showing_camera();
+    if (!camera || width <= 0 || height <= 0) {
+        clear();
+        return;
+    }
+
+    const GameObject& eye_object = camera->game_object();
+    const Quat eye_turn = eye_object.rotation();
+    View view;
+    view.eye = eye_object.position();
+    const float near_clip = std::max(camera->near_clip, 0.01f);
+    const float far_clip = std::max(camera->far_clip, near_clip * 2);
+    view.fog_end = std::min(draw_distance, far_clip);
+    const float fov = std::clamp(camera->field_of_view, 1.0f, 179.0f);
+    const float width_over_height = static_cast<float>(width) / static_cast<float>(height);
+    view.view_proj = Mat4::perspective(fov, width_over_height, near_clip,
+                                       std::min(far_clip, view.fog_end + 30)) *
+                     Mat4::view(view.eye, eye_turn);
+    view.pixels_per_metre =
+        static_cast<float>(height) * 0.5f / std::tan(fov * 3.14159265f / 360.0f);
+    const Frustum frustum(view.view_proj);
+
+    // The sun shines along the forward of the scene's "Sun"; without one, from high south-west.
+    view.to_sun = Quat::euler({50, 30, 0}).rotate({0, 0, -1});
+    for (Scene* scene : engine.loaded_scenes())
+        for (GameObject* root : scene->roots())
+            if (root->name() == "Sun" && root->active_in_hierarchy())
+                view.to_sun = root->rotation().rotate({0, 0, -1});
+    Vec3 ahead = eye_turn.rotate({0, 0, 1});
+    ahead.y = 0;
+    const float level = ahead.length();
+    view.shadow_centre = view.eye + (level > 0.01f ? ahead * (shadow_ahead / level) : Vec3{});
+    view.shadow_strength = m.shadow_fbo && view.to_sun.y > 0.05f ? shadow_strength : 0;
+    if (view.shadow_strength > 0) aim_shadow(view);
+
+    m.candidates.clear();
+    m.casters.clear();
+    m.seen_terrains.clear();
+    for (Scene* scene : engine.loaded_scenes())
+        for (GameObject* root : scene->roots())
+            m.collect(*root, {}, view, frustum);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // see render_math.h: the view mirrors the winding
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (view.shadow_strength > 0) m.draw_shadow_map(view);
+    glActiveTexture(GL_TEXTURE0 + shadow_unit);
+    glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+    glActiveTexture(GL_TEXTURE0);
+
+    clear();
+    m.draw_objects(view);
+    for (Terrain* terrain : m.seen_terrains)
+        m.draw_terrain(*terrain, view, frustum);
+    m.draw_snow(view, seconds);
+
+    // Let go of the maps of terrains not drawn for a while (an unloaded scene's).
+    std::erase_if(m.terrains, [&](TerrainGpu& t) {
+        if (m.frame - t.used < 600) return false;
+        t.release();
+        return true;
+    });
+
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glFrontFace(GL_CCW);
+}
+
+}  // namespace snow::desktop

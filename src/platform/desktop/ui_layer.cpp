@@ -1,0 +1,307 @@
+#include "platform/desktop/ui_layer.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop/viewport.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+
+namespace snow::desktop {
+
+namespace {
+
+// The UI objects in the order they are drawn and hit-tested (see hit_test).
+template <class F>
+void for_each_drawn(Engine& engine, F&& f) {
+    for (Scene* scene : engine.loaded_scenes()) {
+        for (GameObject* o : scene->objects_in_order()) {
+            if (!o->active_in_hierarchy() || !o->rect || o->destroyed()) continue;
+            f(*o);
+        }
+    }
+}
+
+ImU32 to_u32(const Color& c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f),
+                                                 std::clamp(c.g, 0.0f, 1.0f),
+                                                 std::clamp(c.b, 0.0f, 1.0f),
+                                                 std::clamp(c.a, 0.0f, 1.0f)));
+}
+
+Color mix(const Color& c, const Color& with, float t) {
+    return {c.r + (with.r - c.r) * t, c.g + (with.g - c.g) * t, c.b + (with.b - c.b) * t, c.a};
+}
+
+Color scaled(const Color& c, float rgb, float alpha = 1) {
+    return {c.r * rgb, c.g * rgb, c.b * rgb, c.a * alpha};
+}
+
+struct WindowRect {
+    float x0, y0, x1, y1;
+    float w() const { return x1 - x0; }
+    float h() const { return y1 - y0; }
+    float cx() const { return (x0 + x1) * 0.5f; }
+    float cy() const { return (y0 + y1) * 0.5f; }
+};
+
+WindowRect to_window(const ScreenRect& r, const Viewport& vp) {
+    return {vp.to_window_x(r.x0), vp.to_window_y(r.y0), vp.to_window_x(r.x1),
+            vp.to_window_y(r.y1)};
+}
+
+// An image's own scale and turn about the screen's normal (animations pulse and spin them);
+// the rectangle the model presses stays as laid out.
+void draw_image(ImDrawList& list, const GameObject& o, const WindowRect& r, ImU32 color) {
+    Vec3 s = o.local_scale();
+    Vec3 right = o.local_rotation().rotate({1, 0, 0});
+    float turn = -std::atan2(right.y, right.x);  // the screen's y points down
+    float hw = r.w() * 0.5f * s.x;
+    float hh = r.h() * 0.5f * s.y;
+    if (std::fabs(turn) < 1e-4f) {
+        list.AddRectFilled(ImVec2(r.cx() - hw, r.cy() - hh), ImVec2(r.cx() + hw, r.cy() + hh),
+                           color);
+        return;
+    }
+    float c = std::cos(turn), sn = std::sin(turn);
+    auto corner = [&](float dx, float dy) {
+        return ImVec2(r.cx() + dx * c - dy * sn, r.cy() + dx * sn + dy * c);
+    };
+    list.AddQuadFilled(corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh), color);
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The text broken into lines no wider than the rectangle, each centred, the block centred
+// vertically. A word wider than the rectangle makes the text smaller (down to half size) and
+// then stands whole on its own line.
+void draw_text(ImDrawList& list, ImFont& font, const Text& text, const WindowRect& r,
+               float size) {
+    const std::string& str = text.text();
+    if (str.empty() || size <= 0) return;
+    const float wrap = r.w() > 0 ? r.w() : 0;
+    if (wrap > 0) {
+        float widest = 0;
+        for (std::size_t i = 0; i < str.size();) {
+            std::size_t j = i;
+            while (j < str.size() && !is_blank(str[j]) && str[j] != '\n') ++j;
+            if (j > i)
+                widest = std::max(widest, font.CalcTextSizeA(size, FLT_MAX, 0, str.data() + i,
+                                                             str.data() + j).x);
+            i = j + 1;
+        }
+        if (widest > wrap) size *= std::max(wrap / widest, 0.5f);
+    }
+    const float scale = size / font.FontSize;
+    struct Line {
+        const char* begin;
+        const char* end;
+    };
+    std::vector<Line> lines;
+    const char* p = str.data();
+    const char* const end = p + str.size();
+    for (;;) {
+        const char* para_end = std::find(p, end, '\n');
+        const char* s = p;
+        do {
+            const char* eol = wrap > 0 ? font.CalcWordWrapPositionA(scale, s, para_end, wrap)
+                                       : para_end;
+            // A word wider than the rectangle is broken by the font's wrapping; keep it whole.
+            if (eol == s || (eol < para_end && !is_blank(eol[-1]) && !is_blank(*eol)))
+                while (eol < para_end && !is_blank(*eol)) ++eol;
+            const char* line_end = eol;
+            while (line_end > s && is_blank(line_end[-1])) --line_end;
+            lines.push_back({s, line_end});
+            s = eol;
+            while (s < para_end && is_blank(*s)) ++s;
+        } while (s < para_end);
+        if (para_end == end) break;
+        p = para_end + 1;
+    }
+    const ImU32 color = to_u32(text.color);
+    float y = r.cy() - size * static_cast<float>(lines.size()) * 0.5f;
+    for (const Line& line : lines) {
+        if (line.end > line.begin) {
+            ImVec2 dim = font.CalcTextSizeA(size, FLT_MAX, 0, line.begin, line.end);
+            list.AddText(&font, size, ImVec2(r.cx() - dim.x * 0.5f, y), color, line.begin,
+                         line.end);
+        }
+        y += size;
+    }
+}
+
+void draw_slider(ImDrawList& list, const Slider& slider, bool has_image, bool held,
+                 const WindowRect& r, float scale) {
+    float range = slider.max_value - slider.min_value;
+    float f = range != 0 ? std::clamp((slider.value() - slider.min_value) / range, 0.0f, 1.0f)
+                         : 0.0f;
+    float hx = r.x0 + f * r.w();
+    if (!has_image) {
+        list.AddRectFilled(ImVec2(r.x0, r.cy() - r.h() * 0.2f), ImVec2(r.x1, r.cy() + r.h() * 0.2f),
+                           IM_COL32(168, 218, 220, 255), r.h() * 0.2f);
+    }
+    const float inset = r.h() * 0.2f;
+    const ImU32 dim = slider.interactable ? IM_COL32(42, 157, 143, 230) : IM_COL32(120, 120, 120, 200);
+    list.AddRectFilled(ImVec2(r.x0 + inset * 0.5f, r.y0 + inset), ImVec2(hx, r.y1 - inset), dim);
+    float hw = std::max(r.h() * 0.3f, 8 * scale);
+    float hh = r.h() * 0.65f * (held ? 1.1f : 1.0f);
+    ImVec2 a(hx - hw, r.cy() - hh), b(hx + hw, r.cy() + hh);
+    list.AddRectFilled(a, b, held ? IM_COL32(255, 255, 255, 255) : IM_COL32(241, 250, 238, 255),
+                       hw * 0.5f);
+    list.AddRect(a, b, IM_COL32(29, 53, 87, 255), hw * 0.5f, 0, std::max(1.0f, 3 * scale));
+}
+
+// The enabled Slider or Button a press on `hit` reaches: the first on it or a parent, as
+// button_at walks; a slider on the same object comes before its button.
+struct Reach {
+    Slider* slider = nullptr;
+    Button* button = nullptr;
+};
+Reach reach(GameObject* hit) {
+    for (GameObject* o = hit; o; o = o->parent()) {
+        if (auto* s = o->find<Slider>(); s && s->enabled())
+            return {s->interactable ? s : nullptr, nullptr};
+        if (auto* b = o->find<Button>(); b && b->enabled())
+            return {nullptr, b->interactable ? b : nullptr};
+    }
+    return {};
+}
+
+void trace_click(Engine& engine, const GameObject& o) {
+    if (auto* trace = engine.trace()) trace->event("click", {{"obj", o.path()}});
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const Text* label_of(const GameObject& o) {
+    if (auto* t = o.find<Text>()) return t;
+    for (GameObject* c : o.children())
+        if (const Text* t = label_of(*c)) return t;
+    return nullptr;
+}
+
+// Named "ok...", "start..." or "next...", or labelled OK, START or NEXT.
+bool means_go_on(const GameObject& o) {
+    static constexpr std::string_view words[] = {"ok", "start", "next"};
+    std::string name = lower(o.name());
+    std::string label;
+    if (const Text* t = label_of(o)) {
+        std::string_view v = t->text();
+        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
+        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
+        label = lower(v);
+    }
+    for (std::string_view w : words)
+        if (name.starts_with(w) || label == w) return true;
+    return false;
+}
+
+}  // namespace
+
+void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont* font) {
+    if (!font) font = ImGui::GetFont();
+    Button* hover = pointer_known_ ? button_at(engine, pointer_x_, pointer_y_) : nullptr;
+    Button* pressed = pressed_.get();
+    Slider* dragging = dragging_.get();
+    const Color white{1, 1, 1, 1};
+    for_each_drawn(engine, [&](GameObject& o) {
+        const WindowRect r = to_window(o.screen_rect(), vp);
+        auto* image = o.find<Image>();
+        if (image && image->enabled()) {
+            Color c = image->color;
+            if (auto* b = o.find<Button>(); b && b->enabled()) {
+                if (!b->interactable)
+                    c = scaled(c, 0.78f, 0.5f);
+                else if (b == pressed && b == hover)
+                    c = scaled(c, 0.75f);
+                else if (b == hover && !pressed)
+                    c = mix(c, white, 0.18f);
+            }
+            draw_image(list, o, r, to_u32(c));
+        }
+        if (auto* s = o.find<Slider>(); s && s->enabled())
+            draw_slider(list, *s, image && image->enabled(), s == dragging, r, vp.scale);
+        if (auto* t = o.find<Text>(); t && t->enabled() && font)
+            draw_text(list, *font, *t, r, t->font_size * vp.scale);
+    });
+}
+
+bool UiLayer::pointer_down(Engine& engine, const Viewport& vp, float x, float y) {
+    pointer_known_ = true;
+    pointer_x_ = vp.to_ref_x(x);
+    pointer_y_ = vp.to_ref_y(y);
+    pressed_ = {};
+    dragging_ = {};
+    GameObject* hit = hit_test(engine, pointer_x_, pointer_y_);
+    if (!hit) return false;
+    Reach r = reach(hit);
+    if (r.button) {
+        pressed_ = Ref<Button>(r.button);
+    } else if (Slider* s = r.slider) {
+        dragging_ = Ref<Slider>(s);
+        GameObject& o = s->game_object();
+        trace_click(engine, o);
+        if (auto* b = o.find<Button>(); b && b->enabled() && b->interactable) b->press();
+        // The press may have switched the slider off.
+        if (Slider* still = dragging_.get(); still && still->is_active_and_enabled())
+            still->set_value(still->value_at(pointer_x_));
+        else
+            dragging_ = {};
+    }
+    return true;
+}
+
+void UiLayer::pointer_move(Engine&, const Viewport& vp, float x, float y) {
+    pointer_known_ = true;
+    pointer_x_ = vp.to_ref_x(x);
+    pointer_y_ = vp.to_ref_y(y);
+    Slider* s = dragging_.get();
+    if (!s) return;
+    if (!s->is_active_and_enabled() || !s->interactable) {
+        dragging_ = {};
+        return;
+    }
+    float v = s->value_at(pointer_x_);
+    if (s->whole_numbers) v = std::round(v);
+    if (v != s->value()) s->set_value(v);
+}
+
+void UiLayer::pointer_up(Engine& engine, const Viewport& vp, float x, float y) {
+    pointer_move(engine, vp, x, y);
+    dragging_ = {};
+    Button* b = pressed_.get();
+    pressed_ = {};
+    if (!b || !b->is_active_and_enabled() || !b->interactable) return;
+    if (button_at(engine, pointer_x_, pointer_y_) != b) return;
+    trace_click(engine, b->game_object());
+    b->press();
+}
+
+bool UiLayer::confirm(Engine& engine) {
+    const Vec2 screen = engine.build().ui_reference;
+    GameObject* pick = nullptr;
+    std::vector<GameObject*> candidates;
+    for_each_drawn(engine, [&](GameObject& o) {
+        auto* b = o.find<Button>();
+        if (b && b->enabled() && b->interactable && means_go_on(o)) candidates.push_back(&o);
+    });
+    for (GameObject* o : candidates) {
+        ScreenRect r = o->screen_rect();
+        if (r.cx() < 0 || r.cy() < 0 || r.cx() >= screen.x || r.cy() >= screen.y) continue;
+        if (button_at(engine, r.cx(), r.cy()) == o->find<Button>()) pick = o;
+    }
+    return pick && click(engine, *pick).empty();
+}
+
+}  // namespace snow::desktop

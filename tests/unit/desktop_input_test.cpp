@@ -1,0 +1,368 @@
+// The desktop's UI layer and driving controls on the real scenes, without a window: presses
+// land where the model's hit testing says, Enter and Escape press what a player means, and
+// the keyboard, pad and on-screen controls drive the truck only while the gameplay buttons
+// show, leaving the runner's own input alone otherwise.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "frontend/AudioSystem.h"
+#include "frontend/mainscen7.h"
+#include "platform/desktop/controls.h"
+#include "platform/desktop/ui_layer.h"
+#include "platform/desktop/viewport.h"
+#include "platform/ui.h"
+#include "support.h"
+
+namespace {
+
+using snow::desktop::Controls;
+using snow::desktop::UiLayer;
+using snow::desktop::Viewport;
+
+struct Point {
+    float x, y;
+};
+
+class Desktop : public ::testing::Test {
+protected:
+    void open(const char* scene) {
+        game.engine().start();
+        game.engine().load_scene(scene);
+        game.frames(2);
+    }
+    snow::GameObject& named(const std::string& name) {
+        for (auto* s : game.engine().loaded_scenes())
+            for (auto* o : s->objects_in_order())
+                if (o->name() == name && !o->destroyed()) return *o;
+        throw std::runtime_error("no " + name);
+    }
+    bool showing(const std::string& name) { return named(name).active_in_hierarchy(); }
+    void show(const std::string& name, bool on = true) { named(name).set_active(on); }
+    // A point of the object's rectangle (fractions across and down), in window pixels.
+    Point at(const std::string& name, float fx = 0.5f, float fy = 0.5f) {
+        snow::ScreenRect r = named(name).screen_rect();
+        return {vp.to_window_x(r.x0 + (r.x1 - r.x0) * fx), vp.to_window_y(r.y0 + (r.y1 - r.y0) * fy)};
+    }
+    bool press(const std::string& name, float fx = 0.5f, float fy = 0.5f) {
+        Point p = at(name, fx, fy);
+        bool took = ui.pointer_down(game.engine(), vp, p.x, p.y);
+        ui.pointer_up(game.engine(), vp, p.x, p.y);
+        return took;
+    }
+    snow::DriverInput& input() { return game.engine().driver_input(); }
+
+    test::TestGame game{{.real_data = true}};
+    Viewport vp = Viewport::fit(1280, 720, 1920, 1080);
+    UiLayer ui;
+};
+
+class DesktopMenu : public Desktop {
+protected:
+    void SetUp() override { open("mainscen7"); }
+};
+
+class DesktopLevel : public Desktop {
+protected:
+    void SetUp() override {
+        mainscen7::Levelno = 1;  // level 2: no intro, the objective panel shows at once
+        open("GamePlaySnow");
+    }
+    // The objective dismissed and START pressed, as far as the screen goes.
+    void drive() {
+        show("objectpnl", false);
+        show("gameplybtn");
+    }
+    void key(SDL_Keycode sym, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = sym;
+        controls.event(e);
+    }
+    void axis(SDL_GameControllerAxis which, float value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = static_cast<Uint8>(which);
+        e.caxis.value = static_cast<Sint16>(value * 32767);
+        controls.event(e);
+    }
+    void update(double dt = 1.0 / 60) { controls.update(game.engine(), dt); }
+    void expect_input(float throttle, float steer, float brake, const std::string& why) {
+        EXPECT_NEAR(input().throttle, throttle, 1e-4) << why;
+        EXPECT_NEAR(input().steer, steer, 1e-4) << why;
+        EXPECT_NEAR(input().brake, brake, 1e-4) << why;
+    }
+    Controls controls;
+};
+
+// ---------------------------------------------------------------- the UI layer
+
+TEST_F(DesktopMenu, AButtonPressesWhenThePointerIsReleasedOverIt) {
+    Point play = at("play_button");
+    EXPECT_TRUE(ui.pointer_down(game.engine(), vp, play.x, play.y));
+    EXPECT_TRUE(showing("menupnl")) << "nothing happens on the way down";
+    ui.pointer_up(game.engine(), vp, 4, 4);  // slid off: no press
+    EXPECT_TRUE(showing("menupnl"));
+    EXPECT_TRUE(press("play_button"));
+    EXPECT_FALSE(showing("menupnl"));
+    EXPECT_TRUE(showing("lodpanl1"));
+    auto clicks = game.events("click");
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0]["obj"], "Canvas/menupnl/play_button");
+}
+
+TEST_F(DesktopMenu, ALockOverALevelButtonTakesItsPress) {
+    show("menupnl", false);
+    show("levlpnl");
+    mainscen7::Levelno = 7;
+    EXPECT_TRUE(press("level_button_2"));
+    EXPECT_EQ(mainscen7::Levelno, 7);
+    EXPECT_FALSE(showing("loadingpanel"));
+    EXPECT_TRUE(press("level_button_1"));
+    EXPECT_EQ(mainscen7::Levelno, 0);
+    EXPECT_TRUE(showing("loadingpanel"));
+}
+
+TEST_F(DesktopMenu, ASliderFollowsTheDragFromThePress) {
+    show("menupnl", false);
+    show("setngpnl");
+    auto& slider = named("music_slider").get<snow::Slider>();
+    auto& audio = game.component<AudioSystem>("Menu");
+    Point p = at("music_slider", 0.25f);
+    EXPECT_TRUE(ui.pointer_down(game.engine(), vp, p.x, p.y));
+    EXPECT_NEAR(slider.value(), 0.25f, 0.01f);
+    EXPECT_EQ(audio.S, 1) << "the slider's button runs on the press";
+    p = at("music_slider", 0.9f, 3.0f);  // well below the track: still dragging
+    ui.pointer_move(game.engine(), vp, p.x, p.y);
+    EXPECT_NEAR(slider.value(), 0.9f, 0.01f);
+    p = at("music_slider", 1.5f);
+    ui.pointer_up(game.engine(), vp, p.x, p.y);
+    EXPECT_EQ(slider.value(), 1.0f);
+    p = at("music_slider", 0.1f);
+    ui.pointer_move(game.engine(), vp, p.x, p.y);
+    EXPECT_EQ(slider.value(), 1.0f) << "released: the slider stays";
+}
+
+TEST_F(DesktopLevel, EnterPressesTheFrontPanelsGoOnButtonOnly) {
+    ASSERT_TRUE(showing("objectpnl"));
+    show("pasuepnl");
+    EXPECT_FALSE(ui.confirm(game.engine())) << "the pause panel covers OK";
+    show("pasuepnl", false);
+    EXPECT_TRUE(ui.confirm(game.engine()));  // OK
+    EXPECT_FALSE(showing("objectpnl"));
+    EXPECT_TRUE(showing("startbtn"));
+    EXPECT_TRUE(ui.confirm(game.engine()));  // START
+    EXPECT_TRUE(showing("gameplybtn"));
+    EXPECT_FALSE(ui.confirm(game.engine())) << "driving: nothing to go on with";
+    // The open road is not the UI's.
+    EXPECT_FALSE(ui.pointer_down(game.engine(), vp, 640, 300));
+    ui.pointer_up(game.engine(), vp, 640, 300);
+
+    show("btnpanl");
+    EXPECT_TRUE(ui.confirm(game.engine()));
+    EXPECT_EQ(mainscen7::Levelno, 2) << "NEXT";
+}
+
+TEST_F(DesktopLevel, OnlyWhatShowsIsDrawn) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 720);
+    io.DeltaTime = 1.0f / 60;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    auto vertices = [&](bool with_controls) {
+        ImGui::NewFrame();
+        ImDrawList& list = *ImGui::GetBackgroundDrawList();
+        ui.draw(game.engine(), list, vp, nullptr);
+        int before = list.VtxBuffer.Size;
+        controls.draw(game.engine(), list, vp);
+        int n = with_controls ? list.VtxBuffer.Size - before : before;
+        ImGui::Render();
+        return n;
+    };
+    const int with_panel = vertices(false);
+    EXPECT_EQ(vertices(true), 0) << "no controls before the gameplay buttons show";
+    show("objectpnl", false);
+    EXPECT_LT(vertices(false), with_panel);
+    show("gameplybtn");
+    for (auto scheme : {snow::ControlScheme::wheel, snow::ControlScheme::buttons}) {
+        game.engine().set_control_scheme(scheme);
+        EXPECT_GT(vertices(true), 0);
+    }
+    show("pasuepnl");
+    EXPECT_EQ(vertices(true), 0) << "the pause panel is over the controls";
+    ImGui::DestroyContext();
+}
+
+// ---------------------------------------------------------------- the controls
+
+TEST_F(DesktopLevel, KeysDriveAndSteeringEasesInAndOut) {
+    drive();
+    struct Case {
+        const char* name;
+        SDL_Keycode key;
+        float throttle, steer, brake;
+    } cases[] = {{"up", SDLK_UP, 1, 0, 0},       {"w", SDLK_w, 1, 0, 0},
+                 {"down", SDLK_DOWN, 0, 0, 1},   {"s", SDLK_s, 0, 0, 1},
+                 {"space", SDLK_SPACE, 0, 0, 1}, {"left", SDLK_LEFT, 0, -1, 0},
+                 {"a", SDLK_a, 0, -1, 0},        {"right", SDLK_RIGHT, 0, 1, 0},
+                 {"d", SDLK_d, 0, 1, 0}};
+    for (const Case& c : cases) {
+        const std::string why = c.name;
+        key(c.key, true);
+        update(0.1);
+        expect_input(c.throttle, 0.3f * c.steer, c.brake, why + " held 0.1 s");
+        update(0.5);
+        expect_input(c.throttle, c.steer, c.brake, why + " held");
+        key(c.key, false);
+        update(0.1);
+        expect_input(0, 0.7f * c.steer, 0, why + " let go 0.1 s");
+        update(1);
+        expect_input(0, 0, 0, why + " let go");
+    }
+}
+
+TEST_F(DesktopLevel, APadSteersPastItsDeadzoneAndItsTriggersArePedals) {
+    drive();
+    struct Case {
+        SDL_GameControllerAxis axis;
+        float value, throttle, steer, brake;
+    } cases[] = {{SDL_CONTROLLER_AXIS_LEFTX, 0.1f, 0, 0, 0},
+                 {SDL_CONTROLLER_AXIS_LEFTX, -1, 0, -1, 0},
+                 {SDL_CONTROLLER_AXIS_LEFTX, 0.575f, 0, 0.5f, 0},
+                 {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1, 1, 0, 0},
+                 {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        axis(c.axis, c.value);
+        update();
+        expect_input(c.throttle, c.steer, c.brake, std::to_string(c.axis) + " " + std::to_string(c.value));
+        axis(c.axis, 0);
+        update();
+        expect_input(0, 0, 0, "let go");
+    }
+}
+
+TEST_F(DesktopLevel, TheWheelTurnsWithTheDragAndSpringsBack) {
+    drive();
+    game.engine().set_control_scheme(snow::ControlScheme::wheel);
+    snow::ScreenRect r = named("control_wheel").screen_rect();
+    const float radius = (r.x1 - r.x0) * 0.4f;
+    double deg = -90;  // the grip starts at the top
+    auto point = [&] {
+        double a = deg * std::numbers::pi / 180;
+        return Point{vp.to_window_x(r.cx() + radius * static_cast<float>(std::cos(a))),
+                     vp.to_window_y(r.cy() + radius * static_cast<float>(std::sin(a)))};
+    };
+    auto turn_by = [&](double degrees) {  // clockwise on the screen, in small steps
+        for (int i = 0; i < 18; ++i) {
+            deg += degrees / 18;
+            Point p = point();
+            controls.pointer_move(game.engine(), vp, p.x, p.y);
+        }
+    };
+    Point p = point();
+    ASSERT_TRUE(controls.pointer_down(game.engine(), vp, p.x, p.y));
+    update();
+    expect_input(0, 0, 0, "gripped");
+    turn_by(90);
+    update();
+    expect_input(0, 0.25f, 0, "a quarter turn right");
+    turn_by(-180);
+    update(1);
+    expect_input(0, -0.25f, 0, "a quarter turn left, held");
+    turn_by(-720);
+    update();
+    expect_input(0, -1, 0, "one turn is the lock");
+    turn_by(90);
+    update();
+    expect_input(0, -0.75f, 0, "back from the lock at once");
+    p = point();
+    controls.pointer_up(game.engine(), vp, p.x, p.y);
+    update(0.1);
+    EXPECT_GT(input().steer, -0.75f);
+    EXPECT_LT(input().steer, 0.0f);
+    update(1);
+    expect_input(0, 0, 0, "sprung back");
+}
+
+TEST_F(DesktopLevel, ArrowButtonsAndPedalsHoldWhilePressedUnlessTheUiIsOverThem) {
+    drive();
+    game.engine().set_control_scheme(snow::ControlScheme::buttons);
+    struct Case {
+        const char* area;
+        float fx;
+        float throttle, steer, brake;
+    } cases[] = {{"control_wheel", 0.25f, 0, -1, 0},
+                 {"control_wheel", 0.75f, 0, 1, 0},
+                 {"control_gas", 0.5f, 1, 0, 0},
+                 {"control_brake", 0.5f, 0, 0, 1}};
+    for (const Case& c : cases) {
+        const std::string why = std::string(c.area) + " at " + std::to_string(c.fx);
+        Point p = at(c.area, c.fx);
+        EXPECT_TRUE(controls.pointer_down(game.engine(), vp, p.x, p.y)) << why;
+        controls.pointer_move(game.engine(), vp, 640, 300);  // wandered off: still held
+        update();
+        expect_input(c.throttle, c.steer, c.brake, why);
+        controls.pointer_up(game.engine(), vp, 640, 300);
+        update();
+        expect_input(0, 0, 0, why + " let go");
+    }
+    show("pasuepnl");
+    Point gas = at("control_gas");
+    EXPECT_FALSE(controls.pointer_down(game.engine(), vp, gas.x, gas.y));
+    EXPECT_TRUE(ui.pointer_down(game.engine(), vp, gas.x, gas.y));
+}
+
+TEST_F(DesktopLevel, TheRunnersInputIsLeftAloneUnlessTheControlsAreInUse) {
+    // Hidden gameplay buttons: nothing is written, no press is taken.
+    input() = {.throttle = 0.4f, .steer = -0.2f, .brake = 0.1f};
+    key(SDLK_w, true);
+    update();
+    Point gas = at("control_gas");
+    EXPECT_FALSE(controls.pointer_down(game.engine(), vp, gas.x, gas.y));
+    expect_input(0.4f, -0.2f, 0.1f, "hidden");
+    key(SDLK_w, false);
+
+    drive();
+    input() = {.throttle = 0.5f, .steer = 0.3f};
+    for (int i = 0; i < 10; ++i) update();
+    expect_input(0.5f, 0.3f, 0, "idle controls");
+
+    key(SDLK_w, true);
+    update();
+    expect_input(1, 0, 0, "the player drives");
+    key(SDLK_w, false);
+    update();
+    expect_input(0, 0, 0, "let go: neutral once");
+    input() = {.throttle = 0.6f};
+    update();
+    expect_input(0.6f, 0, 0, "and then left alone");
+
+    // The gameplay buttons going while a key is held: neutral once, then nothing.
+    key(SDLK_UP, true);
+    update();
+    show("gameplybtn", false);
+    update();
+    expect_input(0, 0, 0, "gameplay buttons gone");
+    input() = {.throttle = 0.2f};
+    update();
+    expect_input(0.2f, 0, 0, "hidden again");
+}
+
+TEST_F(DesktopLevel, EscapePausesTheLevelAndResumesIt) {
+    key(SDLK_ESCAPE, true);
+    key(SDLK_ESCAPE, false);
+    update();
+    EXPECT_TRUE(showing("pasuepnl"));
+    EXPECT_TRUE(controls.pause(game.engine()));
+    EXPECT_FALSE(showing("pasuepnl"));
+    game.engine().load_scene("mainscen7");
+    game.frames(2);
+    EXPECT_FALSE(controls.pause(game.engine())) << "no level";
+}
+
+}  // namespace

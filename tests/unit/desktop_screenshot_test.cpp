@@ -1,0 +1,118 @@
+// The game in its real window, on a virtual display: a script clicks from the splash into
+// level 1 and takes screenshots, and the pictures show what a player would see there. Needs a
+// display (CI runs it under Xvfb with Mesa's software renderer); skipped without one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stb_image.h>
+
+#include "game_binary.h"
+#include "platform/desktop/viewport.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool load(const std::filesystem::path& file) {
+        int n = 0;
+        unsigned char* data = stbi_load(file.c_str(), &width, &height, &n, 3);
+        if (!data) return false;
+        rgb.assign(data, data + static_cast<std::size_t>(width) * height * 3);
+        stbi_image_free(data);
+        return true;
+    }
+    const unsigned char* at(int x, int y) const {
+        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
+    // How many distinct colours (to 4 bits a channel) a rectangle holds: 1 for a flat fill.
+    std::size_t colours(int x0, int y0, int x1, int y1) const {
+        std::vector<bool> seen(4096);
+        std::size_t n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = at(x, y);
+                int key = (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4);
+                if (!seen[key]) seen[key] = true, ++n;
+            }
+        return n;
+    }
+    // The share of a rectangle's pixels within `tol` of a colour.
+    double share(int x0, int y0, int x1, int y1, int r, int g, int b, int tol = 12) const {
+        std::size_t hit = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++all) {
+                const unsigned char* p = at(x, y);
+                hit += std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol &&
+                       std::abs(p[2] - b) <= tol;
+            }
+        return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
+    }
+};
+
+class DesktopScreenshots : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::getenv("DISPLAY")) return;
+        dir_ = new test::TempDir;
+        auto r = test::run_game({"--script", std::string(SNOWHAUL_DESKTOP_SCENARIO_DIR) + "/level1.scn",
+                                 "--data-dir", (dir_->path() / "data").string(),
+                                 "--screenshot-dir", (dir_->path() / "shots").string()},
+                                dir_->path());
+        code_ = r.code;
+        err_ = r.err;
+    }
+    static void TearDownTestSuite() { delete dir_; }
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_EQ(code_, 0) << err_;
+    }
+    Picture shot(const std::string& name) {
+        Picture p;
+        EXPECT_TRUE(p.load(dir_->path() / "shots" / (name + ".png"))) << name;
+        return p;
+    }
+
+    static inline test::TempDir* dir_ = nullptr;
+    static inline int code_ = -1;
+    static inline std::string err_;
+};
+
+TEST_F(DesktopScreenshots, EveryStopIsDrawn) {
+    for (const char* name : {"splash", "menu", "interstitial", "levels", "intro", "driving"}) {
+        SCOPED_TRACE(name);
+        Picture p = shot(name);
+        ASSERT_EQ(p.width, 1280);
+        ASSERT_EQ(p.height, 720);
+        EXPECT_GT(p.colours(0, 0, p.width, p.height), 8u) << "not a blank picture";
+    }
+}
+
+TEST_F(DesktopScreenshots, TheLevelLabelIsWritten) {
+    // "Level : 1", white, in its rectangle at the top centre of the reference screen.
+    Picture p = shot("driving");
+    auto vp = snow::desktop::Viewport::fit(p.width, p.height, 1920, 1080);
+    const int x0 = static_cast<int>(vp.to_window_x(960 - 260)), x1 = static_cast<int>(vp.to_window_x(960 + 260));
+    const int y0 = static_cast<int>(vp.to_window_y(54 - 35)), y1 = static_cast<int>(vp.to_window_y(54 + 35));
+    const double white = p.share(x0, y0, x1, y1, 255, 255, 255, 30);
+    EXPECT_GT(white, 0.02) << "the label's letters";
+    EXPECT_LT(white, 0.6) << "letters, not a white box";
+}
+
+TEST_F(DesktopScreenshots, TheSandboxBannersShowInTheirSlots) {
+    // A standard banner is 320x50 dp; the window is 540 dp tall, so 427x67 pixels here.
+    const int w = 320 * 720 / 540, h = 50 * 720 / 540;
+    Picture menu = shot("menu");
+    EXPECT_GT(menu.share(4, 4, w - 4, h - 4, 250, 250, 245), 0.5) << "top left";
+    EXPECT_GT(menu.share(1280 - w + 4, 4, 1276, h - 4, 250, 250, 245), 0.5) << "top right";
+    // The level keeps the top-left one and takes the top-right one down.
+    Picture level = shot("driving");
+    EXPECT_GT(level.share(4, 4, w - 4, h - 4, 250, 250, 245), 0.5) << "top left";
+    EXPECT_LT(level.share(1280 - w + 4, 4, 1276, h - 4, 250, 250, 245), 0.2) << "top right";
+    // A full-screen ad covers everything.
+    Picture ad = shot("interstitial");
+    EXPECT_GT(ad.share(0, 200, 1280, 520, 24, 36, 56), 0.8);
+}
+
+}  // namespace
