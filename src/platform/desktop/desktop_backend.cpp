@@ -242,6 +242,13 @@ void DesktopBackend::poll(Engine& engine, double dt) {
                     m.show_stats = !m.show_stats;
                     break;
                 }
+                if (m.ad_covering() && e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) {
+                    // Esc closes a full-screen ad once its close button shows.
+                    const sandbox::Screen screen = m.ads->screen();
+                    ImVec2 a, b;
+                    if (m.close_button(screen, m.last_wall, &a, &b)) m.ads->close();
+                    break;
+                }
                 if (m.form_open() || m.ad_covering()) break;
                 if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
                     if (!e.key.repeat) m.ui.confirm(engine);
