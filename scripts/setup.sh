@@ -4,6 +4,10 @@
 set -euo pipefail
 
 packages=(
+  g++                  # usually there already, as are the next three
+  cmake
+  libgtest-dev         # the unit tests (GoogleTest)
+  libbenchmark-dev     # bench/ (Google Benchmark)
   ninja-build          # the build tool the commands in the README use
   pkg-config
   python3              # tools/gen_gameplay.py, which makes the gameplay scene
@@ -14,6 +18,8 @@ packages=(
   libsdl2-dev          # the desktop game's window, input and sound
   libepoxy-dev         # OpenGL function loading
   libimgui-dev         # the UI (with its SDL2 and OpenGL 3 backends)
+  libstb-dev           # PNG screenshots
+  xdg-utils            # xdg-open, which opens the menu's links in the browser
   fonts-dejavu-core    # the UI's font
   libgl1-mesa-dri      # Mesa's software renderer, for the screenshot test
   xvfb                 # a virtual display for the screenshot test

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -71,8 +72,10 @@ int main(int argc, char** argv) {
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;
     if (!cl->script.empty()) {
-        std::ifstream in(cl->script, std::ios::binary);
-        if (!in) {
+        std::error_code ec;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(cl->script, ec)) in.open(cl->script, std::ios::binary);
+        if (!in.is_open()) {
             std::fprintf(stderr, "snowhaul: cannot read the script %s\n", cl->script.c_str());
             return 2;
         }

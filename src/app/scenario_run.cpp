@@ -80,6 +80,7 @@ private:
         ++slot_;
         s_.set_wall(static_cast<double>(slot_) * dt_);
         s_.before_slot(dt_);
+        if (s_.desktop() && s_.desktop()->closed()) fail("the window was closed");
         if (autopilot_ && !e_.in_background() && !e_.quit_requested()) autopilot_->update();
         e_.frame(dt_);
         s_.after_slot();

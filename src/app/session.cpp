@@ -70,7 +70,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
         if (options.trace == "-") {
             s->trace_file_ = stdout;
         } else {
-            s->trace_file_ = std::fopen(options.trace.c_str(), "w");
+            s->trace_file_ = std::fopen(options.trace.c_str(), "we");  // not inherited by children
             if (!s->trace_file_) {
                 *error = "cannot write the trace file " + options.trace;
                 *exit_code = exit_setup;
@@ -95,12 +95,15 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
         self->covered_ = covered;
         self->apply_background();
     };
+    // The network asks the consent service before every request (made below, before any).
+    ads.may_request = [self] { return self->consent_ && self->consent_->can_request_ads(); };
     s->ads_ = std::make_unique<snow::sandbox::AdNetwork>(std::move(ads));
 
     s->consent_ = std::make_unique<snow::sandbox::ConsentService>(options.data_dir, region,
                                                                    s->log_, s->trace_.get());
     s->analytics_ = std::make_unique<snow::sandbox::AnalyticsSink>(
         options.data_dir, s->trace_.get(), [self] { return self->wall(); });
+    s->analytics_->set_log(&s->log_);
 
     snow::EngineConfig config;
     config.types = &s->types_;

@@ -1,7 +1,10 @@
 // The consent service and the analytics sink on their own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/log.h"
@@ -102,9 +105,37 @@ TEST(ConsentService, InjectedErrorsAndACorruptDecisionFile) {
     s.reopen(Region::eea);
     EXPECT_FALSE(s.consent->decision());
     EXPECT_TRUE(std::filesystem::exists(s.dir.path() / "consent.json.corrupt-1"));
-    EXPECT_TRUE(s.log.contains("[consent] consent.json: unreadable; kept as consent.json.corrupt-1"));
+    EXPECT_TRUE(s.log.contains("consent.json: not JSON; kept as consent.json.corrupt-1"));
     EXPECT_FALSE(s.flow());
     EXPECT_TRUE(s.consent->form_open()) << "a corrupt file counts as no decision";
+}
+
+TEST(ConsentService, ABadDecisionFileIsNamedAndKeptAside) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a pipe", [](auto& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "not a regular file"},
+        {"too large", [](auto& f) { std::ofstream(f) << std::string(5000, ' '); },
+         "larger than 4096 bytes"},
+        {"another file", [](auto& f) { std::ofstream(f) << R"({"format": "prefs"})"; },
+         "not a consent file"},
+        {"an odd decision",
+         [](auto& f) { std::ofstream(f) << R"({"format": "snowhaul-consent", "decision": "maybe"})"; },
+         "\"decision\" is neither \"accept\" nor \"refuse\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Service s;
+        const auto file = s.dir.path() / "consent.json";
+        c.make(file);
+        s.reopen(Region::eea);  // would hang on the pipe if it read it
+        EXPECT_FALSE(s.consent->decision());
+        EXPECT_TRUE(s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"));
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
 }
 
 TEST(AnalyticsSink, ChecksOnAWorkerThreadAndAppendsEvents) {

@@ -1,6 +1,7 @@
 // The game in its real window, on a virtual display: a script clicks from the splash into
-// level 1 and takes screenshots, and the pictures show what a player would see there. Needs a
-// display (CI runs it under Xvfb with Mesa's software renderer); skipped without one.
+// level 1 and takes screenshots, and the pictures show what a player would see there. Runs only
+// with SNOWHAUL_DESKTOP_TESTS=1 and a display (CI runs it under Xvfb with Mesa's software
+// renderer), so a developer's own desktop and window manager never get in its way.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,8 +54,12 @@ struct Picture {
 
 class DesktopScreenshots : public ::testing::Test {
 protected:
+    static bool wanted() {
+        const char* on = std::getenv("SNOWHAUL_DESKTOP_TESTS");
+        return on && std::string(on) == "1" && std::getenv("DISPLAY");
+    }
     static void SetUpTestSuite() {
-        if (!std::getenv("DISPLAY")) return;
+        if (!wanted()) return;
         dir_ = new test::TempDir;
         auto r = test::run_game({"--script", std::string(SNOWHAUL_DESKTOP_SCENARIO_DIR) + "/level1.scn",
                                  "--data-dir", (dir_->path() / "data").string(),
@@ -65,7 +70,7 @@ protected:
     }
     static void TearDownTestSuite() { delete dir_; }
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        if (!wanted()) GTEST_SKIP() << "set SNOWHAUL_DESKTOP_TESTS=1, with a display";
         ASSERT_EQ(code_, 0) << err_;
     }
     Picture shot(const std::string& name) {

@@ -131,8 +131,11 @@ void draw_pedal(ImDrawList& list, const Box& area, bool held) {
 
 }  // namespace
 
-Controls::~Controls() {
+Controls::~Controls() { release(); }
+
+void Controls::release() {
     if (pad_) SDL_GameControllerClose(pad_);
+    pad_ = nullptr;
 }
 
 GameObject* Controls::gate(Engine& engine) {

@@ -39,6 +39,8 @@ class Controls {
 public:
     Controls() = default;
     ~Controls();
+    // Closes the game controller; before SDL's controller subsystem shuts down.
+    void release();
     Controls(const Controls&) = delete;
     Controls& operator=(const Controls&) = delete;
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <future>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/desktop/controls.h"
 #include "platform/desktop/mixer.h"
@@ -72,10 +74,9 @@ double ms_since_process_start() {
             static_cast<double>(start_ticks) / hz) * 1000.0;
 }
 
-// Reaps an opener that has finished, without waiting for one that has not.
-void reap_children() {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+// Reaps the openers that have finished, without waiting for one that has not.
+void reap(std::vector<pid_t>& openers) {
+    std::erase_if(openers, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 }  // namespace
@@ -94,8 +95,7 @@ struct DesktopBackend::Impl {
             (wait || mixer_coming.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
             mixer = mixer_coming.get();
             std::string why;
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !mixer->open_device(&why))
-                log.info("[desktop] no sound: " + (why.empty() ? std::string(SDL_GetError()) : why));
+            if (!mixer->open_device(&why)) log.info("[desktop] no sound: " + why);
         }
         return mixer.get();
     }
@@ -108,6 +108,7 @@ struct DesktopBackend::Impl {
     bool away = false;
     bool imgui_ready = false;
     bool shown_first = false;
+    std::vector<pid_t> openers;  // URL openers not reaped yet
     double frame_ms_avg = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -164,8 +165,15 @@ DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
         impl_->font = io.Fonts->AddFontDefault();
     }
     ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForOpenGL(impl_->window->sdl(), impl_->window->gl());
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!ImGui_ImplSDL2_InitForOpenGL(impl_->window->sdl(), impl_->window->gl())) {
+        ImGui::DestroyContext();
+        throw std::runtime_error("the UI cannot use the window");
+    }
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+        throw std::runtime_error("the UI cannot draw with this OpenGL");
+    }
     impl_->imgui_ready = true;
 }
 
@@ -177,9 +185,11 @@ DesktopBackend::~DesktopBackend() {
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
     }
+    impl_->controls.release();
     impl_->renderer.reset();
     impl_->window.reset();
-    reap_children();
+    reap(impl_->openers);
+    SDL_Quit();
 }
 
 void DesktopBackend::attach(sandbox::AdNetwork* ads, sandbox::ConsentService* consent) {
@@ -190,14 +200,23 @@ void DesktopBackend::attach(sandbox::AdNetwork* ads, sandbox::ConsentService* co
 // ---------------------------------------------------------------- the outside world
 
 void DesktopBackend::open_url(const std::string& url) {
-    reap_children();
-    // The address is one argument of the opener; nothing goes through a shell.
+    reap(impl_->openers);
+    // The address is one argument of the opener; nothing goes through a shell, and the
+    // opener's output stays out of the game's (a trace may be on stdout).
     std::string opener = "xdg-open";
     std::string address = url;
     char* argv[] = {opener.data(), address.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-        impl_->log.error("[desktop] cannot start xdg-open for " + url);
+    const int failed = posix_spawnp(&pid, "xdg-open", &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (failed != 0)
+        impl_->log.error("[desktop] cannot start xdg-open for " + url + ": " + std::strerror(failed));
+    else
+        impl_->openers.push_back(pid);
 }
 
 std::int32_t DesktopBackend::system_memory_mb() const {
@@ -219,7 +238,10 @@ void DesktopBackend::poll(Engine& engine, double dt) {
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {
-            case SDL_QUIT: engine.quit(); break;
+            case SDL_QUIT:
+                closed_ = true;
+                engine.quit();
+                break;
             case SDL_WINDOWEVENT: {
                 const auto w = e.window.event;
                 bool away = m.away;

@@ -62,6 +62,9 @@ public:
     // file cannot be written.
     bool screenshot(Engine& engine, double wall, const std::filesystem::path& file);
 
+    // The window's close button (or Ctrl-C, which SDL turns into it) was pressed.
+    bool closed() const { return closed_; }
+
     // Frame time of the last present() (ms), for F3 and benchmarks.
     double last_frame_ms() const { return last_frame_ms_; }
 
@@ -71,6 +74,7 @@ private:
 
     std::unique_ptr<Impl> impl_;
     double last_frame_ms_ = 0;
+    bool closed_ = false;
 };
 
 }  // namespace snow::desktop

@@ -126,7 +126,10 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
         double fill_roll = uniform();
         Draw d;
         d.latency = latency();
-        if (fail_next[index(f)]) {
+        if (settings.may_request && !settings.may_request()) {
+            // As the real service does: without the player's consent no ad is requested.
+            d.error = ads::Error{1, "the player's consent does not allow ad requests"};
+        } else if (fail_next[index(f)]) {
             fail_next[index(f)] = false;
             d.error = ads::Error{0, "internal error (injected)"};
         } else if (!(fill_roll < settings.fill[index(f)])) {

@@ -56,6 +56,9 @@ struct AdNetworkSettings {
     // The device's screen in dp: a phone in landscape.
     int screen_width_dp = 800;
     int screen_height_dp = 360;
+    // Main thread, at every request: whether the player's consent allows ad requests; a
+    // request it refuses fails. Unset: always.
+    std::function<bool()> may_request;
     // Main thread: a full-screen ad now covers the game (true) or has gone (false).
     std::function<void(bool covered)> on_cover;
     Log* log = nullptr;  // may be null

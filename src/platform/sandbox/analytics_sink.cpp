@@ -1,8 +1,11 @@
 #include "platform/sandbox/analytics_sink.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
+#include "platform/log.h"
 #include "platform/trace.h"
 
 namespace snow::sandbox {
@@ -57,12 +60,26 @@ void AnalyticsSink::log_event(std::string_view name) {
     line += ",\"event\":";
     append_json_string(line, name);
     line += "}\n";
+    bool written = false;
+    std::string why;
     {
         std::lock_guard lock(mutex_);
+        errno = 0;
         if (std::FILE* f = std::fopen(file_.c_str(), "a")) {
-            std::fwrite(line.data(), 1, line.size(), f);
-            std::fclose(f);
+            written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+            written = std::fclose(f) == 0 && written;
         }
+        if (!written) {
+            why = errno ? std::strerror(errno) : "write failed";
+            if (failure_logged_) why.clear();  // once is enough
+            failure_logged_ = true;
+        }
+    }
+    if (!written) {
+        if (log_ && !why.empty())
+            log_->error("[analytics] cannot append to " + file_.string() + ": " + why +
+                        "; events are lost");
+        return;
     }
     if (trace_) trace_->event("analytics", {{"event", name}});
 }

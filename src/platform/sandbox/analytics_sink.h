@@ -15,6 +15,7 @@
 #include "platform/analytics_sdk.h"
 
 namespace snow {
+class Log;
 class Trace;
 }
 
@@ -33,6 +34,8 @@ public:
 
     // The status the next checks report, instead of looking at the directory (tests).
     void force_status(std::optional<analytics::DependencyStatus> status);
+    // Where a failed write is reported (once); null: nowhere.
+    void set_log(Log* log) { log_ = log; }
     bool app_made() const { return app_made_.load(); }
     const std::string& session() const { return session_; }
 
@@ -45,6 +48,8 @@ private:
     std::function<double()> clock_;
     std::string session_;
     std::atomic<bool> app_made_{false};
+    Log* log_ = nullptr;
+    bool failure_logged_ = false;  // under mutex_
     std::mutex mutex_;  // the file, the forced status and the workers
     std::optional<analytics::DependencyStatus> forced_;
     std::vector<std::thread> workers_;

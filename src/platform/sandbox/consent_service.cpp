@@ -95,8 +95,9 @@ void ConsentService::open(consent::Done done) {
     trace("form_open");
 }
 
+// A consent given in an earlier run counts from the start, before this run's update.
 bool ConsentService::can_request_ads() const {
-    return status_ == Status::not_required || (status_ == Status::obtained && decision_ == true);
+    return status_ == Status::not_required || decision_ == true;
 }
 
 // Forms exist where consent is asked: after an update in the EEA.
@@ -146,19 +147,33 @@ void ConsentService::fail_next_form() {
 // ---------------------------------------------------------------- the stored decision
 
 void ConsentService::load_decision() {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return;  // no decision yet
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::error_code ec;
+    const auto st = std::filesystem::status(file_, ec);
+    if (ec || st.type() == std::filesystem::file_type::not_found) return;  // no decision yet
+    // Only a small regular file is read: anything else (a device, a pipe) could hang or
+    // flood the start-up.
+    constexpr std::uintmax_t limit = 4096;
+    std::string why;
     std::optional<bool> d;
-    if (text.size() < 4096) {
+    if (st.type() != std::filesystem::file_type::regular) {
+        why = "not a regular file";
+    } else if (std::filesystem::file_size(file_, ec) > limit || ec) {
+        why = "larger than 4096 bytes";
+    } else {
+        std::ifstream in(file_, std::ios::binary);
+        std::string text(limit, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(limit));
+        text.resize(static_cast<std::size_t>(in.gcount()));
         auto j = nlohmann::json::parse(text, nullptr, false);
-        if (j.is_object() && j.value("format", "") == "snowhaul-consent" && j.contains("decision") &&
-            j["decision"].is_string()) {
-            std::string v = j["decision"].get<std::string>();
-            if (v == "accept") d = true;
-            if (v == "refuse") d = false;
+        if (j.is_discarded()) {
+            why = "not JSON";
+        } else if (!j.is_object() || j.value("format", "") != "snowhaul-consent") {
+            why = "not a consent file";
+        } else if (!j.contains("decision") || !j["decision"].is_string() ||
+                   (j["decision"] != "accept" && j["decision"] != "refuse")) {
+            why = "\"decision\" is neither \"accept\" nor \"refuse\"";
+        } else {
+            d = j["decision"] == "accept";
         }
     }
     if (d) {
@@ -170,12 +185,13 @@ void ConsentService::load_decision() {
     for (int n = 1;; ++n) {
         aside = file_;
         aside += ".corrupt-" + std::to_string(n);
-        if (!std::filesystem::exists(aside)) break;
+        if (!std::filesystem::exists(aside, ec)) break;
     }
-    std::error_code ec;
     std::filesystem::rename(file_, aside, ec);
-    log_.error("[consent] " + file_.filename().string() + ": unreadable; kept as " +
-               aside.filename().string() + "; the player will be asked again");
+    log_.error("[consent] " + file_.string() + ": " + why + "; " +
+               (ec ? "could not be moved aside (" + ec.message() + ")"
+                   : "kept as " + aside.filename().string()) +
+               "; the player will be asked again");
 }
 
 void ConsentService::store_decision() {
