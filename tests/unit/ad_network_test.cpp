@@ -323,6 +323,13 @@ TEST(AdNetwork, TheScreenShowsLoadedVisibleBannersWhereTheyAreAnchored) {
     EXPECT_EQ(rect(banners[1]), (std::vector<int>{0, 110, 300, 250}));
     EXPECT_EQ(rect(banners[2]), (std::vector<int>{0, 306, 800, 54}));
     EXPECT_EQ(rect(banners[3]), (std::vector<int>{240, 155, 320, 50}));
+    // A wider screen (a resized window): the full-width banner follows, the others keep their
+    // size at their anchors.
+    d.net().set_screen_dp(960, 540);
+    banners = d.net().screen().banners;
+    EXPECT_EQ(rect(banners[0]), (std::vector<int>{0, 0, 320, 50}));
+    EXPECT_EQ(rect(banners[2]), (std::vector<int>{0, 540 - 81, 960, 81}));  // 15% of 540 dp
+    d.net().set_screen_dp(800, 360);
     tr->show();
     bl->hide();
     centre->destroy();

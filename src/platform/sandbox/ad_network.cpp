@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <tuple>
 
 #include "platform/log.h"
 
@@ -462,8 +463,15 @@ void AdNetwork::set_autoclose(double seconds) {
 
 void AdNetwork::set_screen_dp(int width, int height) {
     std::lock_guard lock(core_->mutex);
+    if (core_->settings.screen_width_dp == std::max(1, width) &&
+        core_->settings.screen_height_dp == std::max(1, height))
+        return;
     core_->settings.screen_width_dp = std::max(1, width);
     core_->settings.screen_height_dp = std::max(1, height);
+    // Full-width and smart banners follow the screen, as they do when a phone turns.
+    for (auto& [id, b] : core_->banners)
+        std::tie(b.width, b.height) = banner_size_dp(b.size, core_->settings.screen_width_dp,
+                                                     core_->settings.screen_height_dp);
 }
 
 bool AdNetwork::close() {
