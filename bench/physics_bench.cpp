@@ -9,7 +9,6 @@
 // from the ring and how many zones it entered, so a figure from a stuck truck shows as such.
 #include <benchmark/benchmark.h>
 
-#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <algorithm>
@@ -20,15 +19,10 @@
 #include <numbers>
 #include <string>
 
-#include "app/game_types.h"
+#include "headless_engine.h"
 #include "platform/collider.h"
-#include "platform/engine.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
 #include "platform/rigidbody.h"
 #include "platform/scene_data.h"
-#include "platform/schema.h"
 #include "platform/terrain.h"
 #include "platform/vehicle.h"
 
@@ -42,7 +36,6 @@ constexpr float pi = std::numbers::pi_v<float>;
 constexpr int zones = 30;
 constexpr int boxes = 40;
 
-using test::TempDir;
 
 // Counts the zones the truck enters.
 class ZoneCounter : public snow::Component {
@@ -86,21 +79,15 @@ std::string scene_text() {
 
 class World {
 public:
-    World() {
-        register_all_types(types_);
-        types_.add<ZoneCounter>();
-        prefs_ = std::make_unique<snow::PrefsStore>(dir_.path() / "user", log_);
-        snow::EngineConfig config;
-        config.types = &types_;
-        config.build.scene_dir = dir_.path() / "scenes";
-        config.backend = &backend_;
-        config.log = &log_;
-        config.prefs = prefs_.get();
-        config.wall_clock = [this] { return wall_; };
-        engine_ = std::make_unique<snow::Engine>(std::move(config));
-        auto data = snow::parse_scene(scene_text(), "bench.json", types_);
-        engine_->activate_scene(engine_->instantiate(*data, 0));
-        for (snow::GameObject* o : engine_->active_scene()->objects_in_order())
+    World()
+        : h_([](snow::ComponentTypes& types) {
+              register_all_types(types);
+              types.add<ZoneCounter>();
+          }) {
+        snow::Engine& engine = h_.engine();
+        auto data = snow::parse_scene(scene_text(), "bench.json", h_.types());
+        engine.activate_scene(engine.instantiate(*data, 0));
+        for (snow::GameObject* o : engine.active_scene()->objects_in_order())
             if (o->parent() == nullptr) objects_[o->name()] = o;
         terrain_ = &objects_["ground"]->get<snow::Terrain>();
         truck_ = objects_["truck"];
@@ -111,21 +98,18 @@ public:
         for (int i = 0; i < 250; ++i)
             frame();  // settle and get going
     }
-    ~World() { engine_.reset(); }
-
     // One fixed step, as the engine runs it for this world.
     void step() {
         if (truck_->active_in_hierarchy()) {
             drive();
             car_->fixed_update();
         }
-        engine_->physics().step(dt);
+        h_.engine().physics().step(dt);
         ++steps_;
     }
     void frame() {
         drive();
-        wall_ += dt;
-        engine_->frame(dt);
+        h_.frame(dt);
         ++steps_;
     }
     void park() { truck_->set_active(false); }
@@ -164,24 +148,18 @@ private:
         snow::Vec3 to{ring * std::cos(a) - p.x, 0, ring * std::sin(a) - p.z};
         snow::Vec3 f = truck_->rotation().rotate({0, 0, 1});
         float off = std::atan2(f.z * to.x - f.x * to.z, f.x * to.x + f.z * to.z);  // + right
-        auto& in = engine_->driver_input();
+        auto& in = h_.engine().driver_input();
         in.steer = std::clamp(off / 0.35f, -1.0f, 1.0f);
         in.throttle = car_->speed_kmh() > 50 ? 0 : 0.8f;
         in.brake = car_->speed_kmh() > 58 ? 0.3f : 0;
     }
 
-    TempDir dir_;
-    snow::Log log_;
-    snow::HeadlessBackend backend_;
-    snow::ComponentTypes types_;
-    std::unique_ptr<snow::PrefsStore> prefs_;
-    std::unique_ptr<snow::Engine> engine_;
+    bench::HeadlessEngine h_;
     std::map<std::string, snow::GameObject*> objects_;
     snow::Terrain* terrain_ = nullptr;
     snow::GameObject* truck_ = nullptr;
     snow::CarController* car_ = nullptr;
     ZoneCounter* counter_ = nullptr;
-    double wall_ = 0;
     std::uint64_t steps_ = 0;
 };
 

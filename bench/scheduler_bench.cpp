@@ -7,7 +7,6 @@
 // table cannot show (a frame with N waiting against a frame with none).
 #include <benchmark/benchmark.h>
 
-#include "temp_dir.h"
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,12 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "headless_engine.h"
 #include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
 #include "platform/sequence.h"
 
 namespace {
@@ -73,40 +68,22 @@ public:
     std::uint64_t calls = 0;
 };
 
-using test::TempDir;
 
 // An engine with one hand-built scene of `components` objects, one Ticker each.
 class World {
 public:
-    explicit World(int components) {
-        types_.add<Ticker>();
-        prefs_ = std::make_unique<snow::PrefsStore>(dir_.path() / "user", log_);
-        snow::EngineConfig config;
-        config.types = &types_;
-        config.build.scene_dir = dir_.path() / "scenes";
-        config.backend = &backend_;
-        config.log = &log_;
-        config.prefs = prefs_.get();
-        config.trace = nullptr;
-        config.wall_clock = [this] { return wall_; };
-        engine_ = std::make_unique<snow::Engine>(std::move(config));
-        engine_->activate_scene(std::make_unique<snow::Scene>("bench", 0));
-        snow::Scene& scene = *engine_->active_scene();
+    explicit World(int components) : h_([](snow::ComponentTypes& types) { types.add<Ticker>(); }) {
+        snow::Engine& engine = h_.engine();
+        engine.activate_scene(std::make_unique<snow::Scene>("bench", 0));
+        snow::Scene& scene = *engine.active_scene();
         for (int i = 0; i < components; ++i) {
-            auto& obj = engine_->create_object(scene, "o" + std::to_string(i));
-            tickers.push_back(&engine_->add_component<Ticker>(obj));
+            auto& obj = engine.create_object(scene, "o" + std::to_string(i));
+            tickers.push_back(&engine.add_component<Ticker>(obj));
         }
         frame();  // runs the starts, so measured frames are steady-state ones
     }
-    ~World() {
-        tickers.clear();
-        engine_.reset();
-    }
 
-    void frame() {
-        wall_ += frame_dt;
-        engine_->frame(frame_dt);
-    }
+    void frame() { h_.frame(frame_dt); }
     void start_far(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             Ticker& t = *tickers[i % tickers.size()];
@@ -131,19 +108,13 @@ public:
             n += t->calls;
         return n;
     }
-    snow::Engine& engine() { return *engine_; }
-    const snow::Log& log() const { return log_; }
+    snow::Engine& engine() { return h_.engine(); }
+    const snow::Log& log() const { return h_.log(); }
 
-    std::vector<Ticker*> tickers;
+    std::vector<Ticker*> tickers;  // owned by the engine's objects
 
 private:
-    TempDir dir_;
-    snow::Log log_;
-    snow::HeadlessBackend backend_;
-    snow::ComponentTypes types_;
-    std::unique_ptr<snow::PrefsStore> prefs_;
-    std::unique_ptr<snow::Engine> engine_;
-    double wall_ = 0;
+    bench::HeadlessEngine h_;
 };
 
 // A bare scheduler for the queue-only figures: hooks that only count.

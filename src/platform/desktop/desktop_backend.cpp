@@ -220,9 +220,7 @@ void DesktopBackend::open_url(const std::string& url) {
 }
 
 std::int32_t DesktopBackend::system_memory_mb() const {
-    if (memory_mb) return *memory_mb;
-    static const std::int32_t machine = os_memory_mb();
-    return machine;
+    return memory_mb ? *memory_mb : os_memory_mb();
 }
 
 void DesktopBackend::sound(const AudioSource& source, std::string_view clip, SoundCue cue) {
@@ -234,6 +232,14 @@ void DesktopBackend::sound(const AudioSource& source, std::string_view clip, Sou
 void DesktopBackend::poll(Engine& engine, double dt) {
     Impl& m = *impl_;
     const Viewport vp = m.viewport(engine);
+    // Mouse positions come in window points; on a high-DPI screen the drawable has more pixels.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(m.window->sdl(), &ww, &wh);
+    const float sx = ww > 0 ? static_cast<float>(vp.width) / static_cast<float>(ww) : 1;
+    const float sy = wh > 0 ? static_cast<float>(vp.height) / static_cast<float>(wh) : 1;
+    auto to_drawable = [sx, sy](int x, int y) {
+        return std::pair<float, float>(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL2_ProcessEvent(&e);
@@ -290,12 +296,7 @@ void DesktopBackend::poll(Engine& engine, double dt) {
             case SDL_CONTROLLERBUTTONUP: m.controls.event(e); break;
             case SDL_MOUSEBUTTONDOWN: {
                 if (e.button.button != SDL_BUTTON_LEFT || m.form_open()) break;
-                // The window's pixels can differ from its drawable's on high-DPI screens.
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(m.window->sdl(), &ww, &wh);
-                const float sx = ww > 0 ? static_cast<float>(vp.width) / ww : 1;
-                const float sy = wh > 0 ? static_cast<float>(vp.height) / wh : 1;
-                const float x = e.button.x * sx, y = e.button.y * sy;
+                const auto [x, y] = to_drawable(e.button.x, e.button.y);
                 if (m.ads) {
                     const sandbox::Screen screen = m.ads->screen();
                     if (screen.full_screen) {
@@ -311,12 +312,8 @@ void DesktopBackend::poll(Engine& engine, double dt) {
             }
             case SDL_MOUSEMOTION:
             case SDL_MOUSEBUTTONUP: {
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(m.window->sdl(), &ww, &wh);
-                const float sx = ww > 0 ? static_cast<float>(vp.width) / ww : 1;
-                const float sy = wh > 0 ? static_cast<float>(vp.height) / wh : 1;
-                const float x = (e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x) * sx;
-                const float y = (e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y) * sy;
+                const auto [x, y] = e.type == SDL_MOUSEMOTION ? to_drawable(e.motion.x, e.motion.y)
+                                                               : to_drawable(e.button.x, e.button.y);
                 if (e.type == SDL_MOUSEMOTION) {
                     m.controls.pointer_move(engine, vp, x, y);
                     m.ui.pointer_move(engine, vp, x, y);
@@ -457,7 +454,6 @@ void DesktopBackend::Impl::draw_consent_form() {
     int w = 0, h = 0;
     window->drawable_size(&w, &h);
     const float s = dp_scale();
-    ImGui::GetForegroundDrawList();  // the form sits over the game and its ads
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f),
                             ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(420 * s, 0));

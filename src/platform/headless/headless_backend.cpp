@@ -11,7 +11,9 @@
 
 namespace snow {
 
-std::int32_t os_memory_mb() {
+namespace {
+
+std::int32_t read_os_memory_mb() {
     std::int64_t kib = 0;
     std::ifstream in("/proc/meminfo");
     for (std::string line; std::getline(in, line);) {
@@ -29,10 +31,15 @@ std::int32_t os_memory_mb() {
         std::clamp<std::int64_t>(mb, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
+}  // namespace
+
+std::int32_t os_memory_mb() {
+    static const std::int32_t mb = read_os_memory_mb();
+    return mb;
+}
+
 std::int32_t HeadlessBackend::system_memory_mb() const {
-    if (memory_mb) return *memory_mb;
-    if (!os_memory_mb_) os_memory_mb_ = os_memory_mb();
-    return *os_memory_mb_;
+    return memory_mb ? *memory_mb : os_memory_mb();
 }
 
 void HeadlessBackend::sound(const AudioSource& source, std::string_view clip, SoundCue cue) {

@@ -25,12 +25,9 @@ public:
     std::vector<std::string> opened_urls;
     std::vector<Played> sounds;
     std::optional<std::int32_t> memory_mb;
-
-private:
-    mutable std::optional<std::int32_t> os_memory_mb_;  // read once
 };
 
-// The machine's memory in MB, 0 when the OS does not say.
+// The machine's memory in MB (read once), 0 when the OS does not say.
 std::int32_t os_memory_mb();
 
 }  // namespace snow
