@@ -43,6 +43,14 @@ float fog(vec3 world) {
 }
 )";
 
+// Turns a vector by a unit quaternion (x, y, z, w): the instances' rotations.
+inline constexpr const char* turn = R"(
+vec3 turn(vec4 q, vec3 v) {
+    vec3 t = 2.0 * cross(q.xyz, v);
+    return v + q.w * t + cross(q.xyz, t);
+}
+)";
+
 inline constexpr const char* object_vertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -55,11 +63,6 @@ out vec3 v_normal;
 out vec3 v_color;
 out vec3 v_shadow;
 out float v_fog;
-
-vec3 turn(vec4 q, vec3 v) {
-    vec3 t = 2.0 * cross(q.xyz, v);
-    return v + q.w * t + cross(q.xyz, t);
-}
 
 void main() {
     vec3 world = i_pos + turn(i_rot, a_pos * i_scale);
@@ -94,11 +97,6 @@ layout(location = 2) in vec3 i_pos;
 layout(location = 3) in vec4 i_rot;
 layout(location = 4) in vec3 i_scale;
 uniform mat4 u_view_proj;
-
-vec3 turn(vec4 q, vec3 v) {
-    vec3 t = 2.0 * cross(q.xyz, v);
-    return v + q.w * t + cross(q.xyz, t);
-}
 
 void main() {
     gl_Position = u_view_proj * vec4(i_pos + turn(i_rot, a_pos * i_scale), 1.0);

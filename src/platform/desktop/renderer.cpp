@@ -290,11 +290,11 @@ struct Renderer::Impl {
 void Renderer::Impl::init() {
     using namespace shaders;
     object_program =
-        link(std::string(lighting) + object_vertex, std::string(lighting) + object_fragment);
+        link(std::string(lighting) + turn + object_vertex, std::string(lighting) + object_fragment);
     terrain_program =
         link(std::string(lighting) + terrain_vertex, std::string(lighting) + terrain_fragment);
     snow_program = link(snow_vertex, snow_fragment);
-    caster_program = link(caster_vertex, caster_fragment);
+    caster_program = link(std::string(turn) + caster_vertex, caster_fragment);
     caster_view_proj = glGetUniformLocation(caster_program, "u_view_proj");
     object_light.find(object_program);
     terrain_light.find(terrain_program);
