@@ -1,0 +1,20 @@
+// The process's exit codes, one meaning each (the man page and docs/scenarios.md list them).
+#pragma once
+
+namespace exit_code {
+inline constexpr int ok = 0;
+// A scenario's expectation or command failed (the run stops at that line), or a scene could not
+// be loaded while a scenario was playing.
+inline constexpr int failed = 1;
+// A bad command line or a bad script: nothing ran.
+inline constexpr int usage = 2;
+// Another game holds the data directory.
+inline constexpr int locked = 3;
+// The data directory cannot be used: not a directory, cannot be created or written, or its
+// lock file is not a regular file.
+inline constexpr int data_dir = 4;
+// The game's own files cannot be used: build.json, or a scene that fails to load during play.
+inline constexpr int game_data = 5;
+// The window cannot be opened (no display, no OpenGL 3.3).
+inline constexpr int no_window = 6;
+}  // namespace exit_code
