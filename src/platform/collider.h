@@ -31,8 +31,8 @@ protected:
     void enable_requested(bool enabled) override;  // traced ("collider")
 };
 
-// The bodies (or static boxes) of `a` and `b` stop colliding with each other, at once, even
-// when they already touch; `ignore = false` undoes it. For colliders of the same body it does
+// `a` and `b` stop colliding with each other (that pair only: the other boxes of their bodies
+// still collide), at once, even when they already touch; `ignore = false` undoes it. For colliders of the same body it does
 // nothing. The choice lasts while both colliders exist.
 void ignore_collision(BoxCollider& a, BoxCollider& b, bool ignore = true);
 

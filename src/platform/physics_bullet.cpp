@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -82,7 +84,24 @@ struct ColliderRec {
     std::unique_ptr<btBoxShape> shape;
     std::unique_ptr<btCollisionObject> object;
     Pose synced;
+    // The colliders this one never touches (kept by refresh_ignores).
+    std::vector<const ColliderRec*> ignored;
+    bool ignores(const ColliderRec* other) const {
+        return std::find(ignored.begin(), ignored.end(), other) != ignored.end();
+    }
 };
+
+// Every box shape of the world points back at its collider, so that an ignored pair can be
+// told apart from the other boxes of the same bodies: Bullet asks before it pairs two child
+// shapes of a compound (a body) with each other or with a lone box.
+void tag_shape(btCollisionShape& shape, ColliderRec& c) {
+    shape.setUserPointer(&c);
+}
+bool shapes_may_touch(const btCollisionShape* a, const btCollisionShape* b) {
+    const auto* ca = static_cast<const ColliderRec*>(a->getUserPointer());
+    const auto* cb = static_cast<const ColliderRec*>(b->getUserPointer());
+    return !(ca && cb && ca->ignores(cb));
+}
 
 struct BodyRec {
     Rigidbody* rb;
@@ -95,6 +114,8 @@ struct BodyRec {
     std::unique_ptr<btRigidBody> body;
     Pose written;  // the object's pose as the physics last left it
     std::vector<btActionInterface*> actions;
+    // What a ray cast for this body passes through: whatever one of its colliders ignores.
+    std::vector<const btCollisionObject*> ray_skips;
 };
 
 struct TerrainRec {
@@ -105,8 +126,8 @@ struct TerrainRec {
 
 struct IgnorePair {
     Ref<BoxCollider> a, b;
-    btCollisionObject* applied_a = nullptr;  // alive whenever set
-    btCollisionObject* applied_b = nullptr;
+    ColliderRec* applied_a = nullptr;  // alive whenever set
+    ColliderRec* applied_b = nullptr;
 };
 
 template <class Rec>
@@ -125,6 +146,9 @@ public:
         // hand (sync_in) and refreshed then.
         world_.setForceUpdateAllAabbs(false);
         world_.setInternalTickCallback(&BulletWorld::pre_tick, this, true);
+        // Stateless filters: what they read hangs on the shapes themselves.
+        gCompoundChildShapePairCallback = &shapes_may_touch;
+        gCompoundCompoundChildShapePairCallback = &shapes_may_touch;
     }
 
     ~BulletWorld() override {
@@ -171,6 +195,7 @@ public:
                                [&](const auto& r) { return r->collider == &c; });
         if (it == colliders_.end()) return;
         detach(**it);
+        forget_ignores(it->get());
         colliders_.erase(it);
         structure_dirty_ = true;
     }
@@ -235,10 +260,12 @@ private:
     void apply_drag(btScalar dt);
     void wake_bodies_in(const btCollisionObject& zone);
 
-    btCollisionObject* bullet_object(BoxCollider* c);
+    static btCollisionObject* bullet_object(const ColliderRec& r);
     void refresh_ignores();
+    void apply(IgnorePair& p, ColliderRec* a, ColliderRec* b);
     void unapply(IgnorePair& p);
-    void forget_ignores(const btCollisionObject* o);
+    void forget_ignores(const ColliderRec* c);
+    void separate(ColliderRec* c);
 
     Engine& engine_;
     btDefaultCollisionConfiguration config_;
@@ -276,10 +303,7 @@ void BulletWorld::remove_body(Rigidbody& rb) {
         c->owner = nullptr;
         c->resolved = false;
     }
-    if (b.body) {
-        forget_ignores(b.body.get());
-        if (b.in_world) world_.removeRigidBody(b.body.get());
-    }
+    if (b.body && b.in_world) world_.removeRigidBody(b.body.get());
     rb.body_ = nullptr;
     rb.velocity_ = {};
     rb.angular_velocity_ = {};
@@ -355,7 +379,6 @@ void BulletWorld::resolve() {
 
 void BulletWorld::detach(ColliderRec& c) {
     if (c.object) {
-        forget_ignores(c.object.get());
         world_.removeCollisionObject(c.object.get());
         c.object.reset();
         c.shape.reset();
@@ -371,6 +394,7 @@ void BulletWorld::build_standalone(ColliderRec& c) {
     Vec3 scale = abs(o.lossy_scale());
     c.synced = pose_of(o);
     c.shape = make_box(c.collider->size.mul(scale) * 0.5f);
+    tag_shape(*c.shape, c);
     btTransform t(
         to_bt(c.synced.rotation),
         to_bt(c.synced.position + c.synced.rotation.rotate(c.collider->center.mul(scale))));
@@ -420,6 +444,7 @@ void BulletWorld::rebuild(BodyRec& b) {
         btTransform local(to_bt(inv * r),
                           to_bt(inv.rotate(centre - pose.position) - rb.center_of_mass));
         boxes.push_back(make_box(c->collider->size.mul(s) * 0.5f));
+        tag_shape(*boxes.back(), *c);
         shape->addChildShape(local, boxes.back().get());
     }
     const bool kinematic = rb.is_kinematic();
@@ -600,8 +625,9 @@ namespace {
 // Segment tests. Bullet's convex casts lose hits on large boxes (a ground slab hundreds of
 // metres long), so boxes are cut exactly here; the terrain goes through Bullet's own test.
 struct RayQuery final : btBroadphaseRayCallback {
-    RayQuery(const btVector3& from, const btVector3& to, const btCollisionObject* skip)
-        : from(from), to(to), skip(skip) {
+    RayQuery(const btVector3& from, const btVector3& to, const btCollisionObject* skip,
+             const std::vector<const btCollisionObject*>* also_skip)
+        : from(from), to(to), skip(skip), also_skip(also_skip) {
         btVector3 dir = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
@@ -613,7 +639,8 @@ struct RayQuery final : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (!(proxy->m_collisionFilterGroup & (group_static | group_body)) || o == skip ||
-            !o->hasContactResponse() || (skip && !skip->checkCollideWith(o)))
+            !o->hasContactResponse() ||
+            (also_skip && std::find(also_skip->begin(), also_skip->end(), o) != also_skip->end()))
             return true;
         const btCollisionShape* shape = o->getCollisionShape();
         const btTransform& t = o->getWorldTransform();
@@ -674,6 +701,7 @@ struct RayQuery final : btBroadphaseRayCallback {
 
     btVector3 from, to;
     const btCollisionObject* skip;
+    const std::vector<const btCollisionObject*>* also_skip;
     btScalar fraction = 1;
     btVector3 normal{0, 1, 0};
     const btCollisionObject* object = nullptr;
@@ -686,7 +714,10 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
     if (!stepping_) resolve();
     if ((to - from).length() < 1e-6f) return std::nullopt;
     const btCollisionObject* skip = ignoring ? ignoring->bullet_body() : nullptr;
-    RayQuery q(to_bt(from), to_bt(to), skip);
+    const std::vector<const btCollisionObject*>* also_skip = nullptr;
+    if (skip && skip->getUserIndex() == kind_body)
+        also_skip = &static_cast<const BodyRec*>(skip->getUserPointer())->ray_skips;
+    RayQuery q(to_bt(from), to_bt(to), skip, also_skip);
     broadphase_.rayTest(q.from, q.to, q);
     if (!q.object) return std::nullopt;
     RayHit out{from_bt(q.from.lerp(q.to, q.fraction)), from_bt(q.normal), q.fraction};
@@ -710,11 +741,10 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
 
 // ---------------------------------------------------------------- ignored pairs
 
-btCollisionObject* BulletWorld::bullet_object(BoxCollider* c) {
-    ColliderRec* r = find(*c);
-    if (!r || !r->resolved) return nullptr;
-    if (r->object) return r->object.get();
-    return r->owner ? r->owner->body.get() : nullptr;
+btCollisionObject* BulletWorld::bullet_object(const ColliderRec& r) {
+    if (!r.resolved) return nullptr;
+    if (r.object) return r.object.get();
+    return r.owner ? r.owner->body.get() : nullptr;
 }
 
 void BulletWorld::refresh_ignores() {
@@ -726,44 +756,63 @@ void BulletWorld::refresh_ignores() {
             it = ignores_.erase(it);
             continue;
         }
-        btCollisionObject* oa = bullet_object(a);
-        btCollisionObject* ob = bullet_object(b);
-        if (oa == ob) oa = ob = nullptr;
-        if (oa != it->applied_a || ob != it->applied_b) {
+        ColliderRec* ra = find(*a);
+        ColliderRec* rb = find(*b);
+        if (!ra || !rb || !ra->resolved || !rb->resolved) ra = rb = nullptr;
+        if (ra != it->applied_a || rb != it->applied_b) {
             unapply(*it);
-            if (oa && ob) {
-                oa->setIgnoreCollisionCheck(ob, true);
-                ob->setIgnoreCollisionCheck(oa, true);
-                // A pair already touching keeps its contact points until its cache entry is
-                // cleaned; the bodies wake to fall apart.
-                for (btCollisionObject* o : {oa, ob}) {
-                    if (o->getBroadphaseHandle())
-                        broadphase_.getOverlappingPairCache()->cleanProxyFromPairs(
-                            o->getBroadphaseHandle(), &dispatcher_);
-                    o->activate();
-                }
-                it->applied_a = oa;
-                it->applied_b = ob;
-            }
+            if (ra && rb) apply(*it, ra, rb);
         }
         ++it;
     }
+    // The rays of a body skip the objects its colliders ignore (two boxes of one body never
+    // touch anyway).
+    for (auto& body : bodies_)
+        body->ray_skips.clear();
+    for (const IgnorePair& p : ignores_) {
+        if (!p.applied_a) continue;
+        btCollisionObject* oa = bullet_object(*p.applied_a);
+        btCollisionObject* ob = bullet_object(*p.applied_b);
+        if (!oa || !ob || oa == ob) continue;
+        if (p.applied_a->owner && !p.applied_a->object) p.applied_a->owner->ray_skips.push_back(ob);
+        if (p.applied_b->owner && !p.applied_b->object) p.applied_b->owner->ray_skips.push_back(oa);
+    }
+}
+
+void BulletWorld::apply(IgnorePair& p, ColliderRec* a, ColliderRec* b) {
+    a->ignored.push_back(b);
+    b->ignored.push_back(a);
+    p.applied_a = a;
+    p.applied_b = b;
+    separate(a);
+    separate(b);
 }
 
 void BulletWorld::unapply(IgnorePair& p) {
     if (p.applied_a && p.applied_b) {
-        p.applied_a->setIgnoreCollisionCheck(p.applied_b, false);
-        p.applied_b->setIgnoreCollisionCheck(p.applied_a, false);
-        p.applied_a->activate();
-        p.applied_b->activate();
+        std::erase(p.applied_a->ignored, p.applied_b);
+        std::erase(p.applied_b->ignored, p.applied_a);
+        separate(p.applied_a);
+        separate(p.applied_b);
     }
     p.applied_a = p.applied_b = nullptr;
 }
 
-void BulletWorld::forget_ignores(const btCollisionObject* o) {
+// A pair already touching keeps its contact points until its cache entry is cleaned; the
+// bodies wake to fall apart (or to meet again).
+void BulletWorld::separate(ColliderRec* c) {
+    btCollisionObject* o = bullet_object(*c);
+    if (!o) return;
+    if (o->getBroadphaseHandle())
+        broadphase_.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(),
+                                                                   &dispatcher_);
+    o->activate();
+}
+
+void BulletWorld::forget_ignores(const ColliderRec* c) {
     for (IgnorePair& p : ignores_)
-        if (p.applied_a == o || p.applied_b == o) unapply(p);
-    structure_dirty_ = true;  // re-applied once the collider has a new object
+        if (p.applied_a == c || p.applied_b == c) unapply(p);
+    structure_dirty_ = true;  // re-applied once the collider has a new record
 }
 
 std::unique_ptr<PhysicsWorld> make_physics_world(Engine& engine) {

@@ -265,6 +265,46 @@ TEST(Physics, IgnoredPairsPassThrough) {
     }
 }
 
+// A body of two boxes, one hanging 1 m below the other, dropped onto a floor whose top is at
+// y = 0.5: an exclusion covers exactly the pairs it names, not the whole body.
+TEST(Physics, IgnoredPairsAreColliderPairsNotBodies) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> ignored;
+        float rests_at;  // the body's height, or below -2 when it falls through
+    };
+    const Case cases[] = {
+        {"nothing ignored: the lower box lands", {}, 2.0f},
+        {"the lower box ignores the floor: the upper one lands", {{"low", "floor"}}, 1.0f},
+        {"the same pair named the other way round", {{"floor", "low"}}, 1.0f},
+        {"the upper box ignores the floor: the lower one still lands", {{"high", "floor"}}, 2.0f},
+        {"both ignore it: it falls through", {{"low", "floor"}, {"high", "floor"}}, -3.0f},
+        {"two boxes of one body: no effect", {{"low", "high"}}, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestGame game;
+        game.show(test::scene_json("s", R"([
+            {"name": "floor", "components": [{"type": "BoxCollider", "size": [4, 1, 4]}]},
+            {"name": "crate", "position": [0, 4, 0], "components": [{"type": "Rigidbody", "mass": 2}]},
+            {"name": "high", "parent": "crate", "components": [{"type": "BoxCollider"}]},
+            {"name": "low", "parent": "crate", "position": [0, -1, 0],
+             "components": [{"type": "BoxCollider"}]}])"));
+        game.frame(step);
+        auto collider = [&](const std::string& name) -> BoxCollider& {
+            return game.component<BoxCollider>(name == "floor" ? name : "crate/" + name);
+        };
+        for (auto [a, b] : c.ignored)
+            snow::ignore_collision(collider(a), collider(b));
+        run(game, 4);
+        float y = game.object("crate").position().y;
+        if (c.rests_at > -2)
+            EXPECT_NEAR(y, c.rests_at, 0.05f);
+        else
+            EXPECT_LT(y, -2.0f);
+    }
+}
+
 TEST(Physics, CollidersOnChildrenShapeTheBody) {
     test::TestGame game;
     // The body's box hangs 1 m below its object and is 2 m tall: it rests with the object
