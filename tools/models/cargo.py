@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lowpoly as lp  # noqa: E402
-from lowpoly import Mesh, V  # noqa: E402
+from lowpoly import Mesh  # noqa: E402
 
 # (width, height, length) in the game's order, and the level's colour: as in the scene.
 CARGO = [

@@ -9,7 +9,6 @@ lifting frame). cable hangs from the jib's trolley at (0, 14.2, 10): it is 1 m l
 origin down, so that a scale of (1, drop, 1) makes it reach the hook.
 """
 
-import math
 import os
 import sys
 
