@@ -20,7 +20,7 @@ struct GameDataPlaces {
 };
 
 struct GameDataLookup {
-    std::filesystem::path dir;                 // empty when no place holds a build.json
+    std::filesystem::path dir;                  // empty when no place holds a build.json
     std::vector<std::filesystem::path> looked;  // every place tried, in order, no repeats
     std::string named_by;  // "--game-data" or "SNOWHAUL_DATA_DIR" when one of them chose
 };
