@@ -24,6 +24,12 @@ packages=(
   libgl1-mesa-dri      # Mesa's software renderer, for the screenshot test
   xvfb                 # a virtual display for the screenshot test
   xauth                # which xvfb-run needs
+  dpkg-dev             # dpkg-shlibdeps, with which CPack finds the .deb's dependencies
+  file                 # which CPack's .deb generator runs on the binary
+  desktop-file-utils   # desktop-file-validate (the packaging check in CI)
+  appstream            # appstreamcli validate (the metainfo)
+  lintian              # the .deb's checks
+  librsvg2-bin         # rsvg-convert: tools/gen_icons.sh and the test that the icons are current
 )
 
 missing=()

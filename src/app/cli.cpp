@@ -6,7 +6,8 @@
 const char* usage_text() {
     return "usage: snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] "
            "[--fps N]\n"
-           "                [--device-ram MB] [--screenshot-dir DIR]\n"
+           "                [--device-ram MB] [--screenshot-dir DIR] [--game-data DIR] "
+           "[--version]\n"
            "  --headless        no window or sound device (tests, benchmarks, scripted play)\n"
            "  --script FILE     run a scenario script and exit (0 passed, 1 failed, 2 bad script)\n"
            "  --trace FILE|-    write the JSON Lines trace to FILE or stdout\n"
@@ -14,6 +15,9 @@ const char* usage_text() {
            "  --fps N           frames per second of the fixed frame time (default 60)\n"
            "  --device-ram MB   the device's memory as the game sees it (default the machine's)\n"
            "  --screenshot-dir DIR  where a script's screenshot commands write (default .)\n"
+           "  --game-data DIR   read the game's own files (build.json, scenes/) from DIR, not\n"
+           "                    $SNOWHAUL_DATA_DIR, data/ beside the binary or the installed ones\n"
+           "  --version         print the version and exit\n"
            "In the window: arrows or WASD drive, Space brakes, Esc pauses a level, Enter\n"
            "confirms, F11 toggles fullscreen, F3 shows the frame time.\n";
 }
@@ -34,6 +38,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
             cl.headless = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
+        } else if (a == "--version") {
+            cl.version = true;
         } else if (a == "--script") {
             auto* v = value("--script");
             if (!v) return std::nullopt;
@@ -54,6 +60,14 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             cl.data_dir = *v;
+        } else if (a == "--game-data") {
+            auto* v = value("--game-data");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                *error = "--game-data needs a directory";
+                return std::nullopt;
+            }
+            cl.game_data = *v;
         } else if (a == "--fps") {
             auto* v = value("--fps");
             if (!v) return std::nullopt;

@@ -1,6 +1,6 @@
 // The command line:
 //   snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] [--fps N]
-//            [--device-ram MB] [--screenshot-dir DIR]
+//            [--device-ram MB] [--screenshot-dir DIR] [--game-data DIR] [--version]
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,9 @@ struct CommandLine {
     double fps = 60;
     std::optional<std::int32_t> device_ram_mb;
     std::string screenshot_dir = ".";
+    std::string game_data;  // empty: look where game_data.h says
     bool help = false;
+    bool version = false;
 };
 
 // Null with a one-line reason on a bad command line.

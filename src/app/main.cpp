@@ -7,7 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#include "app/build_config.h"
 #include "app/cli.h"
+#include "app/exit_codes.h"
+#include "app/game_data.h"
 #include "app/game_types.h"
 #include "app/scenario.h"
 #include "app/session.h"
@@ -59,9 +62,18 @@ int main(int argc, char** argv) {
         std::fputs(usage_text(), stdout);
         return 0;
     }
+    if (cl->version) {
+        std::printf("snowhaul %s\n", build_config::version);
+        return 0;
+    }
+    const GameDataLookup game_data = find_game_data(game_data_places(cl->game_data));
+    if (game_data.dir.empty()) {
+        std::fprintf(stderr, "snowhaul: %s\n", missing_game_data_message(game_data).c_str());
+        return exit_code::game_data;
+    }
 
     SessionOptions options;
-    options.game_data = default_game_data();
+    options.game_data = game_data.dir;
     options.data_dir =
         cl->data_dir.empty() ? snow::default_data_dir() : std::filesystem::path(cl->data_dir);
     options.trace = cl->trace;

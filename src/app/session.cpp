@@ -8,13 +8,6 @@ namespace {
 enum Exit { exit_setup = 1, exit_locked = 3 };
 }
 
-std::filesystem::path default_game_data() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "data";
-    return exe.parent_path() / "data";
-}
-
 std::unique_ptr<Session> Session::open(const SessionOptions& options, std::string* error,
                                        int* exit_code) {
     std::unique_ptr<Session> s(new Session());

@@ -86,6 +86,3 @@ private:
     int trace_sink_ = 0;
     std::atomic<double> wall_{0};
 };
-
-// data/ next to the executable.
-std::filesystem::path default_game_data();
