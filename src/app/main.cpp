@@ -49,6 +49,9 @@ int run_realtime(Session& session, double fps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A trace reader that goes away (`--trace - | head`) ends the trace, not the game: the
+    // write fails with EPIPE and the game saves and exits as usual.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string error;
     auto cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!cl) {

@@ -75,8 +75,11 @@ private:
     void apply_background();
     bool covered_ = false;
     bool away_ = false;
+    // A trace that stops on a failed write says so in one log line, from the main thread.
+    void report_trace_failure();
     std::FILE* trace_file_ = nullptr;
     bool own_trace_file_ = false;
+    std::string trace_name_;  // for that line
     std::unique_ptr<snow::Trace> trace_;
     std::unique_ptr<snow::sandbox::AdNetwork> ads_;  // outlives the engine and what it holds
     std::unique_ptr<snow::sandbox::ConsentService> consent_;

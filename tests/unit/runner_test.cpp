@@ -385,6 +385,30 @@ TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {
     EXPECT_NE(r.err.find("another Snowhaul is already running"), std::string::npos) << r.err;
 }
 
+TEST_F(GameBinary, ATraceWhoseReaderGoesAwayStopsAndTheGameSavesAndEnds) {
+    // A Music value set in the menu, after far more trace than the reader takes.
+    auto r = test::run_game_into_short_reader(
+        {"--headless", "--script",
+         script("wait-until 6 scene mainscen7\nclick settings_button\nslide music_slider 0.25\n"
+                "frames 2\n"),
+         "--data-dir", data(), "--trace", "-"},
+        dir.path(), 100);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t lines = 0;
+    for (auto at = r.err.find("[trace] "); at != std::string::npos; at = r.err.find("[trace] ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << r.err;
+    EXPECT_NE(r.err.find("[error] [trace] cannot write the trace to stdout (Broken pipe): tracing "
+                         "stopped, the game plays on"),
+              std::string::npos)
+        << r.err;
+    auto saved = run_game({"--headless", "--script",
+                           script("wait-until 6 scene mainscen7\nexpect pref Music float 0.25\n"),
+                           "--data-dir", data()},
+                          dir.path());
+    EXPECT_EQ(saved.code, 0) << saved.err;
+}
+
 TEST_F(GameBinary, BadFlagsAreNamed) {
     struct Case {
         std::vector<std::string> args;
@@ -402,7 +426,12 @@ TEST_F(GameBinary, BadFlagsAreNamed) {
                           Case{{"--device-ram", "99999999999"},
                                "--device-ram takes a whole number of megabytes above 0"},
                           Case{{"--headless", "--script", "/nonexistent/s.scn"},
-                               "cannot read the script /nonexistent/s.scn"}}) {
+                               "cannot read the script /nonexistent/s.scn"},
+                          Case{{"--headless", "--data-dir", data(), "--trace", "/nonexistent/x"},
+                               "cannot write the trace file /nonexistent/x: No such file or "
+                               "directory"},
+                          Case{{"--headless", "--data-dir", data(), "--trace", "/"},
+                               "cannot write the trace file /: Is a directory"}}) {
         auto r = run_game(c.args, dir.path());
         EXPECT_EQ(r.code, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
