@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/cli.h"
+#include "app/exit_codes.h"
 #include "app/game_types.h"
 #include "app/scenario.h"
 #include "app/session.h"
@@ -43,7 +44,12 @@ int run_realtime(Session& session, double fps) {
         std::this_thread::sleep_until(next);
     }
     engine.quit();
-    return 0;
+    if (const std::string& why = engine.load_error(); !why.empty()) {
+        // The log has said it on stderr; a player in the window sees it before it closes.
+        if (auto* window = session.desktop()) window->show_error("The game cannot go on: " + why);
+        return exit_code::game_data;
+    }
+    return exit_code::ok;
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ public:
 
     RunResult run() {
         e_.start();
+        if (!e_.load_error().empty()) {
+            if (auto* t = s_.trace()) t->flush();
+            return {1, script_.file + ": " + load_failure()};
+        }
         for (const ScriptCommand& c : script_.commands) {
             try {
                 step(c);
@@ -64,6 +68,8 @@ public:
                 return r;
             }
         }
+        // A load the last command asked for that could not even be requested.
+        if (!e_.load_error().empty()) return {1, script_.file + ": " + load_failure()};
         return {};
     }
 
@@ -72,6 +78,8 @@ private:
         return script_.file + ":" + std::to_string(c.line) + ": ";
     }
     [[noreturn]] void fail(std::string what) { throw Failure{std::move(what)}; }
+    // The game ended because a scene could not be loaded; the script ends with it.
+    std::string load_failure() const { return "a scene failed to load: " + e_.load_error(); }
 
     // One frame slot of the device's clock: the game sees it only in the foreground.
     // Frames fall on the grid k * dt of the device's clock. The autopilot drives just
@@ -84,6 +92,7 @@ private:
         if (autopilot_ && !e_.in_background() && !e_.quit_requested()) autopilot_->update();
         e_.frame(dt_);
         s_.after_slot();
+        if (!e_.load_error().empty()) fail(load_failure());
     }
 
     // Names and paths of live objects do not change, so what a name found stays found while

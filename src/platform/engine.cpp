@@ -123,6 +123,7 @@ void Engine::frame(double real_dt) {
     stamp_time_.store(time_.time, std::memory_order_relaxed);
 
     apply_pending_load();
+    if (!load_error_.empty()) return;  // the game has ended
 
     main_thread_.drain([this](MainThreadQueue::Job& job) {
         try {

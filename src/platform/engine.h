@@ -169,7 +169,8 @@ public:
     std::int32_t system_memory_mb() const;
 
     // --- scenes
-    // Replaces the active scene at the start of the next frame.
+    // Replaces the active scene at the start of the next frame. A scene that cannot be loaded
+    // (not in the build, or its file fails to load) ends the game: see load_error().
     void load_scene(std::string_view name);
     // Loads the scene after the active one in the build order in the background; the active
     // scene runs on until it is ready. Past the end of the build order: logged, nothing else.
@@ -177,6 +178,10 @@ public:
     Scene* active_scene() const { return active_.get(); }
     Scene& kept_scene() { return *kept_; }
     bool load_pending() const;
+    // Why a scene could not be loaded ("GamePlaySnow.json: /objects/12/...: no object ..."),
+    // or empty. The failure is logged once and the game quits: it cannot go on without the
+    // scene, and the frame loop ends with an error of its own.
+    const std::string& load_error() const { return load_error_; }
     // Marks the object's root to survive scene loads.
     void keep_across_loads(GameObject& object);
     // Destroys the object and its children at the end of the frame.
@@ -240,6 +245,7 @@ private:
     void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
 
     void apply_pending_load();
+    void load_failed(const std::string& why);
     void replace_active_scene(std::unique_ptr<Scene> scene);
     std::shared_ptr<const SceneData> scene_data(std::string_view name);
     void unload(Scene& scene);
@@ -288,6 +294,7 @@ private:
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> kept_;
     std::optional<std::string> pending_load_;
+    std::string load_error_;
     struct AsyncLoad {
         std::string name;
         int index;

@@ -91,7 +91,7 @@ std::string BuildSettings::setting(std::string_view key, std::string_view fallba
 void Engine::load_scene(std::string_view name) {
     if (trace_) trace_->event("load", {{"name", name}});
     if (build_.index_of(name) < 0) {
-        log_->error("[scene] cannot load \"" + std::string(name) + "\": not in the build");
+        load_failed("cannot load \"" + std::string(name) + "\": not in the build");
         return;
     }
     pending_load_ = std::string(name);
@@ -131,7 +131,7 @@ void Engine::apply_pending_load() {
             auto data = scene_data(name);
             replace_active_scene(instantiate(*data, build_.index_of(name)));
         } catch (const std::exception& e) {
-            log_->error(std::string("[scene] ") + e.what());
+            load_failed(e.what());
         }
     }
     for (auto it = async_loads_.begin(); it != async_loads_.end();) {
@@ -143,10 +143,17 @@ void Engine::apply_pending_load() {
             auto data = it->data.get();
             replace_active_scene(instantiate(*data, it->index));
         } catch (const std::exception& e) {
-            log_->error(std::string("[scene] ") + e.what());
+            load_failed(e.what());
         }
         it = async_loads_.erase(it);
     }
+}
+
+void Engine::load_failed(const std::string& why) {
+    log_->error("[scene] " + why);
+    if (!load_error_.empty()) return;
+    load_error_ = why;
+    quit();
 }
 
 void Engine::activate_scene(std::unique_ptr<Scene> scene) { replace_active_scene(std::move(scene)); }

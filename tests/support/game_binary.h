@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -21,9 +24,11 @@ struct Run {
     std::string err;
 };
 
-// Runs the game binary with `args`; stderr is captured (in `dir`), stdout dropped.
-inline Run run_game(const std::vector<std::string>& args, const std::filesystem::path& dir) {
-    std::vector<std::string> argv_s = {SNOWHAUL_GAME_BINARY};
+// Runs the game binary (or `binary`) with `args`; stderr is captured (in `dir`), stdout
+// dropped. With a `timeout`, a run still going after that many seconds is killed (SIGKILL).
+inline Run run_game(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                    const std::string& binary = SNOWHAUL_GAME_BINARY, double timeout = 0) {
+    std::vector<std::string> argv_s = {binary};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
@@ -39,8 +44,20 @@ inline Run run_game(const std::vector<std::string>& args, const std::filesystem:
     posix_spawn_file_actions_destroy(&fa);
     if (spawned != 0) return r;
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (timeout > 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
     std::ifstream in(err_path);
     std::stringstream ss;
     ss << in.rdbuf();

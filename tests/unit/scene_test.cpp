@@ -275,16 +275,41 @@ TEST(SceneFiles, EveryShippedSceneLoads) {
     }
 }
 
-TEST(SceneFiles, LoadingABrokenSceneKeepsTheCurrentOne) {
-    test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
-                                    {"b", R"({"scene": "b", "objects": [{"name": "x", "components": [{"type": "Nope"}]}]})"}}});
-    game.engine().start();
-    game.engine().load_scene("b");
-    game.frame();
-    EXPECT_EQ(game.engine().active_scene()->name(), "a");
-    EXPECT_TRUE(game.log.contains("b.json: /objects/0/components/0/type: unknown component type"));
-    game.engine().load_scene("nowhere");
-    EXPECT_TRUE(game.log.contains("cannot load \"nowhere\": not in the build"));
+enum class Request { by_name, not_in_build, in_background };
+struct BrokenLoad {
+    const char* what;
+    Request request;
+    const char* error;
+};
+
+// The game cannot go on without the scene it asked for: one line, and it quits (the frame
+// loop ends with an error); the current scene stays until then.
+TEST(SceneFiles, LoadingABrokenSceneEndsTheGame) {
+    for (const BrokenLoad& c : {
+             BrokenLoad{"by name", Request::by_name,
+                        "b.json: /objects/0/components/0/type: unknown component type \"Nope\""},
+             BrokenLoad{"a name not in the build", Request::not_in_build,
+                        "cannot load \"nowhere\": not in the build"},
+         }) {
+        SCOPED_TRACE(c.what);
+        test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
+                                        {"b", R"({"scene": "b", "objects": [{"name": "x", "components": [{"type": "Nope"}]}]})"}}});
+        game.engine().start();
+        game.frame();
+        if (c.request == Request::by_name) game.engine().load_scene("b");
+        if (c.request == Request::not_in_build) game.engine().load_scene("nowhere");
+        if (c.request == Request::in_background) game.engine().load_next_scene_async();
+        game.frame();
+        EXPECT_EQ(game.engine().active_scene()->name(), "a");
+        EXPECT_EQ(game.engine().load_error(), c.error);
+        int lines = 0;
+        for (auto& l : game.log.lines()) lines += l.text == std::string("[scene] ") + c.error;
+        EXPECT_EQ(lines, 1);
+        EXPECT_TRUE(game.engine().quit_requested());
+        const auto frames = game.engine().time().frame_count;
+        game.frame();
+        EXPECT_EQ(game.engine().time().frame_count, frames) << "no frame after the end";
+    }
 }
 
 }  // namespace

@@ -199,6 +199,12 @@ void DesktopBackend::attach(sandbox::AdNetwork* ads, sandbox::ConsentService* co
 
 // ---------------------------------------------------------------- the outside world
 
+void DesktopBackend::show_error(const std::string& message) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Snowhaul", message.c_str(),
+                                 impl_->window->sdl()) != 0)
+        impl_->log.error(std::string("[desktop] cannot show a message box: ") + SDL_GetError());
+}
+
 void DesktopBackend::open_url(const std::string& url) {
     reap(impl_->openers);
     // The address is one argument of the opener; nothing goes through a shell, and the
