@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     options.trace = cl->trace;
     options.device_ram_mb = cl->device_ram_mb;
     options.desktop = !cl->headless;
+    options.real_time = cl->script.empty();
     options.window.vsync = !cl->script.empty() ? false : true;
 
     // The whole script is checked before anything starts, so a bad line runs nothing.

@@ -123,6 +123,8 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     config.consent = s->consent_.get();
     config.analytics = s->analytics_.get();
     config.wall_clock = [self] { return self->wall(); };
+    config.background_loads =
+        options.real_time ? snow::BackgroundLoads::when_ready : snow::BackgroundLoads::next_frame;
     s->engine_ = std::make_unique<snow::Engine>(std::move(config));
     s->stamp_engine_ = s->engine_.get();
     if (s->desktop_) {

@@ -29,6 +29,9 @@ struct SessionOptions {
     bool log_to_stderr = true;
     std::optional<std::int32_t> device_ram_mb;  // else what the OS says
     bool desktop = false;                       // a window, else headless
+    // Frames paced by the clock (play without a script): background loads land when ready,
+    // as on a device; else at the frame after their request, the same every run.
+    bool real_time = false;
     snow::desktop::DesktopOptions window;
 };
 

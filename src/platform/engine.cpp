@@ -57,6 +57,7 @@ Engine::Engine(EngineConfig config)
       consent_(config.consent),
       analytics_(config.analytics),
       wall_clock_(std::move(config.wall_clock)),
+      background_loads_(config.background_loads),
       scheduler_(*this),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
     types_->reset_statics();

@@ -106,7 +106,8 @@ void Engine::load_next_scene_async() {
         return;
     }
     std::string name = build_.scenes[static_cast<std::size_t>(index)];
-    async_loads_.push_back({name, index, std::async(std::launch::async, [this, name] {
+    async_loads_.push_back({name, index, active_serial_, active_ ? active_->name() : std::string(),
+                            std::async(std::launch::async, [this, name] {
                                 return scene_data(name);
                             })});
 }
@@ -135,8 +136,17 @@ void Engine::apply_pending_load() {
         }
     }
     for (auto it = async_loads_.begin(); it != async_loads_.end();) {
-        if (it->data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (background_loads_ == BackgroundLoads::next_frame) {
+            it->data.wait();
+        } else if (it->data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++it;
+            continue;
+        }
+        if (it->asked_by != active_serial_) {
+            log_->info("[scene] dropped the background load of \"" + it->name + "\" that \"" +
+                       it->asked_by_name + "\" asked for: \"" +
+                       (active_ ? active_->name() : std::string()) + "\" is the active scene now");
+            it = async_loads_.erase(it);
             continue;
         }
         try {
@@ -161,6 +171,7 @@ void Engine::activate_scene(std::unique_ptr<Scene> scene) { replace_active_scene
 void Engine::replace_active_scene(std::unique_ptr<Scene> scene) {
     if (active_) unload(*active_);
     active_ = std::move(scene);
+    ++active_serial_;
     if (trace_)
         trace_->event("scene", {{"name", active_->name()}, {"index", active_->build_index()}});
     prefs_->flush();

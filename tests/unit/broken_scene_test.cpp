@@ -76,6 +76,8 @@ TEST(BrokenSceneFile, EndsTheGameWithOneLineNamingTheFileAndThePlace) {
              BrokenCase{"the splash, scripted", "splash", "startscen", {}, "wait 1\n", 1, ": "},
              BrokenCase{"the menu after the splash, scripted", "mainscen7", "mainscen7", {},
                         "wait 5\nexpect scene mainscen7\n", 1, ":1: "},
+             BrokenCase{"the menu in the background, scripted", "mainscen7", "mainscen7",
+                        {"--device-ram", "1024"}, "wait 1\n", 1, ":1: "},
              BrokenCase{"the level from the menu's loading panel, scripted", "GamePlaySnow",
                         "gammanger7", {}, menu_to_level_1.c_str(), 1, ":7: "},
          }) {

@@ -137,28 +137,78 @@ TEST_F(Scenes, ALoadTakesEffectAfterTheFramesWork) {
 }
 
 TEST_F(Scenes, AsyncLoadOfTheNextSceneInTheBuild) {
-    test::TestGame game({.scenes = {{"a", test::scene_json("a", R"([{"name": "x", "components": [{"type": "Hooks", "label": "a"}]}])")},
-                                    {"b", test::scene_json("b", R"([{"name": "y"}])")}},
-                         .types = add_types});
-    game.engine().start();
-    game.frame();
-    game.engine().load_next_scene_async();
-    // The active scene runs on until the next one is ready.
-    while (game.engine().active_scene()->name() == "a") {
-        journal().clear();
+    for (auto mode : {snow::BackgroundLoads::next_frame, snow::BackgroundLoads::when_ready}) {
+        const bool next_frame = mode == snow::BackgroundLoads::next_frame;
+        SCOPED_TRACE(next_frame ? "at the next frame" : "when ready");
+        test::TestGame game({.scenes = {{"a", test::scene_json("a", R"([{"name": "x", "components": [{"type": "Hooks", "label": "a"}]}])")},
+                                        {"b", test::scene_json("b", R"([{"name": "y"}])")}},
+                             .types = add_types,
+                             .background_loads = mode});
+        game.engine().start();
         game.frame();
+        game.engine().load_next_scene_async();
+        // The active scene runs on until the next one lands: in a run with a fixed frame time
+        // at the first frame after the request, in real-time play when it is ready.
+        int frames = 0;
+        while (game.engine().active_scene()->name() == "a") {
+            journal().clear();
+            game.frame();
+            ++frames;
+        }
+        if (next_frame) {
+            EXPECT_EQ(frames, 1);
+        }
+        EXPECT_EQ(game.engine().active_scene()->name(), "b");
+        EXPECT_EQ(game.engine().active_scene()->build_index(), 1);
+        EXPECT_FALSE(game.engine().load_pending());
+        // Past the end of the build order: an error and nothing else.
+        game.engine().load_next_scene_async();
+        game.frames(3);
+        EXPECT_EQ(game.engine().active_scene()->name(), "b");
+        EXPECT_TRUE(game.log.contains("no scene after \"b\" in the build order"));
+        auto loads = game.events("load");
+        EXPECT_EQ(loads.back()["index"], 2);
+        EXPECT_EQ(loads.back()["async"], true);
     }
-    EXPECT_EQ(game.engine().active_scene()->name(), "b");
-    EXPECT_EQ(game.engine().active_scene()->build_index(), 1);
-    EXPECT_FALSE(game.engine().load_pending());
-    // Past the end of the build order: an error and nothing else.
-    game.engine().load_next_scene_async();
-    game.frames(3);
-    EXPECT_EQ(game.engine().active_scene()->name(), "b");
-    EXPECT_TRUE(game.log.contains("no scene after \"b\" in the build order"));
-    auto loads = game.events("load");
-    EXPECT_EQ(loads.back()["index"], 2);
-    EXPECT_EQ(loads.back()["async"], true);
+}
+
+struct StaleLoad {
+    const char* what;
+    snow::BackgroundLoads mode;
+    const char* then;  // the scene loaded by name before the background load lands
+};
+
+// A background load asked for by a scene that is gone by the time it lands (the player moved
+// on, or the level restarted) is dropped: it never throws the player out of where they are.
+TEST_F(Scenes, ABackgroundLoadOfASceneNoLongerActiveIsDropped) {
+    for (const StaleLoad& c : {
+             StaleLoad{"another scene, at the next frame", snow::BackgroundLoads::next_frame, "c"},
+             StaleLoad{"another scene, when ready", snow::BackgroundLoads::when_ready, "c"},
+             StaleLoad{"the same scene again", snow::BackgroundLoads::next_frame, "a"},
+         }) {
+        SCOPED_TRACE(c.what);
+        test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
+                                        {"b", test::scene_json("b", "[]")},
+                                        {"c", test::scene_json("c", "[]")}},
+                             .types = add_types,
+                             .background_loads = c.mode});
+        game.engine().start();
+        game.frame();
+        game.engine().load_next_scene_async();
+        game.engine().load_scene(c.then);
+        for (int i = 0; i < 100000 && game.engine().load_pending(); ++i) game.frame();
+        ASSERT_FALSE(game.engine().load_pending());
+        game.frames(2);
+        EXPECT_EQ(game.engine().active_scene()->name(), c.then);
+        std::vector<std::string> scenes;
+        for (auto& e : game.events("scene")) scenes.push_back(e["name"]);
+        EXPECT_EQ(scenes, (std::vector<std::string>{"a", c.then}));
+        int dropped = 0;
+        for (auto& l : game.log.lines())
+            dropped += l.text == "[scene] dropped the background load of \"b\" that \"a\" asked "
+                                 "for: \"" + std::string(c.then) + "\" is the active scene now";
+        EXPECT_EQ(dropped, 1);
+    }
 }
 
 TEST_F(Scenes, KeptObjectsSurviveAndALaterDuplicateGoesAtTheEndOfTheFrame) {
@@ -290,6 +340,8 @@ TEST(SceneFiles, LoadingABrokenSceneEndsTheGame) {
                         "b.json: /objects/0/components/0/type: unknown component type \"Nope\""},
              BrokenLoad{"a name not in the build", Request::not_in_build,
                         "cannot load \"nowhere\": not in the build"},
+             BrokenLoad{"in the background", Request::in_background,
+                        "b.json: /objects/0/components/0/type: unknown component type \"Nope\""},
          }) {
         SCOPED_TRACE(c.what);
         test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
