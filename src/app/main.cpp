@@ -82,20 +82,16 @@ int main(int argc, char** argv) {
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;
     if (!cl->script.empty()) {
-        std::error_code ec;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(cl->script, ec)) in.open(cl->script, std::ios::binary);
-        if (!in.is_open()) {
-            std::fprintf(stderr, "snowhaul: cannot read the script %s\n", cl->script.c_str());
+        auto text = read_script(cl->script, &error);
+        if (!text) {
+            std::fprintf(stderr, "snowhaul: %s\n", error.c_str());
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
         try {
             snow::ComponentTypes types;
             register_all_types(types);
             auto build = snow::BuildSettings::load(options.game_data / "build.json");
-            script = parse_script(text.str(), cl->script, types, build);
+            script = parse_script(*text, cl->script, types, build);
         } catch (const ScriptError& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 2;

@@ -151,7 +151,7 @@ private:
 };
 
 void Runner::step(const ScriptCommand& c) {
-    const std::string& v = c.verb;
+    const std::string_view v = c.verb;
     if (v == "wait") {
         double end = s_.wall() + c.number;
         while (static_cast<double>(slot_ + 1) * dt_ <= end + 1e-9) tick();
@@ -241,7 +241,7 @@ void Runner::consent(const ScriptCommand& c) {
 
 void Runner::ads(const ScriptCommand& c) {
     auto& net = s_.ads();
-    const std::string& w = c.what;
+    const std::string_view w = c.what;
     if (w == "fill") {
         net.set_fill(*snow::sandbox::format_from_string(c.args[0]), c.number);
     } else if (w == "latency") {
@@ -337,7 +337,7 @@ void Runner::set_field(const ScriptCommand& c) {
 }
 
 Verdict Runner::evaluate(const ScriptCommand& c) {
-    const std::string& w = c.what;
+    const std::string_view w = c.what;
     if (w == "scene") {
         auto* scene = e_.active_scene();
         std::string found = scene ? "\"" + scene->name() + "\"" : "no scene";
@@ -348,7 +348,7 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
         std::string state = o.active_in_hierarchy() ? "active"
                             : o.active_self()       ? "inactive (a parent is inactive)"
                                                     : "inactive";
-        return verdict(o.active_in_hierarchy() == want, w + " " + o.path(), state);
+        return verdict(o.active_in_hierarchy() == want, std::string(w) + " " + o.path(), state);
     } else if (w == "text") {
         GameObject& o = object(c.args[0]);
         auto* text = o.find<snow::Text>();
@@ -401,7 +401,7 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
                                     : static_cast<snow::Component*>(o.find<snow::BoxCollider>());
         if (!comp) fail(o.path() + (w == "anim" ? " has no Animation" : " has no BoxCollider"));
         bool want = c.args[1] == "on";
-        return verdict(comp->enabled() == want, w + " " + c.args[1] + " on " + o.path(),
+        return verdict(comp->enabled() == want, std::string(w) + " " + c.args[1] + " on " + o.path(),
                        comp->enabled() ? "on" : "off");
     } else if (w == "camera") {
         GameObject& o = object(c.args[0]);
@@ -442,7 +442,7 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
         const char* status = snow::consent::to_string(s_.consent().status());
         return verdict(status == c.args[0], "consent " + c.args[0], status);
     }
-    return verdict(false, "a known condition", "\"" + w + "\"");
+    return verdict(false, "a known condition", "\"" + std::string(w) + "\"");
 }
 
 }  // namespace

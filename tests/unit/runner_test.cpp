@@ -2,6 +2,7 @@
 // game binary's exit codes tell a passed script from a failed one and from a locked directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -407,6 +408,35 @@ TEST_F(GameBinary, ATraceWhoseReaderGoesAwayStopsAndTheGameSavesAndEnds) {
                            "--data-dir", data()},
                           dir.path());
     EXPECT_EQ(saved.code, 0) << saved.err;
+}
+
+// A script is parsed whole before it runs, so its size is bounded: one line past it, and
+// nothing runs; one at the bound is parsed to its end.
+TEST_F(GameBinary, AScriptPastTheSizeLimitIsRefusedUnread) {
+    auto of_size = [](std::size_t bytes, const std::string& last) {
+        std::string text;
+        while (text.size() + 7 + last.size() <= bytes) text += "wait 0\n";
+        text += std::string(bytes - text.size() - last.size() - 1, '#') + "\n" + last;
+        return text;
+    };
+    auto over = run_game({"--headless", "--script", script(of_size(max_script_bytes + 1, "")),
+                          "--data-dir", data()},
+                         dir.path());
+    EXPECT_EQ(over.code, 2);
+    EXPECT_NE(over.err.find("the script " + (dir.path() / "s.scn").string() +
+                            " is 1048577 bytes, over the 1048576 bytes (1 MiB) a script may have"),
+              std::string::npos)
+        << over.err;
+    EXPECT_FALSE(std::filesystem::exists(data())) << "the game did not start";
+
+    const std::string text = of_size(max_script_bytes, "fly away\n");
+    ASSERT_EQ(text.size(), max_script_bytes);
+    auto at = run_game({"--headless", "--script", script(text), "--data-dir", data()}, dir.path());
+    EXPECT_EQ(at.code, 2);
+    const auto last_line = std::count(text.begin(), text.end(), '\n');
+    EXPECT_NE(at.err.find("s.scn:" + std::to_string(last_line) + ": unknown command \"fly\""),
+              std::string::npos)
+        << at.err;
 }
 
 TEST_F(GameBinary, BadFlagsAreNamed) {
