@@ -60,6 +60,7 @@ public:
             return {1, script_.file + ": " + load_failure()};
         }
         for (const ScriptCommand& c : script_.commands) {
+            command_objects_.clear();
             try {
                 step(c);
             } catch (const Failure& f) {
@@ -96,19 +97,23 @@ private:
     }
 
     // Names and paths of live objects do not change, so what a name found stays found while
-    // the object lives and the scene stays; `wait-until` asks every frame. Tags and field
-    // references can point elsewhere from one frame to the next and are looked up each time.
+    // the object lives and the scene stays; `wait-until` asks every frame. A TYPE.FIELD
+    // reference is scene data that game code never writes, but `set` can point it elsewhere:
+    // it is found once per command (and again after a scene change), not every frame, which
+    // would cost a pass over every object. Tags follow which objects are active and are looked
+    // up each time.
     GameObject& object(const std::string& name) {
         forget_on_scene_change();
-        bool cacheable = !name.starts_with("tag:") && name.find('.') == std::string::npos;
-        if (cacheable) {
-            if (auto it = objects_.find(name); it != objects_.end())
+        const bool tag = name.starts_with("tag:");
+        auto& found = name.find('.') == std::string::npos ? objects_ : command_objects_;
+        if (!tag) {
+            if (auto it = found.find(name); it != found.end())
                 if (GameObject* o = it->second.get()) return *o;
         }
         std::string why;
         GameObject* o = find_object(e_, name, &why);
         if (!o) fail(why);
-        if (cacheable) objects_[name] = snow::ObjectRef(o);
+        if (!tag) found[name] = snow::ObjectRef(o);
         return *o;
     }
     snow::Component& single(const std::string& type) {
@@ -125,6 +130,7 @@ private:
         if (e_.active_scene() == cached_scene_) return;
         cached_scene_ = e_.active_scene();
         objects_.clear();
+        command_objects_.clear();
         singles_.clear();
     }
 
@@ -141,6 +147,7 @@ private:
     Session& s_;
     snow::Engine& e_;
     std::map<std::string, snow::ObjectRef> objects_;
+    std::map<std::string, snow::ObjectRef> command_objects_;  // TYPE.FIELD, for one command
     std::map<std::string, snow::ComponentRefBase> singles_;
     const snow::Scene* cached_scene_ = nullptr;
     const Script& script_;

@@ -259,6 +259,27 @@ TEST_F(GameBinary, WaitUntilFailsWithTheConditionAndWhatItFound) {
     }
 }
 
+// A TYPE.FIELD name is found once per command: the next command sees a field `set` pointed
+// elsewhere, and a command that spans a scene load finds the new scene's object.
+TEST_F(GameBinary, ATypeFieldNameFollowsSetAndASceneLoad) {
+    auto r = run_game({"--headless", "--script",
+                       // Level 2 opens on its objective panel.
+                       script("level 1\nload GamePlaySnow\nframes 2\n"
+                              "expect inactive truckplayer.btnpanl\n"
+                              "set truckplayer.btnpanl \"objectpnl\"\n"
+                              "expect active truckplayer.btnpanl\n"
+                              "call gammanger7.restart\n"
+                              "wait-until 1 inactive truckplayer.btnpanl\n"
+                              "expect active objectpnl\n"
+                              "set truckplayer.btnpanl null\n"
+                              "expect active truckplayer.btnpanl\n"),
+                       "--data-dir", data()},
+                      dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("s.scn:11: truckplayer.btnpanl refers to nothing"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(GameBinary, NearMeasuresFromTheTruckAlongTheGround) {
     auto r = run_game({"--headless", "--script",
                        // The waypoints lie at height 0, the truck on the ground above.
