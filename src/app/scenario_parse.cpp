@@ -461,16 +461,16 @@ std::optional<std::string> read_script(const std::filesystem::path& path, std::s
         *error = "cannot read the script " + path.string();
         return std::nullopt;
     }
-    auto too_big = [&](const std::string& size_text) {
-        *error = "the script " + path.string() + " is " + size_text + ", over the " +
-                 std::to_string(max_script_bytes) + " bytes (1 MiB) a script may have";
+    if (size > max_script_bytes) {
+        *error = "the script " + path.string() + " is " + std::to_string(size) +
+                 " bytes, over the " + std::to_string(max_script_bytes) +
+                 " bytes (1 MiB) a script may have";
         return std::nullopt;
-    };
-    if (size > max_script_bytes) return too_big(std::to_string(size) + " bytes");
+    }
+    // What the file held when it was looked at: one that grows meanwhile is read no further.
     std::string text(static_cast<std::size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.peek() != std::ifstream::traits_type::eof()) return too_big("growing");
     return text;
 }
 
