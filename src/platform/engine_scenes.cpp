@@ -135,28 +135,33 @@ void Engine::apply_pending_load() {
             load_failed(e.what());
         }
     }
-    for (auto it = async_loads_.begin(); it != async_loads_.end();) {
+    // Loads that a landing scene asks for (in its awake, say) wait for the next boundary.
+    std::vector<AsyncLoad> loads;
+    loads.swap(async_loads_);
+    std::vector<AsyncLoad> waiting;
+    for (AsyncLoad& load : loads) {
+        if (!load_error_.empty()) break;  // the game has ended
         if (background_loads_ == BackgroundLoads::next_frame) {
-            it->data.wait();
-        } else if (it->data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            ++it;
+            load.data.wait();
+        } else if (load.data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            waiting.push_back(std::move(load));
             continue;
         }
-        if (it->asked_by != active_serial_) {
-            log_->info("[scene] dropped the background load of \"" + it->name + "\" that \"" +
-                       it->asked_by_name + "\" asked for: \"" +
+        if (load.asked_by != active_serial_) {
+            log_->info("[scene] dropped the background load of \"" + load.name + "\" that \"" +
+                       load.asked_by_name + "\" asked for: \"" +
                        (active_ ? active_->name() : std::string()) + "\" is the active scene now");
-            it = async_loads_.erase(it);
             continue;
         }
         try {
-            auto data = it->data.get();
-            replace_active_scene(instantiate(*data, it->index));
+            auto data = load.data.get();
+            replace_active_scene(instantiate(*data, load.index));
         } catch (const std::exception& e) {
             load_failed(e.what());
         }
-        it = async_loads_.erase(it);
     }
+    for (AsyncLoad& load : async_loads_) waiting.push_back(std::move(load));
+    async_loads_ = std::move(waiting);
 }
 
 void Engine::load_failed(const std::string& why) {

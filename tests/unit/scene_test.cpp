@@ -23,6 +23,7 @@ public:
     static void describe(snow::Schema<Hooks>& s) {
         s.field("label", &Hooks::label);
         s.field("load", &Hooks::load);
+        s.field("load_next", &Hooks::load_next);
         s.field("keep", &Hooks::keep);
         s.field("singleton", &Hooks::singleton);
         s.field("link", &Hooks::link);
@@ -35,6 +36,7 @@ public:
     void note(const char* what) { journal().push_back(label + ":" + what); }
     void awake() override {
         note("awake");
+        if (load_next) engine().load_next_scene_async();
         if (keep) engine().keep_across_loads(game_object());
         if (singleton) {
             if (first && first.get() != this) {
@@ -58,6 +60,7 @@ public:
 
     std::string label;
     std::string load;
+    bool load_next = false;
     bool keep = false;
     bool singleton = false;
     std::int32_t number = 0;
@@ -170,6 +173,26 @@ TEST_F(Scenes, AsyncLoadOfTheNextSceneInTheBuild) {
         EXPECT_EQ(loads.back()["index"], 2);
         EXPECT_EQ(loads.back()["async"], true);
     }
+}
+
+// A scene that asks for the next one as it lands gets it at the following frame boundary, not
+// at the one it landed in.
+TEST_F(Scenes, ABackgroundLoadAskedForByALandingSceneLandsAFrameLater) {
+    const char* asks = R"([{"name": "x", "components": [{"type": "Hooks", "load_next": true}]}])";
+    test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
+                                    {"b", test::scene_json("b", asks)},
+                                    {"c", test::scene_json("c", asks)},
+                                    {"d", test::scene_json("d", "[]")}},
+                         .types = add_types});
+    game.engine().start();
+    game.frame();
+    game.engine().load_next_scene_async();
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        game.frame();
+        seen.push_back(game.engine().active_scene()->name());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"b", "c", "d", "d"}));
 }
 
 struct StaleLoad {
