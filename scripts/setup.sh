@@ -24,6 +24,7 @@ packages=(
   libgl1-mesa-dri      # Mesa's software renderer, for the screenshot test
   xvfb                 # a virtual display for the screenshot test
   xauth                # which xvfb-run needs
+  xfonts-base          # X core fonts: SDL's own X11 message box (a scene that fails to load) draws with them
 )
 
 missing=()

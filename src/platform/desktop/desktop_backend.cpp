@@ -200,9 +200,12 @@ void DesktopBackend::attach(sandbox::AdNetwork* ads, sandbox::ConsentService* co
 // ---------------------------------------------------------------- the outside world
 
 void DesktopBackend::show_error(const std::string& message) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Snowhaul", message.c_str(),
-                                 impl_->window->sdl()) != 0)
-        impl_->log.error(std::string("[desktop] cannot show a message box: ") + SDL_GetError());
+    // Without a parent SDL tries the desktop's other dialog tools too (zenity), which answer
+    // where its own X11 box cannot draw (no core fonts).
+    for (SDL_Window* parent : {impl_->window->sdl(), static_cast<SDL_Window*>(nullptr)})
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Snowhaul", message.c_str(), parent) == 0)
+            return;
+    impl_->log.error(std::string("[desktop] cannot show a message box: ") + SDL_GetError());
 }
 
 void DesktopBackend::open_url(const std::string& url) {
