@@ -30,6 +30,7 @@ packages=(
   appstream            # appstreamcli validate (the metainfo)
   lintian              # the .deb's checks
   librsvg2-bin         # rsvg-convert: tools/gen_icons.sh and the test that the icons are current
+  xfonts-base          # X core fonts: SDL's own X11 message box (a scene that fails to load) draws with them
 )
 
 missing=()

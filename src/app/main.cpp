@@ -46,12 +46,20 @@ int run_realtime(Session& session, double fps) {
         std::this_thread::sleep_until(next);
     }
     engine.quit();
-    return 0;
+    if (const std::string& why = engine.load_error(); !why.empty()) {
+        // The log has said it on stderr; a player in the window sees it before it closes.
+        if (auto* window = session.desktop()) window->show_error("The game cannot go on: " + why);
+        return exit_code::game_data;
+    }
+    return exit_code::ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A trace reader that goes away (`--trace - | head`) ends the trace, not the game: the
+    // write fails with EPIPE and the game saves and exits as usual.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string error;
     auto cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!cl) {
@@ -79,25 +87,22 @@ int main(int argc, char** argv) {
     options.trace = cl->trace;
     options.device_ram_mb = cl->device_ram_mb;
     options.desktop = !cl->headless;
+    options.real_time = cl->script.empty();
     options.window.vsync = !cl->script.empty() ? false : true;
 
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;
     if (!cl->script.empty()) {
-        std::error_code ec;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(cl->script, ec)) in.open(cl->script, std::ios::binary);
-        if (!in.is_open()) {
-            std::fprintf(stderr, "snowhaul: cannot read the script %s\n", cl->script.c_str());
+        auto text = read_script(cl->script, &error);
+        if (!text) {
+            std::fprintf(stderr, "snowhaul: %s\n", error.c_str());
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
         try {
             snow::ComponentTypes types;
             register_all_types(types);
             auto build = snow::BuildSettings::load(options.game_data / "build.json");
-            script = parse_script(text.str(), cl->script, types, build);
+            script = parse_script(*text, cl->script, types, build);
         } catch (const ScriptError& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 2;

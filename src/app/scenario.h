@@ -24,12 +24,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One command as the runner needs it; a parsed script costs about 150 bytes a command
+// besides its words (docs/scenarios.md).
 struct ScriptCommand {
     int line = 0;
-    std::string verb;  // "wait", "expect", ...
+    std::string_view verb;  // "wait", "expect", ...: the parser's own spellings, never freed
     // expect and wait-until: the condition ("scene", "active", ...); app: the state;
     // autopilot: on or off
-    std::string what;
+    std::string_view what;
     std::vector<std::string> args;  // remaining words (quoted strings unquoted)
     double number = 0;
     std::int64_t integer = 0;
@@ -43,6 +45,15 @@ struct Script {
     std::string file;  // as given, for messages
     std::vector<ScriptCommand> commands;
 };
+
+// A script is refused past this size, before it is parsed: the ten-level campaign is about 7 KB,
+// and a parsed command costs about 150 bytes (a 1 MiB script of one-word lines, some 200,000
+// commands, takes about 30 MB).
+inline constexpr std::uintmax_t max_script_bytes = 1024 * 1024;
+
+// The text of a script file; null with a one-line reason when it is not a regular file, cannot
+// be read or is over max_script_bytes.
+std::optional<std::string> read_script(const std::filesystem::path& path, std::string* error);
 
 // Parses the whole script; throws ScriptError at the first bad line. Type, field, operation
 // and scene names are checked against the game here, so a typo fails before anything runs.

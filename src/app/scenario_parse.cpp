@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <map>
 
 #include "app/scenario.h"
@@ -159,14 +161,34 @@ private:
     const snow::BuildSettings& build_;
 };
 
+// The words a command's verb and `what` can be: commands hold these spellings, not copies
+// of them (a script of a million short lines keeps a million commands).
+constexpr std::string_view known_words[] = {
+    // verbs
+    "wait", "frames", "load", "level", "slide", "click", "enter", "call", "set", "timescale",
+    "app", "quit", "drive", "expect", "wait-until", "autopilot", "ads", "screenshot", "consent",
+    "analytics",
+    // conditions
+    "scene", "active", "inactive", "text", "pref", "log", "speed-below", "speed-above", "drag",
+    "anim", "collider", "camera", "volume", "slider", "near", "ad-showing", "banner",
+    // the words after app, autopilot, ads, consent and analytics
+    "background", "foreground", "on", "off", "fill", "latency", "fail-next", "close",
+    "autoclose", "region", "answer", "fail", "status"};
+
+std::string_view spelling(std::string_view word) {
+    for (std::string_view k : known_words)
+        if (k == word) return k;
+    throw std::logic_error("the script parser took the word \"" + std::string(word) +
+                           "\" without knowing it");
+}
+
 constexpr std::int64_t i32_min = INT32_MIN;
 constexpr std::int64_t i32_max = INT32_MAX;
 
 ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>& t) const {
     ScriptCommand c;
     c.line = line_;
-    c.verb = t[0].text;
-    const std::string& v = c.verb;
+    const std::string& v = t[0].text;
     auto word = [&](std::size_t i) -> const std::string& { return t[i].text; };
 
     if (v == "wait") {
@@ -240,7 +262,7 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         count(t, 2, "app background|foreground");
         if (word(1) != "background" && word(1) != "foreground")
             fail("expected background or foreground, found \"" + word(1) + "\"");
-        c.what = word(1);
+        c.what = spelling(word(1));
     } else if (v == "quit") {
         count(t, 1, "quit");
     } else if (v == "drive") {
@@ -269,13 +291,12 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         count(t, 2, "autopilot on|off");
         if (word(1) != "on" && word(1) != "off")
             fail("expected on or off, found \"" + word(1) + "\"");
-        c.what = word(1);
+        c.what = spelling(word(1));
     } else if (v == "ads") {
         const char* usage = "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | "
                             "close | autoclose SECONDS";
         if (t.size() < 2) fail(usage);
-        c.what = word(1);
-        const std::string& w = c.what;
+        const std::string& w = word(1);
         if (w == "fill") {
             count(t, 4, "ads fill FORMAT RATE");
             c.args = {format(word(2), false)};
@@ -294,6 +315,7 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         } else {
             fail("expected fill, latency, fail-next, close or autoclose, found \"" + w + "\"");
         }
+        c.what = spelling(w);
     } else if (v == "screenshot") {
         count(t, 2, "screenshot NAME");
         // A file name of its own, never a path: NAME.png in the screenshot directory.
@@ -308,8 +330,7 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         const char* usage = "usage: consent region eea|other | answer accept|refuse | "
                             "fail update|form";
         if (t.size() != 3) fail(usage);
-        c.what = word(1);
-        const std::string& w = c.what;
+        const std::string& w = word(1);
         auto one_of = [&](const char* a, const char* b) {
             if (word(2) != a && word(2) != b)
                 fail(std::string("expected ") + a + " or " + b + ", found \"" + word(2) + "\"");
@@ -323,6 +344,7 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
         } else {
             fail("expected region, answer or fail, found \"" + w + "\"");
         }
+        c.what = spelling(w);
         c.args = {word(2)};
     } else if (v == "analytics") {
         count(t, 3, "analytics status NAME");
@@ -332,11 +354,12 @@ ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>
                  "\" (Available, UnavailableDisabled, UnavailableInvalid, UnavailableMissing, "
                  "UnavailablePermission, UnavailableUpdating, UnavailableUpdateRequired, "
                  "UnavailableOther)");
-        c.what = word(1);
+        c.what = spelling(word(1));
         c.args = {word(2)};
     } else {
         fail("unknown command \"" + v + "\"");
     }
+    c.verb = spelling(v);
     return c;
 }
 
@@ -347,8 +370,7 @@ void LineParser::condition(const std::vector<Token>& t, std::size_t at, const st
     auto words = [&](std::size_t n, const std::string& usage) {
         if (t.size() - at != n) fail("usage: " + lead + " " + usage);
     };
-    c.what = word(0);
-    const std::string& w = c.what;
+    const std::string& w = word(0);
     if (w == "scene") {
         words(2, "scene NAME");
         scene(word(1));
@@ -424,14 +446,47 @@ void LineParser::condition(const std::vector<Token>& t, std::size_t at, const st
     } else {
         fail("unknown expectation \"" + w + "\"");
     }
+    c.what = spelling(w);
 }
 
 }  // namespace
+
+std::optional<std::string> read_script(const std::filesystem::path& path, std::string* error) {
+    std::error_code ec;
+    std::ifstream in;
+    const bool regular = std::filesystem::is_regular_file(path, ec);
+    if (regular) in.open(path, std::ios::binary);
+    const auto size = regular ? std::filesystem::file_size(path, ec) : 0;
+    if (!in.is_open() || ec) {
+        *error = "cannot read the script " + path.string();
+        return std::nullopt;
+    }
+    if (size > max_script_bytes) {
+        *error = "the script " + path.string() + " is " + std::to_string(size) +
+                 " bytes, over the " + std::to_string(max_script_bytes) +
+                 " bytes (1 MiB) a script may have";
+        return std::nullopt;
+    }
+    // What the file held when it was looked at: one that grows meanwhile is read no further.
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
 
 Script parse_script(std::string_view text, std::string file, const snow::ComponentTypes& types,
                     const snow::BuildSettings& build) {
     Script script;
     script.file = std::move(file);
+    // As many commands as lines with a word on them, so the list is made once.
+    std::size_t worded = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t nl = std::min(text.find('\n', pos), text.size());
+        std::size_t first = text.find_first_not_of(" \t\r", pos);
+        worded += first < nl && text[first] != '#';
+        pos = nl + 1;
+    }
+    script.commands.reserve(worded);
     int line_no = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {

@@ -55,7 +55,12 @@ public:
 
     RunResult run() {
         e_.start();
+        if (!e_.load_error().empty()) {
+            if (auto* t = s_.trace()) t->flush();
+            return {1, script_.file + ": " + load_failure()};
+        }
         for (const ScriptCommand& c : script_.commands) {
+            command_objects_.clear();
             try {
                 step(c);
             } catch (const Failure& f) {
@@ -64,6 +69,8 @@ public:
                 return r;
             }
         }
+        // A load the last command asked for that could not even be requested.
+        if (!e_.load_error().empty()) return {1, script_.file + ": " + load_failure()};
         return {};
     }
 
@@ -72,6 +79,8 @@ private:
         return script_.file + ":" + std::to_string(c.line) + ": ";
     }
     [[noreturn]] void fail(std::string what) { throw Failure{std::move(what)}; }
+    // The game ended because a scene could not be loaded; the script ends with it.
+    std::string load_failure() const { return "a scene failed to load: " + e_.load_error(); }
 
     // One frame slot of the device's clock: the game sees it only in the foreground.
     // Frames fall on the grid k * dt of the device's clock. The autopilot drives just
@@ -84,22 +93,27 @@ private:
         if (autopilot_ && !e_.in_background() && !e_.quit_requested()) autopilot_->update();
         e_.frame(dt_);
         s_.after_slot();
+        if (!e_.load_error().empty()) fail(load_failure());
     }
 
     // Names and paths of live objects do not change, so what a name found stays found while
-    // the object lives and the scene stays; `wait-until` asks every frame. Tags and field
-    // references can point elsewhere from one frame to the next and are looked up each time.
+    // the object lives and the scene stays; `wait-until` asks every frame. A TYPE.FIELD
+    // reference is scene data that game code never writes, but `set` can point it elsewhere:
+    // it is found once per command (and again after a scene change), not every frame, which
+    // would cost a pass over every object. Tags follow which objects are active and are looked
+    // up each time.
     GameObject& object(const std::string& name) {
         forget_on_scene_change();
-        bool cacheable = !name.starts_with("tag:") && name.find('.') == std::string::npos;
-        if (cacheable) {
-            if (auto it = objects_.find(name); it != objects_.end())
+        const bool tag = name.starts_with("tag:");
+        auto& found = name.find('.') == std::string::npos ? objects_ : command_objects_;
+        if (!tag) {
+            if (auto it = found.find(name); it != found.end())
                 if (GameObject* o = it->second.get()) return *o;
         }
         std::string why;
         GameObject* o = find_object(e_, name, &why);
         if (!o) fail(why);
-        if (cacheable) objects_[name] = snow::ObjectRef(o);
+        if (!tag) found[name] = snow::ObjectRef(o);
         return *o;
     }
     snow::Component& single(const std::string& type) {
@@ -116,6 +130,7 @@ private:
         if (e_.active_scene() == cached_scene_) return;
         cached_scene_ = e_.active_scene();
         objects_.clear();
+        command_objects_.clear();
         singles_.clear();
     }
 
@@ -132,6 +147,7 @@ private:
     Session& s_;
     snow::Engine& e_;
     std::map<std::string, snow::ObjectRef> objects_;
+    std::map<std::string, snow::ObjectRef> command_objects_;  // TYPE.FIELD, for one command
     std::map<std::string, snow::ComponentRefBase> singles_;
     const snow::Scene* cached_scene_ = nullptr;
     const Script& script_;
@@ -142,7 +158,7 @@ private:
 };
 
 void Runner::step(const ScriptCommand& c) {
-    const std::string& v = c.verb;
+    const std::string_view v = c.verb;
     if (v == "wait") {
         double end = s_.wall() + c.number;
         while (static_cast<double>(slot_ + 1) * dt_ <= end + 1e-9) tick();
@@ -232,7 +248,7 @@ void Runner::consent(const ScriptCommand& c) {
 
 void Runner::ads(const ScriptCommand& c) {
     auto& net = s_.ads();
-    const std::string& w = c.what;
+    const std::string_view w = c.what;
     if (w == "fill") {
         net.set_fill(*snow::sandbox::format_from_string(c.args[0]), c.number);
     } else if (w == "latency") {
@@ -328,7 +344,7 @@ void Runner::set_field(const ScriptCommand& c) {
 }
 
 Verdict Runner::evaluate(const ScriptCommand& c) {
-    const std::string& w = c.what;
+    const std::string_view w = c.what;
     if (w == "scene") {
         auto* scene = e_.active_scene();
         std::string found = scene ? "\"" + scene->name() + "\"" : "no scene";
@@ -339,7 +355,7 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
         std::string state = o.active_in_hierarchy() ? "active"
                             : o.active_self()       ? "inactive (a parent is inactive)"
                                                     : "inactive";
-        return verdict(o.active_in_hierarchy() == want, w + " " + o.path(), state);
+        return verdict(o.active_in_hierarchy() == want, std::string(w) + " " + o.path(), state);
     } else if (w == "text") {
         GameObject& o = object(c.args[0]);
         auto* text = o.find<snow::Text>();
@@ -392,7 +408,7 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
                                     : static_cast<snow::Component*>(o.find<snow::BoxCollider>());
         if (!comp) fail(o.path() + (w == "anim" ? " has no Animation" : " has no BoxCollider"));
         bool want = c.args[1] == "on";
-        return verdict(comp->enabled() == want, w + " " + c.args[1] + " on " + o.path(),
+        return verdict(comp->enabled() == want, std::string(w) + " " + c.args[1] + " on " + o.path(),
                        comp->enabled() ? "on" : "off");
     } else if (w == "camera") {
         GameObject& o = object(c.args[0]);
@@ -433,7 +449,7 @@ Verdict Runner::evaluate(const ScriptCommand& c) {
         const char* status = snow::consent::to_string(s_.consent().status());
         return verdict(status == c.args[0], "consent " + c.args[0], status);
     }
-    return verdict(false, "a known condition", "\"" + w + "\"");
+    return verdict(false, "a known condition", "\"" + std::string(w) + "\"");
 }
 
 }  // namespace

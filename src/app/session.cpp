@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
+
+#include "app/exit_codes.h"
 #include "app/game_types.h"
 
 namespace {
@@ -65,12 +69,15 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
         } else {
             s->trace_file_ = std::fopen(options.trace.c_str(), "we");  // not inherited by children
             if (!s->trace_file_) {
-                *error = "cannot write the trace file " + options.trace;
-                *exit_code = exit_setup;
+                // A path that cannot be written is a bad command line.
+                *error = "cannot write the trace file " + options.trace + ": " +
+                         std::system_category().message(errno);
+                *exit_code = exit_code::usage;
                 return nullptr;
             }
             s->own_trace_file_ = true;
         }
+        s->trace_name_ = options.trace == "-" ? "to stdout" : "file " + options.trace;
         s->trace_ = std::make_unique<snow::Trace>(s->trace_file_, [self] {
             return self->stamp_engine_ ? self->stamp_engine_->stamp()
                                       : snow::TraceStamp{0, 0, self->wall()};
@@ -109,6 +116,8 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     config.consent = s->consent_.get();
     config.analytics = s->analytics_.get();
     config.wall_clock = [self] { return self->wall(); };
+    config.background_loads =
+        options.real_time ? snow::BackgroundLoads::when_ready : snow::BackgroundLoads::next_frame;
     s->engine_ = std::make_unique<snow::Engine>(std::move(config));
     s->stamp_engine_ = s->engine_.get();
     if (s->desktop_) {
@@ -125,7 +134,15 @@ void Session::apply_background() {
     if (engine_) engine_->set_background(covered_ || away_);
 }
 
+void Session::report_trace_failure() {
+    if (!trace_) return;
+    if (std::string why = trace_->take_failure(); !why.empty())
+        log_.error("[trace] cannot write the trace " + trace_name_ + " (" + why +
+                   "): tracing stopped, the game plays on");
+}
+
 void Session::before_slot(double dt) {
+    report_trace_failure();
     if (desktop_) desktop_->poll(*engine_, dt);
     ads_->pump(wall());
 }
@@ -146,6 +163,7 @@ Session::~Session() {
     prefs_.reset();
     if (trace_sink_) log_.remove_sink(trace_sink_);
     if (trace_) trace_->flush();
+    report_trace_failure();
     trace_.reset();
     if (own_trace_file_) std::fclose(trace_file_);
 }

@@ -29,6 +29,9 @@ struct SessionOptions {
     bool log_to_stderr = true;
     std::optional<std::int32_t> device_ram_mb;  // else what the OS says
     bool desktop = false;                       // a window, else headless
+    // Frames paced by the clock (play without a script): background loads land when ready,
+    // as on a device; else at the frame after their request, the same every run.
+    bool real_time = false;
     snow::desktop::DesktopOptions window;
 };
 
@@ -75,8 +78,11 @@ private:
     void apply_background();
     bool covered_ = false;
     bool away_ = false;
+    // A trace that stops on a failed write says so in one log line, from the main thread.
+    void report_trace_failure();
     std::FILE* trace_file_ = nullptr;
     bool own_trace_file_ = false;
+    std::string trace_name_;  // for that line
     std::unique_ptr<snow::Trace> trace_;
     std::unique_ptr<snow::sandbox::AdNetwork> ads_;  // outlives the engine and what it holds
     std::unique_ptr<snow::sandbox::ConsentService> consent_;

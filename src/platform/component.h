@@ -2,6 +2,7 @@
 // object active in the hierarchy, except awake (see below).
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +64,14 @@ public:
     // Delayed call of one of this component's bound operations, by name, after `seconds` of
     // scaled game time. An unknown name is logged and ignored.
     void invoke(std::string_view operation, double seconds);
+    // A float delay waits what its decimal value says (see decimal_seconds).
+    void invoke(std::string_view operation, float seconds) {
+        invoke(operation, decimal_seconds(seconds));
+    }
+    template <std::integral I>
+    void invoke(std::string_view operation, I seconds) {
+        invoke(operation, static_cast<double>(seconds));
+    }
     void cancel_invoke(std::string_view operation);
     bool is_invoking(std::string_view operation) const;
 

@@ -57,6 +57,7 @@ Engine::Engine(EngineConfig config)
       consent_(config.consent),
       analytics_(config.analytics),
       wall_clock_(std::move(config.wall_clock)),
+      background_loads_(config.background_loads),
       scheduler_(*this),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
     types_->reset_statics();
@@ -123,6 +124,7 @@ void Engine::frame(double real_dt) {
     stamp_time_.store(time_.time, std::memory_order_relaxed);
 
     apply_pending_load();
+    if (!load_error_.empty()) return;  // the game has ended
 
     main_thread_.drain([this](MainThreadQueue::Job& job) {
         try {

@@ -3,7 +3,7 @@
 //
 // Frame order (frame()):
 //   1. advance time (scaled by the time scale)
-//   2. apply a scene load requested earlier (by name, or an asynchronous one that is ready)
+//   2. apply a scene load requested earlier (by name, or a background one: BackgroundLoads)
 //   3. drain the main-thread queue (SDK completions and notifications)
 //   4. start() of components enabled since the last frame
 //   5. fixed physics steps, each: fixed_update, then the step's trigger contacts
@@ -121,6 +121,15 @@ private:
     std::vector<GameObject*> roots_;
 };
 
+// When a background load (Engine::load_next_scene_async) lands.
+enum class BackgroundLoads {
+    // At the first frame boundary after the request, the frame loop waiting for it if need be:
+    // a run with a fixed frame time (headless, scripted) then plays the same every time.
+    next_frame,
+    // At the first frame boundary after it is ready, as on a device (real-time play).
+    when_ready,
+};
+
 struct EngineConfig {
     const ComponentTypes* types = nullptr;
     BuildSettings build;
@@ -133,6 +142,7 @@ struct EngineConfig {
     analytics::AnalyticsSdk* analytics = nullptr;  // may be null
     // The device's wall clock in seconds since start; also drives the preference flushes.
     std::function<double()> wall_clock;
+    BackgroundLoads background_loads = BackgroundLoads::next_frame;
 };
 
 class Engine final : private Scheduler::Hooks {
@@ -169,14 +179,21 @@ public:
     std::int32_t system_memory_mb() const;
 
     // --- scenes
-    // Replaces the active scene at the start of the next frame.
+    // Replaces the active scene at the start of the next frame. A scene that cannot be loaded
+    // (not in the build, or its file fails to load) ends the game: see load_error().
     void load_scene(std::string_view name);
     // Loads the scene after the active one in the build order in the background; the active
-    // scene runs on until it is ready. Past the end of the build order: logged, nothing else.
+    // scene runs on until it lands (see BackgroundLoads). Past the end of the build order:
+    // logged, nothing else. A load that lands when the scene that asked for it is no longer
+    // the active one is dropped with one line: it never replaces a scene the game moved on to.
     void load_next_scene_async();
     Scene* active_scene() const { return active_.get(); }
     Scene& kept_scene() { return *kept_; }
     bool load_pending() const;
+    // Why a scene could not be loaded ("GamePlaySnow.json: /objects/12/...: no object ..."),
+    // or empty. The failure is logged once and the game quits: it cannot go on without the
+    // scene, and the frame loop ends with an error of its own.
+    const std::string& load_error() const { return load_error_; }
     // Marks the object's root to survive scene loads.
     void keep_across_loads(GameObject& object);
     // Destroys the object and its children at the end of the frame.
@@ -240,6 +257,7 @@ private:
     void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
 
     void apply_pending_load();
+    void load_failed(const std::string& why);
     void replace_active_scene(std::unique_ptr<Scene> scene);
     std::shared_ptr<const SceneData> scene_data(std::string_view name);
     void unload(Scene& scene);
@@ -271,6 +289,7 @@ private:
     consent::ConsentSdk* consent_;
     analytics::AnalyticsSdk* analytics_;
     std::function<double()> wall_clock_;
+    BackgroundLoads background_loads_;
 
     Registry registry_;
     Scheduler scheduler_;
@@ -288,11 +307,15 @@ private:
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> kept_;
     std::optional<std::string> pending_load_;
+    std::string load_error_;
     struct AsyncLoad {
         std::string name;
         int index;
+        std::uint64_t asked_by;  // active_serial_ at the request
+        std::string asked_by_name;
         std::future<std::shared_ptr<const SceneData>> data;
     };
+    std::uint64_t active_serial_ = 0;  // counts the scenes made active
     std::vector<AsyncLoad> async_loads_;
     std::map<std::string, std::shared_ptr<const SceneData>, std::less<>> scene_cache_;
     std::mutex cache_mutex_;

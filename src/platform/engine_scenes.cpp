@@ -91,7 +91,7 @@ std::string BuildSettings::setting(std::string_view key, std::string_view fallba
 void Engine::load_scene(std::string_view name) {
     if (trace_) trace_->event("load", {{"name", name}});
     if (build_.index_of(name) < 0) {
-        log_->error("[scene] cannot load \"" + std::string(name) + "\": not in the build");
+        load_failed("cannot load \"" + std::string(name) + "\": not in the build");
         return;
     }
     pending_load_ = std::string(name);
@@ -106,7 +106,8 @@ void Engine::load_next_scene_async() {
         return;
     }
     std::string name = build_.scenes[static_cast<std::size_t>(index)];
-    async_loads_.push_back({name, index, std::async(std::launch::async, [this, name] {
+    async_loads_.push_back({name, index, active_serial_, active_ ? active_->name() : std::string(),
+                            std::async(std::launch::async, [this, name] {
                                 return scene_data(name);
                             })});
 }
@@ -131,22 +132,43 @@ void Engine::apply_pending_load() {
             auto data = scene_data(name);
             replace_active_scene(instantiate(*data, build_.index_of(name)));
         } catch (const std::exception& e) {
-            log_->error(std::string("[scene] ") + e.what());
+            load_failed(e.what());
         }
     }
-    for (auto it = async_loads_.begin(); it != async_loads_.end();) {
-        if (it->data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            ++it;
+    // Loads that a landing scene asks for (in its awake, say) wait for the next boundary.
+    std::vector<AsyncLoad> loads;
+    loads.swap(async_loads_);
+    std::vector<AsyncLoad> waiting;
+    for (AsyncLoad& load : loads) {
+        if (!load_error_.empty()) break;  // the game has ended
+        if (background_loads_ == BackgroundLoads::next_frame) {
+            load.data.wait();
+        } else if (load.data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            waiting.push_back(std::move(load));
+            continue;
+        }
+        if (load.asked_by != active_serial_) {
+            log_->info("[scene] dropped the background load of \"" + load.name + "\" that \"" +
+                       load.asked_by_name + "\" asked for: \"" +
+                       (active_ ? active_->name() : std::string()) + "\" is the active scene now");
             continue;
         }
         try {
-            auto data = it->data.get();
-            replace_active_scene(instantiate(*data, it->index));
+            auto data = load.data.get();
+            replace_active_scene(instantiate(*data, load.index));
         } catch (const std::exception& e) {
-            log_->error(std::string("[scene] ") + e.what());
+            load_failed(e.what());
         }
-        it = async_loads_.erase(it);
     }
+    for (AsyncLoad& load : async_loads_) waiting.push_back(std::move(load));
+    async_loads_ = std::move(waiting);
+}
+
+void Engine::load_failed(const std::string& why) {
+    log_->error("[scene] " + why);
+    if (!load_error_.empty()) return;
+    load_error_ = why;
+    quit();
 }
 
 void Engine::activate_scene(std::unique_ptr<Scene> scene) { replace_active_scene(std::move(scene)); }
@@ -154,6 +176,7 @@ void Engine::activate_scene(std::unique_ptr<Scene> scene) { replace_active_scene
 void Engine::replace_active_scene(std::unique_ptr<Scene> scene) {
     if (active_) unload(*active_);
     active_ = std::move(scene);
+    ++active_serial_;
     if (trace_)
         trace_->event("scene", {{"name", active_->name()}, {"index", active_->build_index()}});
     prefs_->flush();

@@ -1,6 +1,7 @@
 #include "platform/sequence.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +55,16 @@ void Scheduler::Run::keep_if(Keep keep) {
         if (keep(e)) ring_[(head_ + kept++) & (ring_.size() - 1)] = e;
     }
     count_ = kept;
+}
+
+double decimal_seconds(float seconds) {
+    if (!std::isfinite(seconds)) return static_cast<double>(seconds);
+    // The shortest text that reads back as the same float, read as a double.
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, seconds);
+    double out = static_cast<double>(seconds);
+    std::from_chars(text, written.ptr, out);
+    return out;
 }
 
 void WaitAwaiter::await_suspend(Sequence::Handle h) const {

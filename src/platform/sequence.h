@@ -10,6 +10,7 @@
 
 #include <array>
 #include <coroutine>
+#include <concepts>
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -61,8 +62,17 @@ struct WaitAwaiter {
     void await_resume() const noexcept {}
 };
 
+// A float duration as the decimal it was written as: 0.2f holds 0.2000000030, which would end
+// a 0.2 s wait one frame late at 60 fps.
+double decimal_seconds(float seconds);
+
 // Suspends the running sequence for `seconds` of scaled game time (0 resumes next frame).
 inline WaitAwaiter wait(double seconds) { return {seconds}; }
+inline WaitAwaiter wait(float seconds) { return {decimal_seconds(seconds)}; }
+template <std::integral I>
+WaitAwaiter wait(I seconds) {
+    return {static_cast<double>(seconds)};
+}
 
 class Scheduler {
 public:

@@ -1,7 +1,10 @@
 #include "platform/trace.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <system_error>
+#include <utility>
 
 namespace snow {
 
@@ -69,6 +72,7 @@ Trace::Trace(std::FILE* out, std::function<TraceStamp()> stamp)
 
 void Trace::event(std::string_view ev, TraceFields fields) {
     std::lock_guard lock(mutex_);
+    if (stopped_) return;
     TraceStamp s = stamp_ ? stamp_() : TraceStamp{};
     line_.clear();
     line_ += "{\"f\":";
@@ -98,12 +102,23 @@ void Trace::event(std::string_view ev, TraceFields fields) {
             value.v);
     }
     line_ += "}\n";
-    std::fwrite(line_.data(), 1, line_.size(), out_);
+    if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) write_failed();
 }
 
 void Trace::flush() {
     std::lock_guard lock(mutex_);
-    std::fflush(out_);
+    if (!stopped_ && std::fflush(out_) != 0) write_failed();
+}
+
+void Trace::write_failed() {
+    const int error = errno;
+    stopped_ = true;
+    failure_ = error ? std::system_category().message(error) : "write error";
+}
+
+std::string Trace::take_failure() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(failure_, {});
 }
 
 }  // namespace snow

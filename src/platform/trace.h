@@ -42,12 +42,20 @@ public:
     Trace(std::FILE* out, std::function<TraceStamp()> stamp);
     void event(std::string_view ev, TraceFields fields = {});
     void flush();
+    // A write that fails (a full disk, a reader that went away) ends the trace and the run
+    // plays on: this gives the reason once, then empty. Not reported from inside event(),
+    // which the log's own sink calls.
+    std::string take_failure();
 
 private:
+    void write_failed();  // under the lock
+
     std::mutex mutex_;
     std::FILE* out_;
     std::function<TraceStamp()> stamp_;
     std::string line_;
+    bool stopped_ = false;
+    std::string failure_;
 };
 
 // JSON string escaping, shared by the trace and other hand-written JSON.

@@ -33,10 +33,12 @@ bool within_real_time(Done done, Step step) {
 
 std::string active(test::TestGame& game) { return game.engine().active_scene()->name(); }
 
-// Runs frames of no game time until `scene` is active: a background load lands without the
-// splash's own 4 s timer moving on.
+// Runs frames of no game time, so the splash's own 4 s timer stands still, until `scene` is
+// active; at most two: one for a consent completion to reach the game through the main-thread
+// queue, one for the background load it asks for to land (at the first frame after).
 bool await_scene(test::TestGame& game, const std::string& scene) {
-    return within_real_time([&] { return active(game) == scene; }, [&] { game.frame(0); });
+    for (int i = 0; i < 2 && active(game) != scene; ++i) game.frame(0);
+    return active(game) == scene;
 }
 
 void run_to(test::TestGame& game, double time) {
@@ -190,6 +192,9 @@ TEST(UmpManager, AnErrorTakesTheFallbackScene) {
         auto loads = async_loads(game);
         ASSERT_EQ(loads.size(), 1u);
         EXPECT_EQ(loads[0]["index"], game.engine().build().index_of(c.next));
+        auto scenes = game.events("scene");
+        EXPECT_EQ(scenes.back()["name"], c.next);
+        EXPECT_EQ(scenes.back()["f"], loads[0]["f"].get<int>() + 1) << "the frame after the request";
         if (c.breaks != Breaks::open_form_on_menu) {
             auto timer = [](auto& e) {
                 return e["ev"] == "load" && e.value("name", "") == "mainscen7";
@@ -212,9 +217,61 @@ TEST(UmpManager, OnALowMemoryDeviceTheAdsStartUpTakesTheFallback) {
               (std::vector<std::string>{"updated", "load_and_show_if_required"}));
     ASSERT_TRUE(await_scene(game, "mainscen7"));
     EXPECT_LT(game.engine().time().time, 1.0) << "long before the splash's own 4 s";
-    EXPECT_EQ(async_loads(game).size(), 1u);
+    auto loads = async_loads(game);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(game.events("scene").back()["f"], loads[0]["f"].get<int>() + 1);
     EXPECT_TRUE(game.log.contains("[ads] low-memory device: ads are off"));
     EXPECT_TRUE(game.ads.calls.empty());
+}
+
+// The fallback's background load lands at a defined frame, so a script that takes it plays
+// the same every time: the same trace, but for the wall-clock stamps and the lines of the
+// analytics check, which completes on a worker thread of its own.
+TEST(ConsentFallback, TheSameScriptGivesTheSameTraceEveryTime) {
+    const std::string into_level_1 =
+        "wait-until 6 scene mainscen7\nclick play_button\nwait-until 8 active modepnl\n"
+        "click career_button\nwait-until 8 active levlpnl\nclick level_button_1\n"
+        "wait-until 8 scene GamePlaySnow\nwait 3\nexpect scene GamePlaySnow\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string script;
+    };
+    for (const Case& c : {Case{"the low-memory gate", {"--device-ram", "1024"}, into_level_1},
+                          Case{"a consent error", {}, "consent fail update\n" + into_level_1}}) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        std::ofstream(dir.path() / "s.scn") << c.script;
+        std::optional<std::vector<std::string>> first;
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            std::filesystem::remove_all(dir.path() / "data");
+            auto args = c.args;
+            args.insert(args.end(), {"--headless", "--script", (dir.path() / "s.scn").string(),
+                                     "--data-dir", (dir.path() / "data").string(), "--trace",
+                                     (dir.path() / "trace.jsonl").string()});
+            auto r = test::run_game(args, dir.path());
+            ASSERT_EQ(r.code, 0) << r.err;
+            std::vector<std::string> events;
+            std::ifstream in(dir.path() / "trace.jsonl");
+            for (std::string line; std::getline(in, line);) {
+                auto j = nlohmann::json::parse(line);
+                if (j["ev"] == "analytics") continue;
+                if (j["ev"] == "log" && (j["msg"] == "Dependicies Found" ||
+                                         j["msg"].get<std::string>().starts_with("Could not resolve")))
+                    continue;
+                j.erase("u");
+                events.push_back(j.dump());
+            }
+            if (!first) {
+                first = events;
+                continue;
+            }
+            ASSERT_EQ(events.size(), first->size());
+            for (std::size_t i = 0; i < events.size(); ++i)
+                ASSERT_EQ(events[i], (*first)[i]) << "event " << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the stand-alone form loop

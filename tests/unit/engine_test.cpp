@@ -1,5 +1,5 @@
-// Engine services: transforms, the main-thread queue fed from other threads, the log, and
-// the moments the preference store is written.
+// Engine services: transforms, the main-thread queue fed from other threads, the log, the
+// trace on a failing disk, and the moments the preference store is written.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -94,6 +94,23 @@ TEST(Log, KeepsTheLatestLinesAndCountsErrors) {
     EXPECT_EQ(lines[2].text, "bad");
     EXPECT_FALSE(log.contains("line 1"));
     EXPECT_EQ(log.error_count(), 1u);
+}
+
+TEST(Trace, AFailedWriteStopsTheTraceAndSaysWhyOnce) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_TRUE(full);
+    snow::Trace trace(full, {});
+    // The log's sink feeds the trace, as in a run: a failing write must not call back into it.
+    snow::Log log;
+    log.add_sink([&trace](snow::LogLevel, std::string_view msg) { trace.event("log", {{"msg", msg}}); });
+    for (int i = 0; i < 1000; ++i) log.info("more lines than the stream's buffer holds");
+    trace.flush();
+    EXPECT_EQ(trace.take_failure(), "No space left on device");
+    EXPECT_EQ(trace.take_failure(), "");
+    log.info("after the failure");
+    trace.flush();
+    EXPECT_EQ(trace.take_failure(), "");
+    std::fclose(full);
 }
 
 TEST(PrefsFlush, WrittenAtOnceOnASceneLoadTheBackgroundAndQuit) {

@@ -2,6 +2,7 @@
 // game binary's exit codes tell a passed script from a failed one and from a locked directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -258,6 +259,27 @@ TEST_F(GameBinary, WaitUntilFailsWithTheConditionAndWhatItFound) {
     }
 }
 
+// A TYPE.FIELD name is found once per command: the next command sees a field `set` pointed
+// elsewhere, and a command that spans a scene load finds the new scene's object.
+TEST_F(GameBinary, ATypeFieldNameFollowsSetAndASceneLoad) {
+    auto r = run_game({"--headless", "--script",
+                       // Level 2 opens on its objective panel.
+                       script("level 1\nload GamePlaySnow\nframes 2\n"
+                              "expect inactive truckplayer.btnpanl\n"
+                              "set truckplayer.btnpanl \"objectpnl\"\n"
+                              "expect active truckplayer.btnpanl\n"
+                              "call gammanger7.restart\n"
+                              "wait-until 1 inactive truckplayer.btnpanl\n"
+                              "expect active objectpnl\n"
+                              "set truckplayer.btnpanl null\n"
+                              "expect active truckplayer.btnpanl\n"),
+                       "--data-dir", data()},
+                      dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("s.scn:11: truckplayer.btnpanl refers to nothing"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(GameBinary, NearMeasuresFromTheTruckAlongTheGround) {
     auto r = run_game({"--headless", "--script",
                        // The waypoints lie at height 0, the truck on the ground above.
@@ -385,6 +407,59 @@ TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {
     EXPECT_NE(r.err.find("another Snowhaul is already running"), std::string::npos) << r.err;
 }
 
+TEST_F(GameBinary, ATraceWhoseReaderGoesAwayStopsAndTheGameSavesAndEnds) {
+    // A Music value set in the menu, after far more trace than the reader takes.
+    auto r = test::run_game_into_short_reader(
+        {"--headless", "--script",
+         script("wait-until 6 scene mainscen7\nclick settings_button\nslide music_slider 0.25\n"
+                "frames 2\n"),
+         "--data-dir", data(), "--trace", "-"},
+        dir.path(), 100);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t lines = 0;
+    for (auto at = r.err.find("[trace] "); at != std::string::npos; at = r.err.find("[trace] ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << r.err;
+    EXPECT_NE(r.err.find("[error] [trace] cannot write the trace to stdout (Broken pipe): tracing "
+                         "stopped, the game plays on"),
+              std::string::npos)
+        << r.err;
+    auto saved = run_game({"--headless", "--script",
+                           script("wait-until 6 scene mainscen7\nexpect pref Music float 0.25\n"),
+                           "--data-dir", data()},
+                          dir.path());
+    EXPECT_EQ(saved.code, 0) << saved.err;
+}
+
+// A script is parsed whole before it runs, so its size is bounded: one line past it, and
+// nothing runs; one at the bound is parsed to its end.
+TEST_F(GameBinary, AScriptPastTheSizeLimitIsRefusedUnread) {
+    auto of_size = [](std::size_t bytes, const std::string& last) {
+        std::string text;
+        while (text.size() + 7 + last.size() <= bytes) text += "wait 0\n";
+        text += std::string(bytes - text.size() - last.size() - 1, '#') + "\n" + last;
+        return text;
+    };
+    auto over = run_game({"--headless", "--script", script(of_size(max_script_bytes + 1, "")),
+                          "--data-dir", data()},
+                         dir.path());
+    EXPECT_EQ(over.code, 2);
+    EXPECT_NE(over.err.find("the script " + (dir.path() / "s.scn").string() +
+                            " is 1048577 bytes, over the 1048576 bytes (1 MiB) a script may have"),
+              std::string::npos)
+        << over.err;
+    EXPECT_FALSE(std::filesystem::exists(data())) << "the game did not start";
+
+    const std::string text = of_size(max_script_bytes, "fly away\n");
+    ASSERT_EQ(text.size(), max_script_bytes);
+    auto at = run_game({"--headless", "--script", script(text), "--data-dir", data()}, dir.path());
+    EXPECT_EQ(at.code, 2);
+    const auto last_line = std::count(text.begin(), text.end(), '\n');
+    EXPECT_NE(at.err.find("s.scn:" + std::to_string(last_line) + ": unknown command \"fly\""),
+              std::string::npos)
+        << at.err;
+}
+
 TEST_F(GameBinary, BadFlagsAreNamed) {
     struct Case {
         std::vector<std::string> args;
@@ -402,7 +477,12 @@ TEST_F(GameBinary, BadFlagsAreNamed) {
                           Case{{"--device-ram", "99999999999"},
                                "--device-ram takes a whole number of megabytes above 0"},
                           Case{{"--headless", "--script", "/nonexistent/s.scn"},
-                               "cannot read the script /nonexistent/s.scn"}}) {
+                               "cannot read the script /nonexistent/s.scn"},
+                          Case{{"--headless", "--data-dir", data(), "--trace", "/nonexistent/x"},
+                               "cannot write the trace file /nonexistent/x: No such file or "
+                               "directory"},
+                          Case{{"--headless", "--data-dir", data(), "--trace", "/"},
+                               "cannot write the trace file /: Is a directory"}}) {
         auto r = run_game(c.args, dir.path());
         EXPECT_EQ(r.code, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

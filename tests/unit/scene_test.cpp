@@ -23,6 +23,7 @@ public:
     static void describe(snow::Schema<Hooks>& s) {
         s.field("label", &Hooks::label);
         s.field("load", &Hooks::load);
+        s.field("load_next", &Hooks::load_next);
         s.field("keep", &Hooks::keep);
         s.field("singleton", &Hooks::singleton);
         s.field("link", &Hooks::link);
@@ -35,6 +36,7 @@ public:
     void note(const char* what) { journal().push_back(label + ":" + what); }
     void awake() override {
         note("awake");
+        if (load_next) engine().load_next_scene_async();
         if (keep) engine().keep_across_loads(game_object());
         if (singleton) {
             if (first && first.get() != this) {
@@ -58,6 +60,7 @@ public:
 
     std::string label;
     std::string load;
+    bool load_next = false;
     bool keep = false;
     bool singleton = false;
     std::int32_t number = 0;
@@ -137,28 +140,98 @@ TEST_F(Scenes, ALoadTakesEffectAfterTheFramesWork) {
 }
 
 TEST_F(Scenes, AsyncLoadOfTheNextSceneInTheBuild) {
-    test::TestGame game({.scenes = {{"a", test::scene_json("a", R"([{"name": "x", "components": [{"type": "Hooks", "label": "a"}]}])")},
-                                    {"b", test::scene_json("b", R"([{"name": "y"}])")}},
+    for (auto mode : {snow::BackgroundLoads::next_frame, snow::BackgroundLoads::when_ready}) {
+        const bool next_frame = mode == snow::BackgroundLoads::next_frame;
+        SCOPED_TRACE(next_frame ? "at the next frame" : "when ready");
+        test::TestGame game({.scenes = {{"a", test::scene_json("a", R"([{"name": "x", "components": [{"type": "Hooks", "label": "a"}]}])")},
+                                        {"b", test::scene_json("b", R"([{"name": "y"}])")}},
+                             .types = add_types,
+                             .background_loads = mode});
+        game.engine().start();
+        game.frame();
+        game.engine().load_next_scene_async();
+        // The active scene runs on until the next one lands: in a run with a fixed frame time
+        // at the first frame after the request, in real-time play when it is ready.
+        int frames = 0;
+        while (game.engine().active_scene()->name() == "a") {
+            journal().clear();
+            game.frame();
+            ++frames;
+        }
+        if (next_frame) {
+            EXPECT_EQ(frames, 1);
+        }
+        EXPECT_EQ(game.engine().active_scene()->name(), "b");
+        EXPECT_EQ(game.engine().active_scene()->build_index(), 1);
+        EXPECT_FALSE(game.engine().load_pending());
+        // Past the end of the build order: an error and nothing else.
+        game.engine().load_next_scene_async();
+        game.frames(3);
+        EXPECT_EQ(game.engine().active_scene()->name(), "b");
+        EXPECT_TRUE(game.log.contains("no scene after \"b\" in the build order"));
+        auto loads = game.events("load");
+        EXPECT_EQ(loads.back()["index"], 2);
+        EXPECT_EQ(loads.back()["async"], true);
+    }
+}
+
+// A scene that asks for the next one as it lands gets it at the following frame boundary, not
+// at the one it landed in.
+TEST_F(Scenes, ABackgroundLoadAskedForByALandingSceneLandsAFrameLater) {
+    const char* asks = R"([{"name": "x", "components": [{"type": "Hooks", "load_next": true}]}])";
+    test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
+                                    {"b", test::scene_json("b", asks)},
+                                    {"c", test::scene_json("c", asks)},
+                                    {"d", test::scene_json("d", "[]")}},
                          .types = add_types});
     game.engine().start();
     game.frame();
     game.engine().load_next_scene_async();
-    // The active scene runs on until the next one is ready.
-    while (game.engine().active_scene()->name() == "a") {
-        journal().clear();
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
         game.frame();
+        seen.push_back(game.engine().active_scene()->name());
     }
-    EXPECT_EQ(game.engine().active_scene()->name(), "b");
-    EXPECT_EQ(game.engine().active_scene()->build_index(), 1);
-    EXPECT_FALSE(game.engine().load_pending());
-    // Past the end of the build order: an error and nothing else.
-    game.engine().load_next_scene_async();
-    game.frames(3);
-    EXPECT_EQ(game.engine().active_scene()->name(), "b");
-    EXPECT_TRUE(game.log.contains("no scene after \"b\" in the build order"));
-    auto loads = game.events("load");
-    EXPECT_EQ(loads.back()["index"], 2);
-    EXPECT_EQ(loads.back()["async"], true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"b", "c", "d", "d"}));
+}
+
+struct StaleLoad {
+    const char* what;
+    snow::BackgroundLoads mode;
+    const char* then;  // the scene loaded by name before the background load lands
+};
+
+// A background load asked for by a scene that is gone by the time it lands (the player moved
+// on, or the level restarted) is dropped: it never throws the player out of where they are.
+TEST_F(Scenes, ABackgroundLoadOfASceneNoLongerActiveIsDropped) {
+    for (const StaleLoad& c : {
+             StaleLoad{"another scene, at the next frame", snow::BackgroundLoads::next_frame, "c"},
+             StaleLoad{"another scene, when ready", snow::BackgroundLoads::when_ready, "c"},
+             StaleLoad{"the same scene again", snow::BackgroundLoads::next_frame, "a"},
+         }) {
+        SCOPED_TRACE(c.what);
+        test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
+                                        {"b", test::scene_json("b", "[]")},
+                                        {"c", test::scene_json("c", "[]")}},
+                             .types = add_types,
+                             .background_loads = c.mode});
+        game.engine().start();
+        game.frame();
+        game.engine().load_next_scene_async();
+        game.engine().load_scene(c.then);
+        for (int i = 0; i < 100000 && game.engine().load_pending(); ++i) game.frame();
+        ASSERT_FALSE(game.engine().load_pending());
+        game.frames(2);
+        EXPECT_EQ(game.engine().active_scene()->name(), c.then);
+        std::vector<std::string> scenes;
+        for (auto& e : game.events("scene")) scenes.push_back(e["name"]);
+        EXPECT_EQ(scenes, (std::vector<std::string>{"a", c.then}));
+        int dropped = 0;
+        for (auto& l : game.log.lines())
+            dropped += l.text == "[scene] dropped the background load of \"b\" that \"a\" asked "
+                                 "for: \"" + std::string(c.then) + "\" is the active scene now";
+        EXPECT_EQ(dropped, 1);
+    }
 }
 
 TEST_F(Scenes, KeptObjectsSurviveAndALaterDuplicateGoesAtTheEndOfTheFrame) {
@@ -275,16 +348,43 @@ TEST(SceneFiles, EveryShippedSceneLoads) {
     }
 }
 
-TEST(SceneFiles, LoadingABrokenSceneKeepsTheCurrentOne) {
-    test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
-                                    {"b", R"({"scene": "b", "objects": [{"name": "x", "components": [{"type": "Nope"}]}]})"}}});
-    game.engine().start();
-    game.engine().load_scene("b");
-    game.frame();
-    EXPECT_EQ(game.engine().active_scene()->name(), "a");
-    EXPECT_TRUE(game.log.contains("b.json: /objects/0/components/0/type: unknown component type"));
-    game.engine().load_scene("nowhere");
-    EXPECT_TRUE(game.log.contains("cannot load \"nowhere\": not in the build"));
+enum class Request { by_name, not_in_build, in_background };
+struct BrokenLoad {
+    const char* what;
+    Request request;
+    const char* error;
+};
+
+// The game cannot go on without the scene it asked for: one line, and it quits (the frame
+// loop ends with an error); the current scene stays until then.
+TEST(SceneFiles, LoadingABrokenSceneEndsTheGame) {
+    for (const BrokenLoad& c : {
+             BrokenLoad{"by name", Request::by_name,
+                        "b.json: /objects/0/components/0/type: unknown component type \"Nope\""},
+             BrokenLoad{"a name not in the build", Request::not_in_build,
+                        "cannot load \"nowhere\": not in the build"},
+             BrokenLoad{"in the background", Request::in_background,
+                        "b.json: /objects/0/components/0/type: unknown component type \"Nope\""},
+         }) {
+        SCOPED_TRACE(c.what);
+        test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
+                                        {"b", R"({"scene": "b", "objects": [{"name": "x", "components": [{"type": "Nope"}]}]})"}}});
+        game.engine().start();
+        game.frame();
+        if (c.request == Request::by_name) game.engine().load_scene("b");
+        if (c.request == Request::not_in_build) game.engine().load_scene("nowhere");
+        if (c.request == Request::in_background) game.engine().load_next_scene_async();
+        game.frame();
+        EXPECT_EQ(game.engine().active_scene()->name(), "a");
+        EXPECT_EQ(game.engine().load_error(), c.error);
+        int lines = 0;
+        for (auto& l : game.log.lines()) lines += l.text == std::string("[scene] ") + c.error;
+        EXPECT_EQ(lines, 1);
+        EXPECT_TRUE(game.engine().quit_requested());
+        const auto frames = game.engine().time().frame_count;
+        game.frame();
+        EXPECT_EQ(game.engine().time().frame_count, frames) << "no frame after the end";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // with the object, overlapping runs, cancellation, and survival across scene loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ public:
         co_await wait(0.5);
         other->set_active(false);
         journal().push_back("after");
+    }
+    Sequence pause(float seconds) {
+        co_await wait(seconds);
+        journal().push_back(label + ":paused");
     }
     Sequence spin() {
         for (;;) {
@@ -165,6 +170,45 @@ TEST_F(Scheduler, DelayedCallsByNameRunTwiceAndCancelTogether) {
 
     t.invoke("no_such_op", 1);
     EXPECT_TRUE(game.log.contains("no operation no_such_op"));
+}
+
+struct FloatWait {
+    float seconds;  // as a scene field holds it
+    int millis;     // the decimal value it was written as
+    int fps;
+};
+
+// A float a little above its decimal (0.2f is 0.2000000030) must not cost a frame; one a little
+// below must not save one.
+TEST_F(Scheduler, AFloatWaitLastsTheFramesOfItsDecimalValue) {
+    for (const FloatWait& c : {FloatWait{0.2f, 200, 60}, FloatWait{0.1f, 100, 60},
+                               FloatWait{0.15f, 150, 60}, FloatWait{1.1f, 1100, 60},
+                               FloatWait{0.3f, 300, 30}, FloatWait{2.2f, 2200, 50},
+                               FloatWait{0.4f, 400, 25}, FloatWait{0.05f, 50, 60},
+                               FloatWait{0.7f, 700, 10}, FloatWait{0.06f, 60, 50},
+                               FloatWait{0.25f, 250, 120}, FloatWait{0.2f, 200, 1000}}) {
+        SCOPED_TRACE(testing::Message() << c.millis << " ms at " << c.fps << " fps");
+        journal().clear();
+        test::TestGame g{{.scenes = {{"one", test::scene_json("one", two_scenes)}},
+                          .types = [](snow::ComponentTypes& t) { t.add<Timer>(); }}};
+        g.engine().start();
+        g.frame();
+        auto& t = g.component<Timer>("c");
+        t.start_sequence("pause", t.pause(c.seconds));
+        t.invoke("ping", c.seconds);
+        int paused = 0, pinged = 0;
+        for (int frame = 1; frame <= 10 * c.millis * c.fps / 1000 && !(paused && pinged); ++frame) {
+            g.frame(1.0 / c.fps);
+            auto has = [](const char* what) {
+                return std::find(journal().begin(), journal().end(), what) != journal().end();
+            };
+            if (!paused && has("c:paused")) paused = frame;
+            if (!pinged && has("c:ping")) pinged = frame;
+        }
+        const int frames = (c.millis * c.fps + 999) / 1000;  // the first frame at or past it
+        EXPECT_EQ(paused, frames) << "sequence";
+        EXPECT_EQ(pinged, frames) << "delayed call";
+    }
 }
 
 TEST_F(Scheduler, DelayedCallsSurviveASceneLoadWithTheirObject) {

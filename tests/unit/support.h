@@ -38,6 +38,9 @@ struct GameOptions {
     std::function<void(snow::ComponentTypes&)> types;
     // Read the game's real scenes and build settings instead of `scenes`.
     bool real_data = false;
+    // Background loads land at the frame after their request, as in any run with a fixed
+    // frame time; `when_ready` as in real-time play.
+    snow::BackgroundLoads background_loads = snow::BackgroundLoads::next_frame;
 };
 
 class TestGame {
@@ -84,6 +87,7 @@ public:
         config.consent = consent.get();
         config.analytics = analytics.get();
         config.wall_clock = [this] { return wall.load(); };
+        config.background_loads = options.background_loads;
         engine_ = std::make_unique<snow::Engine>(std::move(config));
     }
     ~TestGame() {

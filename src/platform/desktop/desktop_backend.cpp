@@ -199,6 +199,15 @@ void DesktopBackend::attach(sandbox::AdNetwork* ads, sandbox::ConsentService* co
 
 // ---------------------------------------------------------------- the outside world
 
+void DesktopBackend::show_error(const std::string& message) {
+    // Without a parent SDL tries the desktop's other dialog tools too (zenity), which answer
+    // where its own X11 box cannot draw (no core fonts).
+    for (SDL_Window* parent : {impl_->window->sdl(), static_cast<SDL_Window*>(nullptr)})
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Snowhaul", message.c_str(), parent) == 0)
+            return;
+    impl_->log.error(std::string("[desktop] cannot show a message box: ") + SDL_GetError());
+}
+
 void DesktopBackend::open_url(const std::string& url) {
     reap(impl_->openers);
     // The address is one argument of the opener; nothing goes through a shell, and the

@@ -62,6 +62,9 @@ public:
     // file cannot be written.
     bool screenshot(Engine& engine, double wall, const std::filesystem::path& file);
 
+    // A message box over the window, there until the player closes it (the game has ended
+    // on an error).
+    void show_error(const std::string& message);
     // The window's close button (or Ctrl-C, which SDL turns into it) was pressed.
     bool closed() const { return closed_; }
 
