@@ -1,0 +1,165 @@
+// The files the game keeps in its data directory, and its own build.json and scenes, when
+// something else stands in their place: a pipe must not block the start-up, a full disk must
+// not tear analytics.jsonl.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/main_thread.h"
+#include "platform/prefs.h"
+#include "platform/sandbox/analytics_sink.h"
+#include "platform/sandbox/consent_service.h"
+#include "platform/scene_data.h"
+#include "platform/schema.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// --- analytics.jsonl --------------------------------------------------------------------------
+
+// Every line ends in a newline and is one JSON object.
+::testing::AssertionResult whole_lines(const std::string& text) {
+    if (!text.empty() && text.back() != '\n')
+        return ::testing::AssertionFailure() << "torn last line in: " << text;
+    std::size_t pos = 0;
+    for (std::size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+        const std::string line = text.substr(pos, nl - pos);
+        if (!nlohmann::json::accept(line))
+            return ::testing::AssertionFailure() << "line does not parse: " << line;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::size_t count_lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(AnalyticsFile, AFullDiskLeavesOnlyWholeLines) {
+    const std::string earlier = R"({"time":1,"session":"0123456789abcdef","event":"Game_Started"})"
+                                "\n";
+    // Room left on the "disk" for the next event: nothing, one byte, half a line, all but the
+    // newline. The event's line is about 60 bytes.
+    for (const std::size_t room : {0, 1, 30, 59}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        test::TempDir dir;
+        const fs::path file = dir / "analytics.jsonl";
+        write_text(file, earlier);
+        // The file size limit stands in for the full disk: a write past it is cut short.
+        const int code = test::in_child([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{earlier.size() + room, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+            snow::Log log;
+            snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [] { return 2.0; });
+            sink.set_log(&log);
+            sink.log_event("Game_Started");
+            sink.log_event("Game_Started");  // a second one fails too and says nothing more
+            if (log.error_count() != 1 || !log.contains("events are lost")) return 3;
+            return 0;
+        });
+        ASSERT_EQ(code, 0);
+        const std::string after = read_text(file);
+        EXPECT_TRUE(whole_lines(after));
+        EXPECT_EQ(after, earlier);
+
+        // The next run, with room again, appends its event on a line of its own.
+        snow::Log log;
+        {
+            snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [] { return 3.0; });
+            sink.set_log(&log);
+            sink.log_event("Game_Started");
+        }
+        const std::string next = read_text(file);
+        EXPECT_TRUE(whole_lines(next));
+        EXPECT_EQ(count_lines(next), 2u);
+        EXPECT_EQ(log.error_count(), 0u);
+    }
+}
+
+TEST(AnalyticsFile, ATornLastLineIsCutBackAtStart) {
+    const std::string line = R"({"time":1,"session":"0123456789abcdef","event":"Game_Started"})"
+                             "\n";
+    const std::string many = [&] {
+        std::string s;
+        while (s.size() < 10000) s += line;
+        return s;
+    }();
+    struct Case {
+        const char* what;
+        std::string whole;  // the complete lines before the tear
+        std::string torn;   // what follows the last newline
+    };
+    const std::vector<Case> cases = {
+        {"half a line", line, line.substr(0, 30)},
+        {"all but the newline", line, line.substr(0, line.size() - 1)},
+        {"only a torn line", "", line.substr(0, 12)},
+        {"zeros after a crash", line, std::string(512, '\0')},
+        {"a long file", many, line.substr(0, 40)},
+        {"a torn line longer than a block", many, std::string(9000, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "analytics.jsonl";
+        write_text(file, c.whole + c.torn);
+        snow::Log log;
+        {
+            snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [] { return 2.0; });
+            sink.set_log(&log);
+            sink.log_event("Game_Started");
+            sink.log_event("Game_Started");
+        }
+        const std::string after = read_text(file);
+        EXPECT_TRUE(whole_lines(after));
+        EXPECT_EQ(after.substr(0, c.whole.size()), c.whole);
+        EXPECT_EQ(count_lines(after), count_lines(c.whole) + 2);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("analytics.jsonl: cut back a torn last line (" +
+                                 std::to_string(c.torn.size()) + " bytes)"));
+    }
+    // A file of whole lines is left as it is, without a word.
+    test::TempDir dir;
+    write_text(dir / "analytics.jsonl", line);
+    snow::Log log;
+    {
+        snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [] { return 2.0; });
+        sink.set_log(&log);
+        sink.log_event("Game_Started");
+    }
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(count_lines(read_text(dir / "analytics.jsonl")), 2u);
+}
+
+
+}  // namespace
