@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace snow {
@@ -40,11 +41,6 @@ constexpr int max_depth = 32;
 constexpr std::string_view format_marker = "snowhaul-prefs";
 constexpr std::int64_t format_version = 1;
 constexpr char hex_digits[] = "0123456789abcdef";
-
-std::string errno_text(int err) {
-    char buf[128];
-    return strerror_r(err, buf, sizeof buf);  // the GNU variant: returns the text
-}
 
 fs::path with_suffix(const fs::path& path, std::string_view suffix) {
     fs::path out = path;
@@ -365,26 +361,13 @@ bool same_bits(const PrefValue& a, const PrefValue& b) {
 
 // --- files ------------------------------------------------------------------------------------
 
-// Empty on success, else what failed.
-std::string write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return "write: " + errno_text(errno);
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 // Writes `data` to `path` (created or truncated) and makes it durable.
 std::string write_durably(const fs::path& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) return "open " + path.filename().string() + ": " + errno_text(errno);
-    std::string err = write_all(fd, data);
-    if (err.empty() && ::fsync(fd) != 0) err = "fsync: " + errno_text(errno);
-    if (::close(fd) != 0 && err.empty()) err = "close: " + errno_text(errno);
+    OpenedFile file = open_regular(path, O_CREAT | O_TRUNC | O_WRONLY);
+    if (!file) return path.filename().string() + ": " + file.why;
+    std::string err = write_all(file.fd.get(), data);
+    if (err.empty() && ::fsync(file.fd.get()) != 0) err = "fsync: " + errno_text(errno);
+    if (file.fd.close() != 0 && err.empty()) err = "close: " + errno_text(errno);
     if (!err.empty()) err = path.filename().string() + ": " + err;
     return err;
 }
@@ -398,60 +381,9 @@ std::string fsync_dir(const fs::path& dir) {
     return err;
 }
 
-struct FileText {
-    enum class State { missing, unreadable, read } state = State::missing;
-    std::string text;
-    std::string error;
-};
-
-FileText read_file(const fs::path& path) {
-    FileText out;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (err != ENOENT) {
-            out.state = FileText::State::unreadable;
-            out.error = "cannot open: " + errno_text(err);
-        }
-        return out;
-    }
-    out.state = FileText::State::unreadable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        out.error = "cannot stat: " + errno_text(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        out.error = "not a regular file";
-    } else if (static_cast<std::uint64_t>(st.st_size) > max_file_size) {
-        out.error = "larger than 16 MiB";
-    } else {
-        // Read to the end rather than trusting st_size; stop one byte past the limit.
-        out.text.resize(static_cast<std::size_t>(st.st_size) + 1);
-        std::size_t got = 0;
-        for (;;) {
-            if (got == out.text.size()) {
-                if (got > max_file_size) break;
-                out.text.resize(std::min(got * 2 + 4096, max_file_size + 1));
-            }
-            const ssize_t n = ::read(fd, out.text.data() + got, out.text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                out.error = "cannot read: " + errno_text(errno);
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        out.text.resize(got);
-        if (out.error.empty() && got > max_file_size) out.error = "larger than 16 MiB";
-        if (out.error.empty()) out.state = FileText::State::read;
-    }
-    ::close(fd);
-    return out;
-}
-
 // Copies `from` to `to` durably, for file systems without hard links.
 std::string copy_durably(const fs::path& from, const fs::path& to) {
-    FileText src = read_file(from);
+    FileText src = read_regular_file(from, max_file_size);
     if (src.state != FileText::State::read) return from.filename().string() + ": " + src.error;
     return write_durably(to, src.text);
 }
@@ -505,7 +437,7 @@ struct LoadedFile {
 };
 
 LoadedFile load_file(const fs::path& path) {
-    FileText file = read_file(path);
+    FileText file = read_regular_file(path, max_file_size);
     LoadedFile out{file.state, std::nullopt, std::move(file.error)};
     if (file.state == FileText::State::read) out.prefs = parse_prefs(file.text, &out.error);
     return out;

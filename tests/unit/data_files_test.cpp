@@ -46,6 +46,121 @@ void write_text(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// Runs `body`, which must not wait on the pipe at `fifo`. A body still waiting after 10 s is let
+// go (both ends of the pipe opened and closed from here, as often as it takes) so that the case
+// fails instead of hanging; returns whether it had to be.
+bool blocked_on(const fs::path& fifo, const std::function<void()>& body) {
+    auto done = std::async(std::launch::async, body);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+        done.get();
+        return false;
+    }
+    // A reader then sees the end of the file, a writer EPIPE (SIGPIPE ignored).
+    ::signal(SIGPIPE, SIG_IGN);
+    do {
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    } while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+    done.get();
+    return true;
+}
+
+// --- pipes ------------------------------------------------------------------------------------
+
+TEST(DataFiles, APipeInPlaceOfAFileIsRefusedWithoutBlocking) {
+    struct Case {
+        const char* file;  // made a pipe
+        // Does what the game does with the file; what it says goes to `log` or comes back.
+        std::function<std::string(const fs::path& dir, snow::Log& log)> use;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"prefs.json",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::PrefsStore store(dir, log);
+             return std::string();
+         },
+         "prefs.json: unreadable (not a regular file)"},
+        {"prefs.json.bak",  // read when prefs.json is missing
+         [](const fs::path& dir, snow::Log& log) {
+             snow::PrefsStore store(dir, log);
+             return std::string();
+         },
+         "prefs.json.bak: unreadable (not a regular file)"},
+        {"prefs.json.tmp",  // where a save is written first
+         [](const fs::path& dir, snow::Log& log) {
+             snow::PrefsStore store(dir, log);
+             store.set_int("coins", 300);
+             store.flush_and_wait();
+             return std::string();
+         },
+         "prefs.json: cannot save (prefs.json.tmp: not a regular file)"},
+        {"consent.json",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::sandbox::ConsentService consent(dir, snow::consent::Region::eea, log, nullptr);
+             return std::string();
+         },
+         "consent.json: not a regular file"},
+        {"consent.json.tmp",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::MainThreadQueue queue;
+             snow::sandbox::ConsentService consent(dir, snow::consent::Region::eea, log, nullptr);
+             consent.attach(queue);
+             consent.request_info_update({}, [](auto) {});
+             consent.load_and_show_form_if_required([](auto) {});
+             consent.answer(true);
+             queue.drain([](auto& job) { job(); });
+             return std::string();
+         },
+         "could not store the decision in consent.json (consent.json.tmp: not a regular file)"},
+        {"analytics.jsonl",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::sandbox::AnalyticsSink sink(dir, nullptr, [] { return 1.0; });
+             sink.set_log(&log);
+             sink.log_event("Game_Started");
+             return std::string();
+         },
+         "cannot append to"},
+        {"build.json",
+         [](const fs::path& dir, snow::Log&) {
+             try {
+                 snow::BuildSettings::load(dir / "build.json");
+             } catch (const std::exception& e) {
+                 return std::string(e.what());
+             }
+             return std::string("loaded");
+         },
+         "build.json: not a regular file"},
+        {"splash.json",
+         [](const fs::path& dir, snow::Log&) {
+             snow::ComponentTypes types;
+             try {
+                 snow::load_scene_file(dir / "splash.json", types);
+             } catch (const snow::SceneError& e) {
+                 return std::string(e.what());
+             }
+             return std::string("loaded");
+         },
+         "splash.json: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::TempDir dir;
+        const fs::path fifo = dir / c.file;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        snow::Log log;
+        std::string said;
+        EXPECT_FALSE(blocked_on(fifo, [&] { said = c.use(dir.path(), log); }))
+            << "waited on the pipe";
+        if (said.empty()) {
+            EXPECT_TRUE(log.contains(c.says)) << (log.lines().empty() ? "" : log.lines()[0].text);
+            EXPECT_EQ(log.error_count(), 1u);
+        } else {
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        }
+    }
+}
+
 // --- analytics.jsonl --------------------------------------------------------------------------
 
 // Every line ends in a newline and is one JSON object.
