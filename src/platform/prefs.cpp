@@ -691,11 +691,21 @@ void PrefsStore::load() {
     };
     using State = FileText::State;
     const fs::path bak = with_suffix(file_, ".bak");
+    // A file the game may not read is no sign of damage: it stays as it is, and nothing is
+    // saved over it (or beside it, as its last good copy) in this run.
+    const std::string not_saving =
+        "left as it is; playing with defaults, and progress will not be saved until the game "
+        "can read it";
 
     LoadedFile main = load_file(file_);
     if (main.prefs) {
         values_ = std::move(main.prefs->values);
         report_skips(file_, *main.prefs);
+        return;
+    }
+    if (main.state == State::denied) {
+        read_only_ = true;
+        log_.error("[prefs] " + file_.string() + ": " + main.error + "; " + not_saving);
         return;
     }
     if (main.state == State::missing) {
@@ -706,6 +716,12 @@ void PrefsStore::load() {
             values_ = std::move(last.prefs->values);
             log_.info("[prefs] " + file_.string() + ": missing; restored the last good copy");
             report_skips(bak, *last.prefs);
+            return;
+        }
+        if (last.state == State::denied) {
+            read_only_ = true;
+            log_.error("[prefs] " + file_.string() + ": missing, and the last good copy " +
+                       bak.string() + ": " + last.error + "; " + not_saving);
             return;
         }
         log_.error("[prefs] " + bak.string() + ": unreadable (" + last.error + "); " +
@@ -721,6 +737,9 @@ void PrefsStore::load() {
         line += "; restored the last good copy";
     } else if (last.state == State::missing) {
         line += "; no last good copy, starting from defaults";
+    } else if (last.state == State::denied) {
+        read_only_ = true;
+        line += "; the last good copy " + bak.string() + ": " + last.error + ", " + not_saving;
     } else {
         line += "; the last good copy is unreadable too (" + last.error + "), " +
                 keep_aside(bak) + "; starting from defaults";
@@ -772,6 +791,10 @@ void PrefsStore::tick(double real_now) {
 }
 
 void PrefsStore::flush() {
+    if (read_only_) {
+        dirty_ = false;  // said once, at the start
+        return;
+    }
     if (writer_->retry.exchange(false)) dirty_ = true;
     if (!dirty_) return;
     writer_->submit(serialize_prefs(values_));

@@ -277,4 +277,159 @@ TEST(AnalyticsFile, ATornLastLineIsCutBackAtStart) {
 }
 
 
+// --- files the game may not read --------------------------------------------------------------
+
+namespace denied {
+// The file name whose opens fail with EACCES while a case runs.
+std::string name;
+int fault(const fs::path& path, int) { return path.filename() == name ? EACCES : 0; }
+
+// Installs the fault for one name for the lifetime of the object.
+struct Deny {
+    explicit Deny(std::string file) {
+        name = std::move(file);
+        snow::set_open_fault(&fault);
+    }
+    ~Deny() {
+        snow::set_open_fault(nullptr);
+        name.clear();
+    }
+};
+}  // namespace denied
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const std::string coins_300 =
+    R"({"format":"snowhaul-prefs","version":1,"entries":[{"key":"coins","int":300}]})";
+const std::string consent_given = R"({"format": "snowhaul-consent", "version": 1, "decision": "accept"})";
+
+TEST(UnreadableFiles, APrefsFileTheGameMayNotReadIsLeftAloneAndNotSavedOver) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // written before the start
+        const char* denied;
+        std::vector<std::string> after;  // the directory's files after the run
+        std::int32_t coins_later;         // once the file can be read again
+    };
+    const std::vector<Case> cases = {
+        {"prefs.json", {{"prefs.json", coins_300}}, "prefs.json", {"prefs.json"}, 300},
+        {"the last good copy, with prefs.json missing",
+         {{"prefs.json.bak", coins_300}},
+         "prefs.json.bak",
+         {"prefs.json.bak"},
+         300},
+        // The unreadable prefs.json is set aside as always; the copy behind it is not touched.
+        {"the last good copy, with prefs.json broken",
+         {{"prefs.json", "{"}, {"prefs.json.bak", coins_300}},
+         "prefs.json.bak",
+         {"prefs.json.bak", "prefs.json.corrupt-"},
+         300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        for (const auto& [name, text] : c.files) write_text(dir / name, text);
+        snow::Log log;
+        {
+            denied::Deny deny(c.denied);
+            snow::PrefsStore store(dir.path(), log);
+            EXPECT_EQ(store.get_int("coins"), 0) << "defaults";
+            store.set_int("coins", 5);
+            store.flush_and_wait();
+            store.set_int("coins", 6);  // and once more at the end of the run
+        }
+        ASSERT_EQ(log.lines().size(), 1u);
+        const std::string line = log.lines()[0].text;
+        EXPECT_NE(line.find(std::string(c.denied) + ": cannot open: Permission denied"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find("left as it is"), std::string::npos) << line;
+        EXPECT_NE(line.find("progress will not be saved"), std::string::npos) << line;
+        // Nothing written, moved or made beside it.
+        std::vector<std::string> after = names_in(dir.path());
+        for (auto& name : after)
+            if (name.starts_with("prefs.json.corrupt-")) name = "prefs.json.corrupt-";
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(read_text(dir / c.denied), coins_300);
+
+        // A later start that can read it finds the player's progress.
+        snow::Log later;
+        snow::PrefsStore store(dir.path(), later);
+        EXPECT_EQ(store.get_int("coins"), c.coins_later);
+    }
+}
+
+TEST(UnreadableFiles, AConsentFileTheGameMayNotReadIsLeftAloneAndNotSavedOver) {
+    test::TempDir dir;
+    write_text(dir / "consent.json", consent_given);
+    snow::Log log;
+    {
+        denied::Deny deny("consent.json");
+        snow::MainThreadQueue queue;
+        snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::eea, log, nullptr);
+        consent.attach(queue);
+        EXPECT_FALSE(consent.decision());
+        // Played with no decision: asked, and the answer holds for this run only.
+        consent.request_info_update({}, [](auto) {});
+        queue.drain([](auto& job) { job(); });
+        consent.load_and_show_form_if_required([](auto) {});
+        ASSERT_TRUE(consent.form_open());
+        consent.answer(false);
+        queue.drain([](auto& job) { job(); });
+        EXPECT_EQ(consent.decision(), false);
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string line = log.lines()[0].text;
+    EXPECT_NE(line.find("consent.json: cannot open: Permission denied; left as it is"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("the answer will not be stored"), std::string::npos) << line;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"consent.json"});
+    EXPECT_EQ(read_text(dir / "consent.json"), consent_given);
+
+    snow::Log later;
+    snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::eea, later, nullptr);
+    EXPECT_EQ(consent.decision(), true);
+}
+
+// The same with real permissions: chmod 000 as an ordinary user (root runs the game's part as
+// nobody, since permission bits do not stop root).
+TEST(UnreadableFiles, Chmod000IsNotCorruption) {
+    test::TempDir dir;
+    write_text(dir / "prefs.json", coins_300);
+    write_text(dir / "consent.json", consent_given);
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod((dir / "prefs.json").c_str(), 0);
+    ::chmod((dir / "consent.json").c_str(), 0);
+    const int code = test::in_child(
+        [&] {
+            snow::Log log;
+            {
+                snow::PrefsStore store(dir.path(), log);
+                if (store.get_int("coins") != 0) return 1;
+                store.set_int("coins", 5);
+            }
+            snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::eea, log,
+                                                  nullptr);
+            if (consent.decision()) return 2;
+            if (log.lines().size() != 2) return 3;
+            for (const auto& l : log.lines())
+                if (l.text.find("Permission denied") == std::string::npos) return 4;
+            return 0;
+        },
+        /*as_ordinary_user=*/true);
+    ::chmod((dir / "prefs.json").c_str(), 0644);
+    ::chmod((dir / "consent.json").c_str(), 0644);
+    if (code == test::cannot_drop_root) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"consent.json", "prefs.json"}));
+    EXPECT_EQ(read_text(dir / "prefs.json"), coins_300);
+    EXPECT_EQ(read_text(dir / "consent.json"), consent_given);
+}
+
 }  // namespace
