@@ -49,37 +49,41 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix) {
 }
 
 // Strict UTF-8 (no overlongs, surrogates or code points past U+10FFFF): exactly what the JSON
-// reader accepts inside a string.
+// reader accepts inside a string. The length of the character at the start of `s`, 0 when `s`
+// does not start with one.
+std::size_t utf8_length(std::string_view s) {
+    if (s.empty()) return 0;
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c < 0x80) return 1;
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) {
+        len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        len = 3;
+        if (c == 0xe0) lo = 0xa0;
+        if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        len = 4;
+        if (c == 0xf0) lo = 0x90;
+        if (c == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    if (s.size() < len) return 0;
+    const auto c1 = static_cast<unsigned char>(s[1]);
+    if (c1 < lo || c1 > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k) {
+        const auto ck = static_cast<unsigned char>(s[k]);
+        if (ck < 0x80 || ck > 0xbf) return 0;
+    }
+    return len;
+}
+
 bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xbf;
-        if (c >= 0xc2 && c <= 0xdf) {
-            len = 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            len = 3;
-            if (c == 0xe0) lo = 0xa0;
-            if (c == 0xed) hi = 0x9f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            len = 4;
-            if (c == 0xf0) lo = 0x90;
-            if (c == 0xf4) hi = 0x8f;
-        } else {
-            return false;
-        }
-        if (s.size() - i < len) return false;
-        const auto c1 = static_cast<unsigned char>(s[i + 1]);
-        if (c1 < lo || c1 > hi) return false;
-        for (std::size_t k = 2; k < len; ++k) {
-            const auto ck = static_cast<unsigned char>(s[i + k]);
-            if (ck < 0x80 || ck > 0xbf) return false;
-        }
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = utf8_length(s.substr(i));
+        if (len == 0) return false;
         i += len;
     }
     return true;
@@ -232,25 +236,92 @@ std::string place(std::string_view text, std::size_t byte) {
     return "byte " + std::to_string(byte) + " (line " + std::to_string(line) + ")";
 }
 
-// Refuses nesting past max_depth before the JSON reader sees the text, and copies it into
-// `patched` with each number that overflows a double rewritten as a finite one of the same
-// length and sign, still out of float range (byte positions stay true). `patched` stays empty
-// when nothing needed rewriting.
-std::optional<std::string> prescan(std::string_view text, std::string& patched) {
-    int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+// The value of the four hex digits at `at`, if there are four.
+std::optional<std::uint32_t> hex4(std::string_view text, std::size_t at) {
+    if (at > text.size() || text.size() - at < 4) return std::nullopt;
+    std::uint32_t v = 0;
+    for (std::size_t k = at; k < at + 4; ++k) {
+        const int d = hex_value(text[k]);
+        if (d < 0) return std::nullopt;
+        v = v << 4 | static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+
+// A JSON string whose text is not UTF-8: its place among the file's strings (keys included,
+// in the order they appear) and its content as written.
+struct BadString {
+    std::size_t ordinal = 0;
+    std::size_t begin = 0, size = 0;
+};
+
+// Scans the string whose opening quote is at `open` and returns the position of its closing
+// quote (text.size() when there is none). The JSON reader refuses a whole document over one
+// string that is not UTF-8 (a stray byte, an escaped surrogate without its pair), while such a
+// key or value should cost only its entry: those bytes are blanked in `patched` (same length,
+// so byte positions stay true) and `bad` is set. Other faults are left for the reader.
+std::size_t scan_string(std::string_view text, std::size_t open, std::string& patched, bool& bad) {
+    auto blank = [&](std::size_t at, std::size_t n) {
+        if (patched.empty()) patched.assign(text);
+        patched.replace(at, n, n, ' ');
+        bad = true;
+    };
+    std::size_t i = open + 1;
+    while (i < text.size()) {
         const char c = text[i];
-        if (in_string) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                in_string = false;
+        if (c == '"') return i;
+        if (c == '\\') {
+            if (i + 1 < text.size() && text[i + 1] == 'u') {
+                const auto unit = hex4(text, i + 2);
+                if (unit && *unit >= 0xd800 && *unit <= 0xdbff) {
+                    const bool escape_next = text.substr(i + 6, 2) == "\\u";
+                    const auto low = escape_next ? hex4(text, i + 8) : std::nullopt;
+                    if (low && *low >= 0xdc00 && *low <= 0xdfff) {
+                        i += 12;
+                        continue;
+                    }
+                    blank(i, 6);
+                } else if (unit && *unit >= 0xdc00 && *unit <= 0xdfff) {
+                    blank(i, 6);
+                }
+                i += unit ? 6 : 2;
+                continue;
             }
+            i += 2;
             continue;
         }
+        if (static_cast<unsigned char>(c) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8_length(text.substr(i));
+        if (len == 0) {
+            blank(i, 1);
+            ++i;
+        } else {
+            i += len;
+        }
+    }
+    return i;
+}
+
+// Refuses nesting past max_depth before the JSON reader sees the text, and copies it into
+// `patched` with each number that overflows a double rewritten as a finite one of the same
+// length and sign, still out of float range, and with strings that are not UTF-8 made readable
+// (listed in `bad`). Byte positions stay true. `patched` stays empty when nothing needed
+// rewriting.
+std::optional<std::string> prescan(std::string_view text, std::string& patched,
+                                   std::vector<BadString>& bad) {
+    int depth = 0;
+    std::size_t strings = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '"') {
-            in_string = true;
+            bool not_utf8 = false;
+            const std::size_t close = scan_string(text, i, patched, not_utf8);
+            if (not_utf8) bad.push_back({strings, i + 1, close - i - 1});
+            ++strings;
+            i = close;
         } else if (c == '[' || c == '{') {
             if (++depth > max_depth) {
                 return "nested deeper than " + std::to_string(max_depth) + " levels at " +
@@ -288,6 +359,12 @@ std::optional<PrefValue> parse_entry(const json& entry, std::optional<std::strin
         return std::nullopt;
     }
     if (plain != end) {
+        if (plain->is_binary()) {  // stands for a string that is not UTF-8 (see prescan)
+            const auto& written = plain->get_binary();
+            key = std::string(written.begin(), written.end());
+            why = "\"key\" is not valid UTF-8";
+            return std::nullopt;
+        }
         if (!plain->is_string()) {
             why = "\"key\" is not a string";
             return std::nullopt;
@@ -454,12 +531,33 @@ std::optional<PrefParseResult> parse_prefs(std::string_view text, std::string* e
     };
     if (text.size() > max_file_size) return fail("larger than 16 MiB");
     std::string patched;
-    if (auto why = prescan(text, patched)) return fail(std::move(*why));
+    std::vector<BadString> bad;
+    if (auto why = prescan(text, patched, bad)) return fail(std::move(*why));
     const std::string_view input = patched.empty() ? text : std::string_view(patched);
+
+    // A string value that is not UTF-8 comes out of the reader as a binary value holding the
+    // text as written: no string can be taken for it (see parse_entry).
+    std::size_t strings = 0, next_bad = 0;
+    const json::parser_callback_t mark_bad = [&](int, json::parse_event_t event, json& parsed) {
+        if (event != json::parse_event_t::key &&
+            !(event == json::parse_event_t::value && parsed.is_string())) {
+            return true;
+        }
+        if (next_bad < bad.size() && bad[next_bad].ordinal == strings) {
+            const BadString& b = bad[next_bad++];
+            if (event == json::parse_event_t::value) {
+                const auto* from = reinterpret_cast<const std::uint8_t*>(text.data() + b.begin);
+                parsed = json::binary(std::vector<std::uint8_t>(from, from + b.size));
+            }
+        }
+        ++strings;
+        return true;
+    };
 
     json doc;
     try {
-        doc = json::parse(input.begin(), input.end());
+        doc = bad.empty() ? json::parse(input.begin(), input.end())
+                          : json::parse(input.begin(), input.end(), mark_bad);
     } catch (const json::parse_error& e) {
         return fail("syntax error at " + place(text, e.byte));
     } catch (const json::exception& e) {

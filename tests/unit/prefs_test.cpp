@@ -192,10 +192,12 @@ TEST(PrefsParse, RefusesTextThatIsNotAPrefsFile) {
         {"{", "syntax error at byte"},
         {R"({"format":"snowhaul-prefs","version":1,"entries":[]} x)", "syntax error at byte 54"},
         {"{\"format\":\"snowhaul-prefs\",\n\"version\":1,\n\"entries\":[},", "line 3"},
-        {R"({"format":"snowhaul-prefs","version":1,"entries":[{"key":"\ud800","int":1}]})",
-         "syntax error"},
-        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\",\"int\":1}]}",
-         "syntax error"},
+        // Text that is not UTF-8 costs its entry (below), but it does not excuse a syntax error.
+        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\x01\",\"int\":1}]}",
+         "syntax error at byte 60"},
+        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\",\"int\":1},]}",
+         "syntax error at byte 71"},
+        {"{\"format\":\"snowhaul-prefs\xff\",\"version\":1,\"entries\":[]}", "format"},
         {R"({"format":"snowhaul-prefs","version":1,"entries":[{"key":"a","float":NaN}]})",
          "syntax error"},
         {"[]", "top level"},
@@ -268,6 +270,15 @@ TEST(PrefsParse, ABadEntryCostsOnlyItself) {
         {R"(["key","bad"])", "not an object"},
         {R"({"key":"before","int":99})", "duplicate"},
         {R"({"key_hex":"6265666f7265","int":99})", "duplicate"},  // "before" spelled in hex
+        // Text that is not UTF-8, in the key or in a value.
+        {"{\"key\":\"\xff\",\"int\":1}", "\"key\" is not valid UTF-8"},
+        {"{\"key\":\"over\xc0\xaflong\",\"int\":1}", "\"key\" is not valid UTF-8"},
+        {"{\"key\":\"cut \xe2\x82\",\"int\":1}", "\"key\" is not valid UTF-8"},
+        {R"({"key":"\ud800","int":1})", "\"key\" is not valid UTF-8"},
+        {R"({"key":"\udc00","int":1})", "\"key\" is not valid UTF-8"},
+        {R"({"key":"\ud800\u0041","int":1})", "\"key\" is not valid UTF-8"},
+        {"{\"key_hex\":\"\xff\xfe\",\"int\":1}", "hex digit pairs"},
+        {"{\"key\":\"bad\",\"bits\":\"3f4c\xff" "cd\"}", "8 hex digits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -305,6 +316,8 @@ TEST(PrefsParse, AcceptsHandEditedEntries) {
         {R"({"key":"k","int":5,"note":"volume"})", 5},  // unknown members are ignored
         {R"({"key_hex":"6B","int":6})", 6},
         {R"({"key":"\u006b","int":7})", 7},
+        {R"({"key":"k","int":8,"note":"\ud83d\ude9a"})", 8},  // a surrogate pair is fine
+        {"{\"key\":\"k\",\"int\":9,\"note\":\"\xff\"}", 9},  // an unknown member, ignored
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -437,6 +450,23 @@ TEST(PrefsRecovery, SkippedEntriesAreLoggedOnceAndTheRestIsKept) {
     EXPECT_EQ(log.error_count(), 1u);
     EXPECT_TRUE(log.contains("skipped 2 entries (first: entry 2 (\"key\":\"b\"): \"int\" is not"));
     EXPECT_TRUE(fs::exists(dir / "prefs.json"));  // a readable file stays where it is
+}
+
+TEST(PrefsRecovery, AKeyThatIsNotUtf8CostsOnlyItsEntry) {
+    TempDir dir;
+    const std::string text =
+        prefs_file("{\"key\":\"coins\",\"int\":300},{\"key\":\"l\xff\",\"int\":1},"
+                   "{\"key\":\"Music\",\"float\":0.5}");
+    write_text(dir / "prefs.json", text);
+    Log log;
+    PrefsStore store(dir.path(), log);
+    EXPECT_EQ(store.get_int("coins"), 300);
+    EXPECT_EQ(store.get_float("Music"), 0.5f);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text, "[prefs] " + (dir / "prefs.json").string() +
+                                       ": skipped 1 entry (first: entry 2 (\"key_hex\":\"6cff\"): "
+                                       "\"key\" is not valid UTF-8)");
+    EXPECT_EQ(read_text(dir / "prefs.json"), text);  // a readable file stays where it is
 }
 
 // --- writing ----------------------------------------------------------------------------------
