@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/cli.h"
+#include "app/exit_codes.h"
 #include "app/game_types.h"
 #include "app/scenario.h"
 #include "app/session.h"
@@ -43,7 +44,7 @@ int run_realtime(Session& session, double fps) {
         std::this_thread::sleep_until(next);
     }
     engine.quit();
-    return 0;
+    return exit_code::ok;
 }
 
 }  // namespace
@@ -53,11 +54,11 @@ int main(int argc, char** argv) {
     auto cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!cl) {
         std::fprintf(stderr, "snowhaul: %s (try --help)\n", error.c_str());
-        return 2;
+        return exit_code::usage;
     }
     if (cl->help) {
         std::fputs(usage_text(), stdout);
-        return 0;
+        return exit_code::ok;
     }
 
     SessionOptions options;
@@ -77,21 +78,27 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_regular_file(cl->script, ec)) in.open(cl->script, std::ios::binary);
         if (!in.is_open()) {
             std::fprintf(stderr, "snowhaul: cannot read the script %s\n", cl->script.c_str());
-            return 2;
+            return exit_code::usage;
         }
         std::stringstream text;
         text << in.rdbuf();
+        snow::BuildSettings build;
+        try {
+            build = snow::BuildSettings::load(options.game_data / "build.json");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "snowhaul: %s\n", e.what());
+            return exit_code::game_data;
+        }
         try {
             snow::ComponentTypes types;
             register_all_types(types);
-            auto build = snow::BuildSettings::load(options.game_data / "build.json");
             script = parse_script(text.str(), cl->script, types, build);
         } catch (const ScriptError& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            return 2;
-        } catch (const std::exception& e) {
+            return exit_code::usage;
+        } catch (const std::exception& e) {  // a bad script all the same: nothing ran
             std::fprintf(stderr, "snowhaul: %s\n", e.what());
-            return 1;
+            return exit_code::usage;
         }
     }
 

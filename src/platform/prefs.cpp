@@ -913,27 +913,32 @@ std::uint64_t PrefsStore::writes_done() const { return writer_->done.load(); }
 
 // --- data directory ---------------------------------------------------------------------------
 
-std::optional<DataDirLock> DataDirLock::acquire(const fs::path& dir, std::string* why) {
-    auto fail = [why](std::string reason) -> std::optional<DataDirLock> {
+std::optional<DataDirLock> DataDirLock::acquire(const fs::path& dir, std::string* why,
+                                                Failure* failure) {
+    auto fail = [why, failure](Failure kind, std::string reason) -> std::optional<DataDirLock> {
+        if (failure) *failure = kind;
         if (why) *why = std::move(reason);
         return std::nullopt;
     };
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return fail("cannot create data directory " + dir.string() + ": " + ec.message());
+    if (ec) {
+        return fail(Failure::unusable,
+                    "cannot create data directory " + dir.string() + ": " + ec.message());
+    }
     const fs::path path = dir / "snowhaul.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("cannot open " + path.string() + ": " + errno_text(errno));
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    OpenedFile lock = open_regular(path, O_RDWR | O_CREAT);
+    if (!lock) return fail(Failure::unusable, "cannot use " + path.string() + ": " + lock.why);
+    while (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err == EINTR) continue;
-        ::close(fd);
         if (err == EWOULDBLOCK) {
-            return fail("another Snowhaul is already running with data directory " + dir.string());
+            return fail(Failure::held,
+                        "another Snowhaul is already running with data directory " + dir.string());
         }
-        return fail("cannot lock " + path.string() + ": " + errno_text(err));
+        return fail(Failure::unusable, "cannot lock " + path.string() + ": " + errno_text(err));
     }
-    return DataDirLock(fd);
+    return DataDirLock(lock.fd.release());
 }
 
 DataDirLock::DataDirLock(DataDirLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

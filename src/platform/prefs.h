@@ -92,8 +92,14 @@ private:
 // lifetime of this object.
 class DataDirLock {
 public:
-    // Returns nullopt (and a reason) when another process holds the lock or it cannot be made.
-    static std::optional<DataDirLock> acquire(const std::filesystem::path& dir, std::string* why);
+    enum class Failure {
+        held,      // another game holds the lock
+        unusable,  // the directory or its lock file cannot be used
+    };
+    // Returns nullopt, a reason and which failure it was when another process holds the lock or
+    // it cannot be made.
+    static std::optional<DataDirLock> acquire(const std::filesystem::path& dir, std::string* why,
+                                              Failure* failure = nullptr);
     DataDirLock(DataDirLock&& other) noexcept;
     DataDirLock& operator=(DataDirLock&& other) noexcept;
     DataDirLock(const DataDirLock&) = delete;

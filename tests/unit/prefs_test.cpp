@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "temp_dir.h"
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -571,6 +573,83 @@ TEST(DataDir, OneLockPerDirectory) {
 
     moved.reset();
     EXPECT_TRUE(DataDirLock::acquire(data, &why)) << why;
+}
+
+TEST(DataDir, ADirectoryThatCannotBeUsedIsToldFromOneInUse) {
+    using Failure = DataDirLock::Failure;
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path& tmp)> make;  // returns the data directory
+        Failure failure;
+        std::string why;  // part of the reason
+    };
+    std::optional<DataDirLock> held;
+    const std::vector<Case> cases = {
+        {"held by another game",
+         [&](const fs::path& tmp) {
+             held = DataDirLock::acquire(tmp / "data", nullptr);
+             return tmp / "data";
+         },
+         Failure::held, "another Snowhaul is already running"},
+        {"a file in its place",
+         [](const fs::path& tmp) {
+             write_text(tmp / "data", "x");
+             return tmp / "data";
+         },
+         Failure::unusable, "cannot create data directory"},
+        {"below a file",
+         [](const fs::path& tmp) {
+             write_text(tmp / "file", "x");
+             return tmp / "file" / "data";
+         },
+         Failure::unusable, "cannot create data directory"},
+        {"a device", [](const fs::path&) { return fs::path("/dev/null"); }, Failure::unusable,
+         "cannot create data directory /dev/null"},
+        {"a directory as the lock file",
+         [](const fs::path& tmp) {
+             fs::create_directories(tmp / "data" / "snowhaul.lock");
+             return tmp / "data";
+         },
+         Failure::unusable, "snowhaul.lock: not a regular file"},
+        {"a pipe as the lock file",
+         [](const fs::path& tmp) {
+             fs::create_directories(tmp / "data");
+             ::mkfifo((tmp / "data" / "snowhaul.lock").c_str(), 0644);
+             return tmp / "data";
+         },
+         Failure::unusable, "snowhaul.lock: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path data = c.make(dir.path());
+        std::string why;
+        Failure failure = c.failure == Failure::held ? Failure::unusable : Failure::held;
+        EXPECT_FALSE(DataDirLock::acquire(data, &why, &failure));
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        held.reset();
+    }
+}
+
+TEST(DataDir, AReadOnlyDirectoryWithoutALockCannotBeUsed) {
+    TempDir dir;
+    fs::create_directories(dir / "data");
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod((dir / "data").c_str(), 0555);
+    const int code = test::in_child(
+        [&] {
+            std::string why;
+            DataDirLock::Failure failure = DataDirLock::Failure::held;
+            if (DataDirLock::acquire(dir / "data", &why, &failure)) return 1;
+            if (failure != DataDirLock::Failure::unusable) return 2;
+            if (why.find("Permission denied") == std::string::npos) return 3;
+            return 0;
+        },
+        /*as_ordinary_user=*/true);
+    ::chmod((dir / "data").c_str(), 0755);
+    if (code == test::cannot_drop_root) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(code, 0);
 }
 
 TEST(DataDir, DefaultFollowsXdgDataHome) {
