@@ -170,6 +170,11 @@ std::optional<bool> parse_consent_decision(std::string_view text, std::string* w
     return *decision == "accept";
 }
 
+std::string consent_decision_text(bool accept) {
+    return std::string(R"({"format": "snowhaul-consent", "version": 1, "decision": ")") +
+           (accept ? "accept" : "refuse") + "\"}\n";
+}
+
 void ConsentService::load_decision() {
     // Only a small regular file is read, without blocking: anything else (a device, a pipe)
     // could hang or flood the start-up.
@@ -209,8 +214,7 @@ void ConsentService::store_decision() {
     if (denied_) return;  // said at the start
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    std::string text = std::string(R"({"format": "snowhaul-consent", "version": 1, "decision": ")") +
-                       (*decision_ ? "accept" : "refuse") + "\"}\n";
+    const std::string text = consent_decision_text(*decision_);
     auto tmp = file_;
     tmp += ".tmp";
     OpenedFile out = open_regular(tmp, O_WRONLY | O_CREAT | O_TRUNC);

@@ -22,6 +22,8 @@ namespace snow::sandbox {
 // Reads the text of consent.json: the decision (true: consent given), or nullopt and why the
 // text is not a decision.
 std::optional<bool> parse_consent_decision(std::string_view text, std::string* why);
+// The text of consent.json as the game writes it for a decision.
+std::string consent_decision_text(bool accept);
 
 class ConsentService final : public consent::ConsentSdk {
 public:
