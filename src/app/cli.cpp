@@ -19,7 +19,10 @@ const char* usage_text() {
            "                    $SNOWHAUL_DATA_DIR, data/ beside the binary or the installed ones\n"
            "  --version         print the version and exit\n"
            "In the window: arrows or WASD drive, Space brakes, Esc pauses a level, Enter\n"
-           "confirms, F11 toggles fullscreen, F3 shows the frame time.\n";
+           "confirms, F11 toggles fullscreen, F3 shows the frame time.\n"
+           "Exit codes: 0 ok (a script passed), 1 a script failed, 2 a bad command line or\n"
+           "script, 3 another game holds the data directory, 4 the data directory cannot be\n"
+           "used, 5 the game's data cannot be used, 6 no window can be opened.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,

@@ -3,8 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/build_config.h"
@@ -64,15 +62,15 @@ int main(int argc, char** argv) {
     auto cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!cl) {
         std::fprintf(stderr, "snowhaul: %s (try --help)\n", error.c_str());
-        return 2;
+        return exit_code::usage;
     }
     if (cl->help) {
         std::fputs(usage_text(), stdout);
-        return 0;
+        return exit_code::ok;
     }
     if (cl->version) {
         std::printf("snowhaul %s\n", build_config::version);
-        return 0;
+        return exit_code::ok;
     }
     const GameDataLookup game_data = find_game_data(game_data_places(cl->game_data));
     if (game_data.dir.empty()) {
@@ -96,19 +94,25 @@ int main(int argc, char** argv) {
         auto text = read_script(cl->script, &error);
         if (!text) {
             std::fprintf(stderr, "snowhaul: %s\n", error.c_str());
-            return 2;
+            return exit_code::usage;
+        }
+        snow::BuildSettings build;
+        try {
+            build = snow::BuildSettings::load(options.game_data / "build.json");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "snowhaul: %s\n", e.what());
+            return exit_code::game_data;
         }
         try {
             snow::ComponentTypes types;
             register_all_types(types);
-            auto build = snow::BuildSettings::load(options.game_data / "build.json");
             script = parse_script(*text, cl->script, types, build);
         } catch (const ScriptError& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            return 2;
-        } catch (const std::exception& e) {
+            return exit_code::usage;
+        } catch (const std::exception& e) {  // a bad script all the same: nothing ran
             std::fprintf(stderr, "snowhaul: %s\n", e.what());
-            return 1;
+            return exit_code::usage;
         }
     }
 

@@ -8,10 +8,6 @@
 #include "app/exit_codes.h"
 #include "app/game_types.h"
 
-namespace {
-enum Exit { exit_setup = 1, exit_locked = 3 };
-}
-
 std::unique_ptr<Session> Session::open(const SessionOptions& options, std::string* error,
                                        int* exit_code) {
     std::unique_ptr<Session> s(new Session());
@@ -20,7 +16,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
         build = snow::BuildSettings::load(options.game_data / "build.json");
     } catch (const std::exception& e) {
         *error = e.what();
-        *exit_code = exit_setup;
+        *exit_code = exit_code::game_data;
         return nullptr;
     }
 
@@ -31,15 +27,17 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     } else if (r != "other") {
         *error = (options.game_data / "build.json").string() +
                  ": settings.consent_region: expected \"eea\" or \"other\", found \"" + r + "\"";
-        *exit_code = exit_setup;
+        *exit_code = exit_code::game_data;
         return nullptr;
     }
 
     std::string why;
-    s->lock_ = snow::DataDirLock::acquire(options.data_dir, &why);
+    auto failure = snow::DataDirLock::Failure::unusable;
+    s->lock_ = snow::DataDirLock::acquire(options.data_dir, &why, &failure);
     if (!s->lock_) {
         *error = why;
-        *exit_code = exit_locked;
+        *exit_code = failure == snow::DataDirLock::Failure::held ? exit_code::locked
+                                                                 : exit_code::data_dir;
         return nullptr;
     }
 
@@ -51,7 +49,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
             s->desktop_ = std::make_unique<snow::desktop::DesktopBackend>(options.window, s->log_);
         } catch (const std::exception& e) {
             *error = std::string(e.what()) + " (--headless plays without a window)";
-            *exit_code = exit_setup;
+            *exit_code = exit_code::no_window;
             return nullptr;
         }
         s->desktop_->memory_mb = options.device_ram_mb;

@@ -49,8 +49,10 @@ struct BuildSettings {
     Vec2 ui_reference{1920, 1080};
     std::map<std::string, std::string, std::less<>> settings;
 
-    // Throws std::runtime_error ("build.json: /scenes/1: ...") on a bad file.
+    // Throws std::runtime_error ("build.json: /scenes/1: ...", one line) on a bad file.
     static BuildSettings load(const std::filesystem::path& build_json);
+    // The same from the text of the build.json at `build_json` (the scenes lie beside it).
+    static BuildSettings parse(std::string_view text, const std::filesystem::path& build_json);
     int index_of(std::string_view scene) const;  // -1 when not in the build
     std::string setting(std::string_view key, std::string_view fallback = {}) const;
 };

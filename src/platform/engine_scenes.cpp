@@ -1,11 +1,12 @@
 // Scene loading: by name at the next frame, asynchronously by build position, and the build
 // settings that name the scenes.
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/scene_data.h"
 #include "platform/schema.h"
@@ -19,12 +20,17 @@ using nlohmann::json;
 // ---------------------------------------------------------------- build settings
 
 BuildSettings BuildSettings::load(const std::filesystem::path& build_json) {
+    // The game's own file, but read as carefully as the player's: a pipe or a device in its
+    // place must not hang the start-up.
+    constexpr std::size_t max_size = std::size_t{1} << 20;
+    const FileText file = read_regular_file(build_json, max_size);
+    if (file.state != FileText::State::read)
+        throw std::runtime_error(build_json.filename().string() + ": " + file.error);
+    return parse(file.text, build_json);
+}
+
+BuildSettings BuildSettings::parse(std::string_view text, const std::filesystem::path& build_json) {
     std::string file = build_json.filename().string();
-    std::ifstream in(build_json, std::ios::binary);
-    if (!in) throw std::runtime_error(file + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     check_json_depth(text, file);
     json j;
     try {
@@ -34,8 +40,9 @@ BuildSettings BuildSettings::load(const std::filesystem::path& build_json) {
     } catch (const json::exception& e) {
         throw std::runtime_error(file + ": not valid JSON (" + e.what() + ")");
     }
+    // Keys and names are quoted from the file: one_line keeps a newline in one on the line.
     auto fail = [&](const std::string& where, const std::string& what) {
-        return std::runtime_error(file + ": " + where + ": " + what);
+        return std::runtime_error(file + ": " + one_line(where + ": " + what));
     };
     if (!j.is_object()) throw fail("", "expected an object");
     BuildSettings b;
@@ -55,8 +62,12 @@ BuildSettings BuildSettings::load(const std::filesystem::path& build_json) {
                 b.scenes.push_back(name);
             }
         } else if (key == "ui_reference") {
-            if (!value.is_array() || value.size() != 2 || !value[0].is_number() ||
-                !value[1].is_number() || value[0].get<double>() <= 0 || value[1].get<double>() <= 0)
+            // Sizes above 0 that a float holds.
+            auto size = [](const json& v) {
+                return v.is_number() && v.get<double>() > 0 &&
+                       v.get<double>() <= std::numeric_limits<float>::max();
+            };
+            if (!value.is_array() || value.size() != 2 || !size(value[0]) || !size(value[1]))
                 throw fail("/ui_reference", "expected [width, height]");
             b.ui_reference = {value[0].get<float>(), value[1].get<float>()};
         } else if (key == "settings") {

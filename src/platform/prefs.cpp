@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace snow {
@@ -41,11 +42,6 @@ constexpr std::string_view format_marker = "snowhaul-prefs";
 constexpr std::int64_t format_version = 1;
 constexpr char hex_digits[] = "0123456789abcdef";
 
-std::string errno_text(int err) {
-    char buf[128];
-    return strerror_r(err, buf, sizeof buf);  // the GNU variant: returns the text
-}
-
 fs::path with_suffix(const fs::path& path, std::string_view suffix) {
     fs::path out = path;
     out += std::string(suffix);
@@ -53,37 +49,41 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix) {
 }
 
 // Strict UTF-8 (no overlongs, surrogates or code points past U+10FFFF): exactly what the JSON
-// reader accepts inside a string.
+// reader accepts inside a string. The length of the character at the start of `s`, 0 when `s`
+// does not start with one.
+std::size_t utf8_length(std::string_view s) {
+    if (s.empty()) return 0;
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c < 0x80) return 1;
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) {
+        len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        len = 3;
+        if (c == 0xe0) lo = 0xa0;
+        if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        len = 4;
+        if (c == 0xf0) lo = 0x90;
+        if (c == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    if (s.size() < len) return 0;
+    const auto c1 = static_cast<unsigned char>(s[1]);
+    if (c1 < lo || c1 > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k) {
+        const auto ck = static_cast<unsigned char>(s[k]);
+        if (ck < 0x80 || ck > 0xbf) return 0;
+    }
+    return len;
+}
+
 bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xbf;
-        if (c >= 0xc2 && c <= 0xdf) {
-            len = 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            len = 3;
-            if (c == 0xe0) lo = 0xa0;
-            if (c == 0xed) hi = 0x9f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            len = 4;
-            if (c == 0xf0) lo = 0x90;
-            if (c == 0xf4) hi = 0x8f;
-        } else {
-            return false;
-        }
-        if (s.size() - i < len) return false;
-        const auto c1 = static_cast<unsigned char>(s[i + 1]);
-        if (c1 < lo || c1 > hi) return false;
-        for (std::size_t k = 2; k < len; ++k) {
-            const auto ck = static_cast<unsigned char>(s[i + k]);
-            if (ck < 0x80 || ck > 0xbf) return false;
-        }
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = utf8_length(s.substr(i));
+        if (len == 0) return false;
         i += len;
     }
     return true;
@@ -236,25 +236,92 @@ std::string place(std::string_view text, std::size_t byte) {
     return "byte " + std::to_string(byte) + " (line " + std::to_string(line) + ")";
 }
 
-// Refuses nesting past max_depth before the JSON reader sees the text, and copies it into
-// `patched` with each number that overflows a double rewritten as a finite one of the same
-// length and sign, still out of float range (byte positions stay true). `patched` stays empty
-// when nothing needed rewriting.
-std::optional<std::string> prescan(std::string_view text, std::string& patched) {
-    int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+// The value of the four hex digits at `at`, if there are four.
+std::optional<std::uint32_t> hex4(std::string_view text, std::size_t at) {
+    if (at > text.size() || text.size() - at < 4) return std::nullopt;
+    std::uint32_t v = 0;
+    for (std::size_t k = at; k < at + 4; ++k) {
+        const int d = hex_value(text[k]);
+        if (d < 0) return std::nullopt;
+        v = v << 4 | static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+
+// A JSON string whose text is not UTF-8: its place among the file's strings (keys included,
+// in the order they appear) and its content as written.
+struct BadString {
+    std::size_t ordinal = 0;
+    std::size_t begin = 0, size = 0;
+};
+
+// Scans the string whose opening quote is at `open` and returns the position of its closing
+// quote (text.size() when there is none). The JSON reader refuses a whole document over one
+// string that is not UTF-8 (a stray byte, an escaped surrogate without its pair), while such a
+// key or value should cost only its entry: those bytes are blanked in `patched` (same length,
+// so byte positions stay true) and `bad` is set. Other faults are left for the reader.
+std::size_t scan_string(std::string_view text, std::size_t open, std::string& patched, bool& bad) {
+    auto blank = [&](std::size_t at, std::size_t n) {
+        if (patched.empty()) patched.assign(text);
+        patched.replace(at, n, n, ' ');
+        bad = true;
+    };
+    std::size_t i = open + 1;
+    while (i < text.size()) {
         const char c = text[i];
-        if (in_string) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                in_string = false;
+        if (c == '"') return i;
+        if (c == '\\') {
+            if (i + 1 < text.size() && text[i + 1] == 'u') {
+                const auto unit = hex4(text, i + 2);
+                if (unit && *unit >= 0xd800 && *unit <= 0xdbff) {
+                    const bool escape_next = text.substr(i + 6, 2) == "\\u";
+                    const auto low = escape_next ? hex4(text, i + 8) : std::nullopt;
+                    if (low && *low >= 0xdc00 && *low <= 0xdfff) {
+                        i += 12;
+                        continue;
+                    }
+                    blank(i, 6);
+                } else if (unit && *unit >= 0xdc00 && *unit <= 0xdfff) {
+                    blank(i, 6);
+                }
+                i += unit ? 6 : 2;
+                continue;
             }
+            i += 2;
             continue;
         }
+        if (static_cast<unsigned char>(c) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8_length(text.substr(i));
+        if (len == 0) {
+            blank(i, 1);
+            ++i;
+        } else {
+            i += len;
+        }
+    }
+    return i;
+}
+
+// Refuses nesting past max_depth before the JSON reader sees the text, and copies it into
+// `patched` with each number that overflows a double rewritten as a finite one of the same
+// length and sign, still out of float range, and with strings that are not UTF-8 made readable
+// (listed in `bad`). Byte positions stay true. `patched` stays empty when nothing needed
+// rewriting.
+std::optional<std::string> prescan(std::string_view text, std::string& patched,
+                                   std::vector<BadString>& bad) {
+    int depth = 0;
+    std::size_t strings = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '"') {
-            in_string = true;
+            bool not_utf8 = false;
+            const std::size_t close = scan_string(text, i, patched, not_utf8);
+            if (not_utf8) bad.push_back({strings, i + 1, close - i - 1});
+            ++strings;
+            i = close;
         } else if (c == '[' || c == '{') {
             if (++depth > max_depth) {
                 return "nested deeper than " + std::to_string(max_depth) + " levels at " +
@@ -292,6 +359,12 @@ std::optional<PrefValue> parse_entry(const json& entry, std::optional<std::strin
         return std::nullopt;
     }
     if (plain != end) {
+        if (plain->is_binary()) {  // stands for a string that is not UTF-8 (see prescan)
+            const auto& written = plain->get_binary();
+            key = std::string(written.begin(), written.end());
+            why = "\"key\" is not valid UTF-8";
+            return std::nullopt;
+        }
         if (!plain->is_string()) {
             why = "\"key\" is not a string";
             return std::nullopt;
@@ -365,26 +438,13 @@ bool same_bits(const PrefValue& a, const PrefValue& b) {
 
 // --- files ------------------------------------------------------------------------------------
 
-// Empty on success, else what failed.
-std::string write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return "write: " + errno_text(errno);
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 // Writes `data` to `path` (created or truncated) and makes it durable.
 std::string write_durably(const fs::path& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) return "open " + path.filename().string() + ": " + errno_text(errno);
-    std::string err = write_all(fd, data);
-    if (err.empty() && ::fsync(fd) != 0) err = "fsync: " + errno_text(errno);
-    if (::close(fd) != 0 && err.empty()) err = "close: " + errno_text(errno);
+    OpenedFile file = open_regular(path, O_CREAT | O_TRUNC | O_WRONLY);
+    if (!file) return path.filename().string() + ": " + file.why;
+    std::string err = write_all(file.fd.get(), data);
+    if (err.empty() && ::fsync(file.fd.get()) != 0) err = "fsync: " + errno_text(errno);
+    if (file.fd.close() != 0 && err.empty()) err = "close: " + errno_text(errno);
     if (!err.empty()) err = path.filename().string() + ": " + err;
     return err;
 }
@@ -398,60 +458,9 @@ std::string fsync_dir(const fs::path& dir) {
     return err;
 }
 
-struct FileText {
-    enum class State { missing, unreadable, read } state = State::missing;
-    std::string text;
-    std::string error;
-};
-
-FileText read_file(const fs::path& path) {
-    FileText out;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (err != ENOENT) {
-            out.state = FileText::State::unreadable;
-            out.error = "cannot open: " + errno_text(err);
-        }
-        return out;
-    }
-    out.state = FileText::State::unreadable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        out.error = "cannot stat: " + errno_text(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        out.error = "not a regular file";
-    } else if (static_cast<std::uint64_t>(st.st_size) > max_file_size) {
-        out.error = "larger than 16 MiB";
-    } else {
-        // Read to the end rather than trusting st_size; stop one byte past the limit.
-        out.text.resize(static_cast<std::size_t>(st.st_size) + 1);
-        std::size_t got = 0;
-        for (;;) {
-            if (got == out.text.size()) {
-                if (got > max_file_size) break;
-                out.text.resize(std::min(got * 2 + 4096, max_file_size + 1));
-            }
-            const ssize_t n = ::read(fd, out.text.data() + got, out.text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                out.error = "cannot read: " + errno_text(errno);
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        out.text.resize(got);
-        if (out.error.empty() && got > max_file_size) out.error = "larger than 16 MiB";
-        if (out.error.empty()) out.state = FileText::State::read;
-    }
-    ::close(fd);
-    return out;
-}
-
 // Copies `from` to `to` durably, for file systems without hard links.
 std::string copy_durably(const fs::path& from, const fs::path& to) {
-    FileText src = read_file(from);
+    FileText src = read_regular_file(from, max_file_size);
     if (src.state != FileText::State::read) return from.filename().string() + ": " + src.error;
     return write_durably(to, src.text);
 }
@@ -505,7 +514,7 @@ struct LoadedFile {
 };
 
 LoadedFile load_file(const fs::path& path) {
-    FileText file = read_file(path);
+    FileText file = read_regular_file(path, max_file_size);
     LoadedFile out{file.state, std::nullopt, std::move(file.error)};
     if (file.state == FileText::State::read) out.prefs = parse_prefs(file.text, &out.error);
     return out;
@@ -522,12 +531,33 @@ std::optional<PrefParseResult> parse_prefs(std::string_view text, std::string* e
     };
     if (text.size() > max_file_size) return fail("larger than 16 MiB");
     std::string patched;
-    if (auto why = prescan(text, patched)) return fail(std::move(*why));
+    std::vector<BadString> bad;
+    if (auto why = prescan(text, patched, bad)) return fail(std::move(*why));
     const std::string_view input = patched.empty() ? text : std::string_view(patched);
+
+    // A string value that is not UTF-8 comes out of the reader as a binary value holding the
+    // text as written: no string can be taken for it (see parse_entry).
+    std::size_t strings = 0, next_bad = 0;
+    const json::parser_callback_t mark_bad = [&](int, json::parse_event_t event, json& parsed) {
+        if (event != json::parse_event_t::key &&
+            !(event == json::parse_event_t::value && parsed.is_string())) {
+            return true;
+        }
+        if (next_bad < bad.size() && bad[next_bad].ordinal == strings) {
+            const BadString& b = bad[next_bad++];
+            if (event == json::parse_event_t::value) {
+                const auto* from = reinterpret_cast<const std::uint8_t*>(text.data() + b.begin);
+                parsed = json::binary(std::vector<std::uint8_t>(from, from + b.size));
+            }
+        }
+        ++strings;
+        return true;
+    };
 
     json doc;
     try {
-        doc = json::parse(input.begin(), input.end());
+        doc = bad.empty() ? json::parse(input.begin(), input.end())
+                          : json::parse(input.begin(), input.end(), mark_bad);
     } catch (const json::parse_error& e) {
         return fail("syntax error at " + place(text, e.byte));
     } catch (const json::exception& e) {
@@ -759,11 +789,21 @@ void PrefsStore::load() {
     };
     using State = FileText::State;
     const fs::path bak = with_suffix(file_, ".bak");
+    // A file the game may not read is no sign of damage: it stays as it is, and nothing is
+    // saved over it (or beside it, as its last good copy) in this run.
+    const std::string not_saving =
+        "left as it is; playing with defaults, and progress will not be saved until the game "
+        "can read it";
 
     LoadedFile main = load_file(file_);
     if (main.prefs) {
         values_ = std::move(main.prefs->values);
         report_skips(file_, *main.prefs);
+        return;
+    }
+    if (main.state == State::denied) {
+        read_only_ = true;
+        log_.error("[prefs] " + file_.string() + ": " + main.error + "; " + not_saving);
         return;
     }
     if (main.state == State::missing) {
@@ -774,6 +814,12 @@ void PrefsStore::load() {
             values_ = std::move(last.prefs->values);
             log_.info("[prefs] " + file_.string() + ": missing; restored the last good copy");
             report_skips(bak, *last.prefs);
+            return;
+        }
+        if (last.state == State::denied) {
+            read_only_ = true;
+            log_.error("[prefs] " + file_.string() + ": missing, and the last good copy " +
+                       bak.string() + ": " + last.error + "; " + not_saving);
             return;
         }
         log_.error("[prefs] " + bak.string() + ": unreadable (" + last.error + "); " +
@@ -789,6 +835,9 @@ void PrefsStore::load() {
         line += "; restored the last good copy";
     } else if (last.state == State::missing) {
         line += "; no last good copy, starting from defaults";
+    } else if (last.state == State::denied) {
+        read_only_ = true;
+        line += "; the last good copy " + bak.string() + ": " + last.error + ", " + not_saving;
     } else {
         line += "; the last good copy is unreadable too (" + last.error + "), " +
                 keep_aside(bak) + "; starting from defaults";
@@ -840,6 +889,10 @@ void PrefsStore::tick(double real_now) {
 }
 
 void PrefsStore::flush() {
+    if (read_only_) {
+        dirty_ = false;  // said once, at the start
+        return;
+    }
     if (writer_->retry.exchange(false)) dirty_ = true;
     if (!dirty_) return;
     writer_->submit(serialize_prefs(values_));
@@ -860,27 +913,32 @@ std::uint64_t PrefsStore::writes_done() const { return writer_->done.load(); }
 
 // --- data directory ---------------------------------------------------------------------------
 
-std::optional<DataDirLock> DataDirLock::acquire(const fs::path& dir, std::string* why) {
-    auto fail = [why](std::string reason) -> std::optional<DataDirLock> {
+std::optional<DataDirLock> DataDirLock::acquire(const fs::path& dir, std::string* why,
+                                                Failure* failure) {
+    auto fail = [why, failure](Failure kind, std::string reason) -> std::optional<DataDirLock> {
+        if (failure) *failure = kind;
         if (why) *why = std::move(reason);
         return std::nullopt;
     };
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return fail("cannot create data directory " + dir.string() + ": " + ec.message());
+    if (ec) {
+        return fail(Failure::unusable,
+                    "cannot create data directory " + dir.string() + ": " + ec.message());
+    }
     const fs::path path = dir / "snowhaul.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("cannot open " + path.string() + ": " + errno_text(errno));
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    OpenedFile lock = open_regular(path, O_RDWR | O_CREAT);
+    if (!lock) return fail(Failure::unusable, "cannot use " + path.string() + ": " + lock.why);
+    while (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err == EINTR) continue;
-        ::close(fd);
         if (err == EWOULDBLOCK) {
-            return fail("another Snowhaul is already running with data directory " + dir.string());
+            return fail(Failure::held,
+                        "another Snowhaul is already running with data directory " + dir.string());
         }
-        return fail("cannot lock " + path.string() + ": " + errno_text(err));
+        return fail(Failure::unusable, "cannot lock " + path.string() + ": " + errno_text(err));
     }
-    return DataDirLock(fd);
+    return DataDirLock(lock.fd.release());
 }
 
 DataDirLock::DataDirLock(DataDirLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -6,7 +6,8 @@
 // stalls a frame; snapshots are written in the order they were taken, so an older snapshot
 // never overwrites a newer one. Before each replace the previous file is kept beside it as the
 // last good copy ("<file>.bak"). A file that cannot be read is moved aside under a new name,
-// never deleted; the store then falls back to the last good copy, else to defaults.
+// never deleted; the store then falls back to the last good copy, else to defaults. A file the
+// game may not read (permissions) is left where it is, and nothing is saved in that run.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,9 @@ private:
     Log& log_;
     std::map<std::string, PrefValue, std::less<>> values_;
     bool dirty_ = false;
+    // The file (or its last good copy) could not be read for lack of permission: nothing is
+    // written over it in this run.
+    bool read_only_ = false;
     double last_flush_ = -1e300;
     std::unique_ptr<Writer> writer_;
 };
@@ -88,8 +92,14 @@ private:
 // lifetime of this object.
 class DataDirLock {
 public:
-    // Returns nullopt (and a reason) when another process holds the lock or it cannot be made.
-    static std::optional<DataDirLock> acquire(const std::filesystem::path& dir, std::string* why);
+    enum class Failure {
+        held,      // another game holds the lock
+        unusable,  // the directory or its lock file cannot be used
+    };
+    // Returns nullopt, a reason and which failure it was when another process holds the lock or
+    // it cannot be made.
+    static std::optional<DataDirLock> acquire(const std::filesystem::path& dir, std::string* why,
+                                              Failure* failure = nullptr);
     DataDirLock(DataDirLock&& other) noexcept;
     DataDirLock& operator=(DataDirLock&& other) noexcept;
     DataDirLock(const DataDirLock&) = delete;

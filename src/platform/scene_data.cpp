@@ -1,15 +1,14 @@
 #include "platform/scene_data.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/component.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/schema.h"
 
@@ -482,12 +481,12 @@ std::shared_ptr<const SceneData> parse_scene(std::string_view text, std::string_
 
 std::shared_ptr<const SceneData> load_scene_file(const std::filesystem::path& path,
                                                  const ComponentTypes& types) {
-    std::string file = path.filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(file + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse_scene(ss.str(), file, types);
+    // A pipe or a device in a scene's place must not hang the load.
+    constexpr std::size_t max_size = std::size_t{64} << 20;
+    const FileText file = read_regular_file(path, max_size);
+    const std::string name = path.filename().string();
+    if (file.state != FileText::State::read) throw SceneError(name + ": " + file.error);
+    return parse_scene(file.text, name, types);
 }
 
 }  // namespace snow

@@ -138,6 +138,59 @@ TEST(ConsentService, ABadDecisionFileIsNamedAndKeptAside) {
     }
 }
 
+TEST(ConsentService, AFieldOfTheWrongTypeIsAnUnreadableDecision) {
+    const char* not_consent = "not a consent file";
+    const char* bad_decision = "\"decision\" is neither \"accept\" nor \"refuse\"";
+    struct Case {
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"({"format": 5, "decision": "accept"})", not_consent},
+        {R"({"format": null, "decision": "accept"})", not_consent},
+        {R"({"format": ["snowhaul-consent"], "decision": "accept"})", not_consent},
+        {R"({"format": {"snowhaul-consent": 1}, "decision": "accept"})", not_consent},
+        {R"({"format": true})", not_consent},
+        {"null", not_consent},
+        {R"(["snowhaul-consent", "accept"])", not_consent},
+        {R"("snowhaul-consent")", not_consent},
+        {"5", not_consent},
+        {R"({"format": "snowhaul-consent", "decision": 1})", bad_decision},
+        {R"({"format": "snowhaul-consent", "decision": true})", bad_decision},
+        {R"({"format": "snowhaul-consent", "decision": null})", bad_decision},
+        {R"({"format": "snowhaul-consent", "decision": ["accept"]})", bad_decision},
+        {R"({"format": "snowhaul-consent", "decision": {"accept": true}})", bad_decision},
+        {R"({"format": "snowhaul-consent", "version": "1", "decision": "accept"})",
+         "\"version\" is not an integer"},
+        {R"({"format": "snowhaul-consent", "version": [1], "decision": "accept"})",
+         "\"version\" is not an integer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Service s;
+        const auto file = s.dir.path() / "consent.json";
+        std::ofstream(file) << c.text;
+        s.reopen(Region::eea);
+        EXPECT_FALSE(s.consent->decision());
+        EXPECT_TRUE(s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"))
+            << (s.log.lines().empty() ? "" : s.log.lines()[0].text);
+        EXPECT_EQ(s.log.lines().size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(s.flow());
+        EXPECT_TRUE(s.consent->form_open()) << "the player is asked again";
+    }
+    // The file as the game writes it, and as earlier versions without "version" wrote it.
+    for (const char* text : {R"({"format": "snowhaul-consent", "version": 1, "decision": "refuse"})",
+                             R"({"format": "snowhaul-consent", "decision": "refuse"})"}) {
+        SCOPED_TRACE(text);
+        Service s;
+        std::ofstream(s.dir.path() / "consent.json") << text;
+        s.reopen(Region::eea);
+        EXPECT_EQ(s.consent->decision(), false);
+        EXPECT_TRUE(s.log.lines().empty());
+    }
+}
+
 TEST(AnalyticsSink, ChecksOnAWorkerThreadAndAppendsEvents) {
     test::TempDir dir;
     std::atomic<double> clock{12.5};

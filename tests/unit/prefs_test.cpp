@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "temp_dir.h"
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -192,10 +194,12 @@ TEST(PrefsParse, RefusesTextThatIsNotAPrefsFile) {
         {"{", "syntax error at byte"},
         {R"({"format":"snowhaul-prefs","version":1,"entries":[]} x)", "syntax error at byte 54"},
         {"{\"format\":\"snowhaul-prefs\",\n\"version\":1,\n\"entries\":[},", "line 3"},
-        {R"({"format":"snowhaul-prefs","version":1,"entries":[{"key":"\ud800","int":1}]})",
-         "syntax error"},
-        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\",\"int\":1}]}",
-         "syntax error"},
+        // Text that is not UTF-8 costs its entry (below), but it does not excuse a syntax error.
+        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\x01\",\"int\":1}]}",
+         "syntax error at byte 60"},
+        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\",\"int\":1},]}",
+         "syntax error at byte 71"},
+        {"{\"format\":\"snowhaul-prefs\xff\",\"version\":1,\"entries\":[]}", "format"},
         {R"({"format":"snowhaul-prefs","version":1,"entries":[{"key":"a","float":NaN}]})",
          "syntax error"},
         {"[]", "top level"},
@@ -268,6 +272,15 @@ TEST(PrefsParse, ABadEntryCostsOnlyItself) {
         {R"(["key","bad"])", "not an object"},
         {R"({"key":"before","int":99})", "duplicate"},
         {R"({"key_hex":"6265666f7265","int":99})", "duplicate"},  // "before" spelled in hex
+        // Text that is not UTF-8, in the key or in a value.
+        {"{\"key\":\"\xff\",\"int\":1}", "\"key\" is not valid UTF-8"},
+        {"{\"key\":\"over\xc0\xaflong\",\"int\":1}", "\"key\" is not valid UTF-8"},
+        {"{\"key\":\"cut \xe2\x82\",\"int\":1}", "\"key\" is not valid UTF-8"},
+        {R"({"key":"\ud800","int":1})", "\"key\" is not valid UTF-8"},
+        {R"({"key":"\udc00","int":1})", "\"key\" is not valid UTF-8"},
+        {R"({"key":"\ud800\u0041","int":1})", "\"key\" is not valid UTF-8"},
+        {"{\"key_hex\":\"\xff\xfe\",\"int\":1}", "hex digit pairs"},
+        {"{\"key\":\"bad\",\"bits\":\"3f4c\xff" "cd\"}", "8 hex digits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -305,6 +318,8 @@ TEST(PrefsParse, AcceptsHandEditedEntries) {
         {R"({"key":"k","int":5,"note":"volume"})", 5},  // unknown members are ignored
         {R"({"key_hex":"6B","int":6})", 6},
         {R"({"key":"\u006b","int":7})", 7},
+        {R"({"key":"k","int":8,"note":"\ud83d\ude9a"})", 8},  // a surrogate pair is fine
+        {"{\"key\":\"k\",\"int\":9,\"note\":\"\xff\"}", 9},  // an unknown member, ignored
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -439,6 +454,23 @@ TEST(PrefsRecovery, SkippedEntriesAreLoggedOnceAndTheRestIsKept) {
     EXPECT_TRUE(fs::exists(dir / "prefs.json"));  // a readable file stays where it is
 }
 
+TEST(PrefsRecovery, AKeyThatIsNotUtf8CostsOnlyItsEntry) {
+    TempDir dir;
+    const std::string text =
+        prefs_file("{\"key\":\"coins\",\"int\":300},{\"key\":\"l\xff\",\"int\":1},"
+                   "{\"key\":\"Music\",\"float\":0.5}");
+    write_text(dir / "prefs.json", text);
+    Log log;
+    PrefsStore store(dir.path(), log);
+    EXPECT_EQ(store.get_int("coins"), 300);
+    EXPECT_EQ(store.get_float("Music"), 0.5f);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text, "[prefs] " + (dir / "prefs.json").string() +
+                                       ": skipped 1 entry (first: entry 2 (\"key_hex\":\"6cff\"): "
+                                       "\"key\" is not valid UTF-8)");
+    EXPECT_EQ(read_text(dir / "prefs.json"), text);  // a readable file stays where it is
+}
+
 // --- writing ----------------------------------------------------------------------------------
 
 TEST(PrefsWrite, TickHandsOverOnlyAfterTheInterval) {
@@ -541,6 +573,83 @@ TEST(DataDir, OneLockPerDirectory) {
 
     moved.reset();
     EXPECT_TRUE(DataDirLock::acquire(data, &why)) << why;
+}
+
+TEST(DataDir, ADirectoryThatCannotBeUsedIsToldFromOneInUse) {
+    using Failure = DataDirLock::Failure;
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path& tmp)> make;  // returns the data directory
+        Failure failure;
+        std::string why;  // part of the reason
+    };
+    std::optional<DataDirLock> held;
+    const std::vector<Case> cases = {
+        {"held by another game",
+         [&](const fs::path& tmp) {
+             held = DataDirLock::acquire(tmp / "data", nullptr);
+             return tmp / "data";
+         },
+         Failure::held, "another Snowhaul is already running"},
+        {"a file in its place",
+         [](const fs::path& tmp) {
+             write_text(tmp / "data", "x");
+             return tmp / "data";
+         },
+         Failure::unusable, "cannot create data directory"},
+        {"below a file",
+         [](const fs::path& tmp) {
+             write_text(tmp / "file", "x");
+             return tmp / "file" / "data";
+         },
+         Failure::unusable, "cannot create data directory"},
+        {"a device", [](const fs::path&) { return fs::path("/dev/null"); }, Failure::unusable,
+         "cannot create data directory /dev/null"},
+        {"a directory as the lock file",
+         [](const fs::path& tmp) {
+             fs::create_directories(tmp / "data" / "snowhaul.lock");
+             return tmp / "data";
+         },
+         Failure::unusable, "snowhaul.lock: not a regular file"},
+        {"a pipe as the lock file",
+         [](const fs::path& tmp) {
+             fs::create_directories(tmp / "data");
+             ::mkfifo((tmp / "data" / "snowhaul.lock").c_str(), 0644);
+             return tmp / "data";
+         },
+         Failure::unusable, "snowhaul.lock: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path data = c.make(dir.path());
+        std::string why;
+        Failure failure = c.failure == Failure::held ? Failure::unusable : Failure::held;
+        EXPECT_FALSE(DataDirLock::acquire(data, &why, &failure));
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        held.reset();
+    }
+}
+
+TEST(DataDir, AReadOnlyDirectoryWithoutALockCannotBeUsed) {
+    TempDir dir;
+    fs::create_directories(dir / "data");
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod((dir / "data").c_str(), 0555);
+    const int code = test::in_child(
+        [&] {
+            std::string why;
+            DataDirLock::Failure failure = DataDirLock::Failure::held;
+            if (DataDirLock::acquire(dir / "data", &why, &failure)) return 1;
+            if (failure != DataDirLock::Failure::unusable) return 2;
+            if (why.find("Permission denied") == std::string::npos) return 3;
+            return 0;
+        },
+        /*as_ordinary_user=*/true);
+    ::chmod((dir / "data").c_str(), 0755);
+    if (code == test::cannot_drop_root) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(code, 0);
 }
 
 TEST(DataDir, DefaultFollowsXdgDataHome) {

@@ -1,9 +1,13 @@
 // The analytics service the game runs against: the dependency check completes on a worker
 // thread (available when the data directory can be written, or a status set for tests), and
-// events are appended to analytics.jsonl in the data directory ({"time", "session", "event"}).
+// events are appended to analytics.jsonl in the data directory ({"time", "session", "event"}),
+// one whole line each: a write the disk cuts short is taken back, and a line torn by a crash is
+// cut off at the next start.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -20,6 +24,11 @@ class Trace;
 }
 
 namespace snow::sandbox {
+
+// Cuts off what follows the last newline of the file open (for reading and writing) at `fd`:
+// a line an earlier run could not finish. Returns the number of bytes cut, or -1 with errno
+// set. Reads backwards from the end, `block` bytes at a time.
+std::int64_t cut_torn_tail(int fd, std::size_t block = 4096);
 
 class AnalyticsSink final : public analytics::AnalyticsSdk {
 public:
@@ -50,6 +59,7 @@ private:
     std::atomic<bool> app_made_{false};
     Log* log_ = nullptr;
     bool failure_logged_ = false;  // under mutex_
+    bool checked_ = false;         // under mutex_: the last line was looked at
     std::mutex mutex_;  // the file, the forced status and the workers
     std::optional<analytics::DependencyStatus> forced_;
     std::vector<std::thread> workers_;

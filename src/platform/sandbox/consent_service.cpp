@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/trace.h"
 
@@ -16,6 +15,10 @@ namespace snow::sandbox {
 
 using consent::FormError;
 using consent::Status;
+
+namespace {
+constexpr std::size_t max_file_size = 4096;
+}  // namespace
 
 class ConsentService::Form final : public consent::ConsentForm {
 public:
@@ -146,41 +149,54 @@ void ConsentService::fail_next_form() {
 
 // ---------------------------------------------------------------- the stored decision
 
+std::optional<bool> parse_consent_decision(std::string_view text, std::string* why) {
+    auto fail = [why](const char* reason) -> std::optional<bool> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    // Every member is tested for its type before it is read: the file comes from outside.
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) return fail("not JSON");
+    const auto format = j.is_object() ? j.find("format") : j.end();
+    if (!j.is_object() || format == j.end() || !format->is_string() || *format != "snowhaul-consent")
+        return fail("not a consent file");
+    // Written since the first version; files without it are older and read the same.
+    if (const auto version = j.find("version"); version != j.end() && !version->is_number_integer())
+        return fail("\"version\" is not an integer");
+    const auto decision = j.find("decision");
+    if (decision == j.end() || !decision->is_string() ||
+        (*decision != "accept" && *decision != "refuse"))
+        return fail("\"decision\" is neither \"accept\" nor \"refuse\"");
+    return *decision == "accept";
+}
+
+std::string consent_decision_text(bool accept) {
+    return std::string(R"({"format": "snowhaul-consent", "version": 1, "decision": ")") +
+           (accept ? "accept" : "refuse") + "\"}\n";
+}
+
 void ConsentService::load_decision() {
-    std::error_code ec;
-    const auto st = std::filesystem::status(file_, ec);
-    if (ec || st.type() == std::filesystem::file_type::not_found) return;  // no decision yet
-    // Only a small regular file is read: anything else (a device, a pipe) could hang or
-    // flood the start-up.
-    constexpr std::uintmax_t limit = 4096;
-    std::string why;
-    std::optional<bool> d;
-    if (st.type() != std::filesystem::file_type::regular) {
-        why = "not a regular file";
-    } else if (std::filesystem::file_size(file_, ec) > limit || ec) {
-        why = "larger than 4096 bytes";
-    } else {
-        std::ifstream in(file_, std::ios::binary);
-        std::string text(limit, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(limit));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        auto j = nlohmann::json::parse(text, nullptr, false);
-        if (j.is_discarded()) {
-            why = "not JSON";
-        } else if (!j.is_object() || j.value("format", "") != "snowhaul-consent") {
-            why = "not a consent file";
-        } else if (!j.contains("decision") || !j["decision"].is_string() ||
-                   (j["decision"] != "accept" && j["decision"] != "refuse")) {
-            why = "\"decision\" is neither \"accept\" nor \"refuse\"";
-        } else {
-            d = j["decision"] == "accept";
-        }
-    }
-    if (d) {
-        decision_ = d;
+    // Only a small regular file is read, without blocking: anything else (a device, a pipe)
+    // could hang or flood the start-up.
+    const FileText file = read_regular_file(file_, max_file_size);
+    if (file.state == FileText::State::missing) return;  // no decision yet
+    if (file.state == FileText::State::denied) {
+        // Not damage: the file stays, and an answer given in this run is not stored over it.
+        denied_ = true;
+        log_.error("[consent] " + file_.string() + ": " + file.error +
+                   "; left as it is; the player will be asked, and the answer will not be stored "
+                   "until the game can read it");
         return;
     }
+    std::string why = file.error;
+    if (file.state == FileText::State::read) {
+        if (const auto d = parse_consent_decision(file.text, &why)) {
+            decision_ = d;
+            return;
+        }
+    }
     // Unreadable: no decision, and the file is kept under a new name for a look later.
+    std::error_code ec;
     std::filesystem::path aside;
     for (int n = 1;; ++n) {
         aside = file_;
@@ -195,26 +211,28 @@ void ConsentService::load_decision() {
 }
 
 void ConsentService::store_decision() {
+    if (denied_) return;  // said at the start
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    std::string text = std::string(R"({"format": "snowhaul-consent", "version": 1, "decision": ")") +
-                       (*decision_ ? "accept" : "refuse") + "\"}\n";
+    const std::string text = consent_decision_text(*decision_);
     auto tmp = file_;
     tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    if (ok) ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (ok) ok = ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (ok) ok = std::rename(tmp.c_str(), file_.c_str()) == 0;
-    if (ok) {
+    OpenedFile out = open_regular(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+    std::string why = out ? write_all(out.fd.get(), text) : tmp.filename().string() + ": " + out.why;
+    if (why.empty() && ::fsync(out.fd.get()) != 0) why = "fsync: " + errno_text(errno);
+    if (out && out.fd.close() != 0 && why.empty()) why = "close: " + errno_text(errno);
+    if (why.empty() && std::rename(tmp.c_str(), file_.c_str()) != 0)
+        why = "rename: " + errno_text(errno);
+    if (why.empty()) {
         int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
         }
+        return;
     }
-    if (!ok) log_.error("[consent] could not store the decision in " + file_.filename().string());
+    log_.error("[consent] could not store the decision in " + file_.filename().string() + " (" +
+               why + ")");
 }
 
 }  // namespace snow::sandbox

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/consent_sdk.h"
 
@@ -16,6 +18,12 @@ class Trace;
 }  // namespace snow
 
 namespace snow::sandbox {
+
+// Reads the text of consent.json: the decision (true: consent given), or nullopt and why the
+// text is not a decision.
+std::optional<bool> parse_consent_decision(std::string_view text, std::string* why);
+// The text of consent.json as the game writes it for a decision.
+std::string consent_decision_text(bool accept);
 
 class ConsentService final : public consent::ConsentSdk {
 public:
@@ -57,6 +65,8 @@ private:
     consent::Done open_form_;
     bool fail_update_ = false;
     bool fail_form_ = false;
+    // consent.json could not be read for lack of permission: never written over in this run.
+    bool denied_ = false;
 };
 
 }  // namespace snow::sandbox

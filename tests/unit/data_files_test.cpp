@@ -1,0 +1,435 @@
+// The files the game keeps in its data directory, and its own build.json and scenes, when
+// something else stands in their place: a pipe must not block the start-up, a full disk must
+// not tear analytics.jsonl.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/main_thread.h"
+#include "platform/prefs.h"
+#include "platform/sandbox/analytics_sink.h"
+#include "platform/sandbox/consent_service.h"
+#include "platform/scene_data.h"
+#include "platform/schema.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Runs `body`, which must not wait on the pipe at `fifo`. A body still waiting after 10 s is let
+// go (both ends of the pipe opened and closed from here, as often as it takes) so that the case
+// fails instead of hanging; returns whether it had to be.
+bool blocked_on(const fs::path& fifo, const std::function<void()>& body) {
+    auto done = std::async(std::launch::async, body);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+        done.get();
+        return false;
+    }
+    // A reader then sees the end of the file, a writer EPIPE (SIGPIPE ignored).
+    ::signal(SIGPIPE, SIG_IGN);
+    do {
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    } while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+    done.get();
+    return true;
+}
+
+// --- pipes ------------------------------------------------------------------------------------
+
+TEST(DataFiles, APipeInPlaceOfAFileIsRefusedWithoutBlocking) {
+    struct Case {
+        const char* file;  // made a pipe
+        // Does what the game does with the file; what it says goes to `log` or comes back.
+        std::function<std::string(const fs::path& dir, snow::Log& log)> use;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"prefs.json",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::PrefsStore store(dir, log);
+             return std::string();
+         },
+         "prefs.json: unreadable (not a regular file)"},
+        {"prefs.json.bak",  // read when prefs.json is missing
+         [](const fs::path& dir, snow::Log& log) {
+             snow::PrefsStore store(dir, log);
+             return std::string();
+         },
+         "prefs.json.bak: unreadable (not a regular file)"},
+        {"prefs.json.tmp",  // where a save is written first
+         [](const fs::path& dir, snow::Log& log) {
+             snow::PrefsStore store(dir, log);
+             store.set_int("coins", 300);
+             store.flush_and_wait();
+             return std::string();
+         },
+         "prefs.json: cannot save (prefs.json.tmp: not a regular file)"},
+        {"consent.json",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::sandbox::ConsentService consent(dir, snow::consent::Region::eea, log, nullptr);
+             return std::string();
+         },
+         "consent.json: not a regular file"},
+        {"consent.json.tmp",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::MainThreadQueue queue;
+             snow::sandbox::ConsentService consent(dir, snow::consent::Region::eea, log, nullptr);
+             consent.attach(queue);
+             consent.request_info_update({}, [](auto) {});
+             consent.load_and_show_form_if_required([](auto) {});
+             consent.answer(true);
+             queue.drain([](auto& job) { job(); });
+             return std::string();
+         },
+         "could not store the decision in consent.json (consent.json.tmp: not a regular file)"},
+        {"analytics.jsonl",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::sandbox::AnalyticsSink sink(dir, nullptr, [] { return 1.0; });
+             sink.set_log(&log);
+             sink.log_event("Game_Started");
+             return std::string();
+         },
+         "cannot append to"},
+        {"build.json",
+         [](const fs::path& dir, snow::Log&) {
+             try {
+                 snow::BuildSettings::load(dir / "build.json");
+             } catch (const std::exception& e) {
+                 return std::string(e.what());
+             }
+             return std::string("loaded");
+         },
+         "build.json: not a regular file"},
+        {"splash.json",
+         [](const fs::path& dir, snow::Log&) {
+             snow::ComponentTypes types;
+             try {
+                 snow::load_scene_file(dir / "splash.json", types);
+             } catch (const snow::SceneError& e) {
+                 return std::string(e.what());
+             }
+             return std::string("loaded");
+         },
+         "splash.json: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::TempDir dir;
+        const fs::path fifo = dir / c.file;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        snow::Log log;
+        std::string said;
+        EXPECT_FALSE(blocked_on(fifo, [&] { said = c.use(dir.path(), log); }))
+            << "waited on the pipe";
+        if (said.empty()) {
+            EXPECT_TRUE(log.contains(c.says)) << (log.lines().empty() ? "" : log.lines()[0].text);
+            EXPECT_EQ(log.error_count(), 1u);
+        } else {
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        }
+    }
+}
+
+// --- analytics.jsonl --------------------------------------------------------------------------
+
+// Every line ends in a newline and is one JSON object.
+::testing::AssertionResult whole_lines(const std::string& text) {
+    if (!text.empty() && text.back() != '\n')
+        return ::testing::AssertionFailure() << "torn last line in: " << text;
+    std::size_t pos = 0;
+    for (std::size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+        const std::string line = text.substr(pos, nl - pos);
+        if (!nlohmann::json::accept(line))
+            return ::testing::AssertionFailure() << "line does not parse: " << line;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::size_t count_lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(AnalyticsFile, AFullDiskLeavesOnlyWholeLines) {
+    const std::string earlier = R"({"time":1,"session":"0123456789abcdef","event":"Game_Started"})"
+                                "\n";
+    // Room left on the "disk" for the next event: nothing, one byte, half a line, all but the
+    // newline. The event's line is about 60 bytes.
+    for (const std::size_t room : {0, 1, 30, 59}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        test::TempDir dir;
+        const fs::path file = dir / "analytics.jsonl";
+        write_text(file, earlier);
+        // The file size limit stands in for the full disk: a write past it is cut short.
+        const int code = test::in_child([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{earlier.size() + room, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+            snow::Log log;
+            snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [] { return 2.0; });
+            sink.set_log(&log);
+            sink.log_event("Game_Started");
+            sink.log_event("Game_Started");  // a second one fails too and says nothing more
+            if (log.error_count() != 1 || !log.contains("events are lost")) return 3;
+            return 0;
+        });
+        ASSERT_EQ(code, 0);
+        const std::string after = read_text(file);
+        EXPECT_TRUE(whole_lines(after));
+        EXPECT_EQ(after, earlier);
+
+        // The next run, with room again, appends its event on a line of its own.
+        snow::Log log;
+        {
+            snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [] { return 3.0; });
+            sink.set_log(&log);
+            sink.log_event("Game_Started");
+        }
+        const std::string next = read_text(file);
+        EXPECT_TRUE(whole_lines(next));
+        EXPECT_EQ(count_lines(next), 2u);
+        EXPECT_EQ(log.error_count(), 0u);
+    }
+}
+
+TEST(AnalyticsFile, ATornLastLineIsCutBackAtStart) {
+    const std::string line = R"({"time":1,"session":"0123456789abcdef","event":"Game_Started"})"
+                             "\n";
+    const std::string many = [&] {
+        std::string s;
+        while (s.size() < 10000) s += line;
+        return s;
+    }();
+    struct Case {
+        const char* what;
+        std::string whole;  // the complete lines before the tear
+        std::string torn;   // what follows the last newline
+    };
+    const std::vector<Case> cases = {
+        {"half a line", line, line.substr(0, 30)},
+        {"all but the newline", line, line.substr(0, line.size() - 1)},
+        {"only a torn line", "", line.substr(0, 12)},
+        {"zeros after a crash", line, std::string(512, '\0')},
+        {"a long file", many, line.substr(0, 40)},
+        {"a torn line longer than a block", many, std::string(9000, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "analytics.jsonl";
+        write_text(file, c.whole + c.torn);
+        snow::Log log;
+        {
+            snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [] { return 2.0; });
+            sink.set_log(&log);
+            sink.log_event("Game_Started");
+            sink.log_event("Game_Started");
+        }
+        const std::string after = read_text(file);
+        EXPECT_TRUE(whole_lines(after));
+        EXPECT_EQ(after.substr(0, c.whole.size()), c.whole);
+        EXPECT_EQ(count_lines(after), count_lines(c.whole) + 2);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("analytics.jsonl: cut back a torn last line (" +
+                                 std::to_string(c.torn.size()) + " bytes)"));
+    }
+    // A file of whole lines is left as it is, without a word.
+    test::TempDir dir;
+    write_text(dir / "analytics.jsonl", line);
+    snow::Log log;
+    {
+        snow::sandbox::AnalyticsSink sink(dir.path(), nullptr, [] { return 2.0; });
+        sink.set_log(&log);
+        sink.log_event("Game_Started");
+    }
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(count_lines(read_text(dir / "analytics.jsonl")), 2u);
+}
+
+
+// --- files the game may not read --------------------------------------------------------------
+
+namespace denied {
+// The file name whose opens fail with EACCES while a case runs.
+std::string name;
+int fault(const fs::path& path, int) { return path.filename() == name ? EACCES : 0; }
+
+// Installs the fault for one name for the lifetime of the object.
+struct Deny {
+    explicit Deny(std::string file) {
+        name = std::move(file);
+        snow::set_open_fault(&fault);
+    }
+    ~Deny() {
+        snow::set_open_fault(nullptr);
+        name.clear();
+    }
+};
+}  // namespace denied
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const std::string coins_300 =
+    R"({"format":"snowhaul-prefs","version":1,"entries":[{"key":"coins","int":300}]})";
+const std::string consent_given = R"({"format": "snowhaul-consent", "version": 1, "decision": "accept"})";
+
+TEST(UnreadableFiles, APrefsFileTheGameMayNotReadIsLeftAloneAndNotSavedOver) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // written before the start
+        const char* denied;
+        std::vector<std::string> after;  // the directory's files after the run
+        std::int32_t coins_later;         // once the file can be read again
+    };
+    const std::vector<Case> cases = {
+        {"prefs.json", {{"prefs.json", coins_300}}, "prefs.json", {"prefs.json"}, 300},
+        {"the last good copy, with prefs.json missing",
+         {{"prefs.json.bak", coins_300}},
+         "prefs.json.bak",
+         {"prefs.json.bak"},
+         300},
+        // The unreadable prefs.json is set aside as always; the copy behind it is not touched.
+        {"the last good copy, with prefs.json broken",
+         {{"prefs.json", "{"}, {"prefs.json.bak", coins_300}},
+         "prefs.json.bak",
+         {"prefs.json.bak", "prefs.json.corrupt-"},
+         300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        for (const auto& [name, text] : c.files) write_text(dir / name, text);
+        snow::Log log;
+        {
+            denied::Deny deny(c.denied);
+            snow::PrefsStore store(dir.path(), log);
+            EXPECT_EQ(store.get_int("coins"), 0) << "defaults";
+            store.set_int("coins", 5);
+            store.flush_and_wait();
+            store.set_int("coins", 6);  // and once more at the end of the run
+        }
+        ASSERT_EQ(log.lines().size(), 1u);
+        const std::string line = log.lines()[0].text;
+        EXPECT_NE(line.find(std::string(c.denied) + ": cannot open: Permission denied"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find("left as it is"), std::string::npos) << line;
+        EXPECT_NE(line.find("progress will not be saved"), std::string::npos) << line;
+        // Nothing written, moved or made beside it.
+        std::vector<std::string> after = names_in(dir.path());
+        for (auto& name : after)
+            if (name.starts_with("prefs.json.corrupt-")) name = "prefs.json.corrupt-";
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(read_text(dir / c.denied), coins_300);
+
+        // A later start that can read it finds the player's progress.
+        snow::Log later;
+        snow::PrefsStore store(dir.path(), later);
+        EXPECT_EQ(store.get_int("coins"), c.coins_later);
+    }
+}
+
+TEST(UnreadableFiles, AConsentFileTheGameMayNotReadIsLeftAloneAndNotSavedOver) {
+    test::TempDir dir;
+    write_text(dir / "consent.json", consent_given);
+    snow::Log log;
+    {
+        denied::Deny deny("consent.json");
+        snow::MainThreadQueue queue;
+        snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::eea, log, nullptr);
+        consent.attach(queue);
+        EXPECT_FALSE(consent.decision());
+        // Played with no decision: asked, and the answer holds for this run only.
+        consent.request_info_update({}, [](auto) {});
+        queue.drain([](auto& job) { job(); });
+        consent.load_and_show_form_if_required([](auto) {});
+        ASSERT_TRUE(consent.form_open());
+        consent.answer(false);
+        queue.drain([](auto& job) { job(); });
+        EXPECT_EQ(consent.decision(), false);
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string line = log.lines()[0].text;
+    EXPECT_NE(line.find("consent.json: cannot open: Permission denied; left as it is"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("the answer will not be stored"), std::string::npos) << line;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"consent.json"});
+    EXPECT_EQ(read_text(dir / "consent.json"), consent_given);
+
+    snow::Log later;
+    snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::eea, later, nullptr);
+    EXPECT_EQ(consent.decision(), true);
+}
+
+// The same with real permissions: chmod 000 as an ordinary user (root runs the game's part as
+// nobody, since permission bits do not stop root).
+TEST(UnreadableFiles, Chmod000IsNotCorruption) {
+    test::TempDir dir;
+    write_text(dir / "prefs.json", coins_300);
+    write_text(dir / "consent.json", consent_given);
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod((dir / "prefs.json").c_str(), 0);
+    ::chmod((dir / "consent.json").c_str(), 0);
+    const int code = test::in_child(
+        [&] {
+            snow::Log log;
+            {
+                snow::PrefsStore store(dir.path(), log);
+                if (store.get_int("coins") != 0) return 1;
+                store.set_int("coins", 5);
+            }
+            snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::eea, log,
+                                                  nullptr);
+            if (consent.decision()) return 2;
+            if (log.lines().size() != 2) return 3;
+            for (const auto& l : log.lines())
+                if (l.text.find("Permission denied") == std::string::npos) return 4;
+            return 0;
+        },
+        /*as_ordinary_user=*/true);
+    ::chmod((dir / "prefs.json").c_str(), 0644);
+    ::chmod((dir / "consent.json").c_str(), 0644);
+    if (code == test::cannot_drop_root) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"consent.json", "prefs.json"}));
+    EXPECT_EQ(read_text(dir / "prefs.json"), coins_300);
+    EXPECT_EQ(read_text(dir / "consent.json"), consent_given);
+}
+
+}  // namespace
