@@ -14,11 +14,13 @@
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
-#include "platform/builtin_types.h"
 #include "platform/core/schema.h"
+#include "platform/physics/physics_types.h"
+#include "platform/scene/scene_types.h"
 
 void register_all_types(snow::ComponentTypes& types) {
-    snow::register_platform_types(types);
+    snow::register_scene_types(types);
+    snow::register_physics_types(types);
     types.add<startscen>();
     types.add<LevelLock>();
     types.add<mainscen7>();

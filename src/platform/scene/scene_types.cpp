@@ -1,0 +1,21 @@
+#include "platform/scene/scene_types.h"
+
+#include "platform/core/schema.h"
+#include "platform/scene/animation.h"
+#include "platform/scene/audio.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/ui.h"
+
+namespace snow {
+
+void register_scene_types(ComponentTypes& types) {
+    types.add<Text>();
+    types.add<Image>();
+    types.add<Button>();
+    types.add<Slider>();
+    types.add<AudioSource>();
+    types.add<Camera>();
+    types.add<Animation>();
+}
+
+}  // namespace snow

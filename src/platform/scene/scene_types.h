@@ -1,0 +1,7 @@
+#pragma once
+
+namespace snow {
+class ComponentTypes;
+// The scene layer's component types: the UI model, animation, audio sources, cameras.
+void register_scene_types(ComponentTypes& types);
+}  // namespace snow
