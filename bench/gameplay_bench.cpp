@@ -12,6 +12,7 @@
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"

@@ -21,6 +21,7 @@
 
 #include "headless_engine.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/core/scene_data.h"
 #include "platform/physics/terrain.h"

@@ -1,6 +1,7 @@
 #include "gameplay/IgnoreCollisions.h"
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/core/schema.h"
 
 void IgnoreCollisions::describe(snow::Schema<IgnoreCollisions>& s) {

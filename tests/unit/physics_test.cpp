@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/terrain.h"
 #include "support.h"

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 
-#include "platform/sdk/ads_sdk.h"
-#include "platform/sdk/consent_sdk.h"
-#include "platform/scene/camera.h"
-#include "platform/physics/collider.h"
 #include "platform/core/prefs.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
 #include "platform/core/trace.h"
-#include "platform/scene/ui.h"
 
 namespace snow {
 
@@ -53,16 +49,16 @@ Engine::Engine(EngineConfig config)
       log_(config.log),
       prefs_(config.prefs),
       trace_(config.trace),
-      ads_(config.ads),
-      consent_(config.consent),
+      ads_(config.ads.sdk),
+      consent_(config.consent.sdk),
       analytics_(config.analytics),
       wall_clock_(std::move(config.wall_clock)),
       background_loads_(config.background_loads),
       scheduler_(*this),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
     types_->reset_statics();
-    if (ads_) ads_->attach(main_thread_);
-    if (consent_) consent_->attach(main_thread_);
+    for (MainThreadClient* sdk : {config.ads.client, config.consent.client})
+        if (sdk) sdk->attach(main_thread_);
     if (trace_) {
         prefs_->on_write = [this](std::string_view key, const PrefValue& v) {
             if (auto* i = std::get_if<std::int32_t>(&v))
@@ -509,14 +505,9 @@ void Engine::set_control_scheme(ControlScheme scheme) {
                       {{"value", scheme == ControlScheme::wheel ? "wheel" : "buttons"}});
 }
 
-PhysicsWorld& Engine::physics() {
-    if (!physics_) physics_ = make_physics_world(*this);
-    return *physics_;
-}
-
 // ---------------------------------------------------------------- cameras
 
-void Engine::camera_enabled(Camera& camera, bool enabled) {
+void Engine::camera_enabled(Viewpoint& camera, bool enabled) {
     if (enabled)
         cameras_.push_back(&camera);
     else
@@ -524,33 +515,18 @@ void Engine::camera_enabled(Camera& camera, bool enabled) {
     camera_dirty_ = true;
 }
 
-Camera* Engine::showing_camera() const {
-    return static_cast<Camera*>(showing_camera_.get_base());
+Viewpoint* Engine::showing_viewpoint() const {
+    return static_cast<Viewpoint*>(showing_camera_.get_base());
 }
 
 void Engine::update_showing_camera() {
     camera_dirty_ = false;
-    Camera* best = nullptr;
-    for (Camera* c : cameras_)
+    Viewpoint* best = nullptr;
+    for (Viewpoint* c : cameras_)
         if (!best || c->depth() > best->depth()) best = c;
-    if (best == showing_camera()) return;
+    if (best == showing_viewpoint()) return;
     showing_camera_ = ComponentRefBase(best);
     if (trace_ && best) trace_->event("camera", {{"obj", best->game_object().path()}});
-}
-
-// ---------------------------------------------------------------- contacts
-
-void Engine::deliver_trigger_enter(GameObject& body, BoxCollider& zone) {
-    if (!zone.is_active_and_enabled()) return;
-    if (trace_)
-        trace_->event("contact", {{"obj", body.path()},
-                                  {"zone", zone.game_object().path()},
-                                  {"tag", zone.game_object().tag()}});
-    for (std::size_t i = 0; i < body.components_.size(); ++i) {
-        Component* c = body.components_[i].get();
-        if (!c->is_active_and_enabled()) continue;
-        call(*c, "on_trigger_enter", [&] { c->on_trigger_enter(zone); });
-    }
 }
 
 }  // namespace snow

@@ -30,14 +30,16 @@
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"
 #include "platform/core/object.h"
-#include "platform/physics/physics.h"
 #include "platform/core/schema.h"
 #include "platform/core/sequence.h"
+#include "platform/core/simulation.h"
 #include "platform/core/trace.h"
+#include "platform/core/viewpoint.h"
 
 namespace snow {
 
 class BoxCollider;
+class PhysicsWorld;
 class PrefsStore;
 struct SceneData;
 struct TypeInfo;
@@ -132,6 +134,17 @@ enum class BackgroundLoads {
     when_ready,
 };
 
+// An SDK handed to the engine, which attaches it to its main-thread queue as it starts. Made
+// from the SDK's pointer where its type is known (`config.ads = &network;`), so that the core
+// needs no more than its name.
+template <class Sdk>
+struct SdkRef {
+    SdkRef() = default;
+    SdkRef(Sdk* sdk) : sdk(sdk), client(sdk) {}
+    Sdk* sdk = nullptr;
+    MainThreadClient* client = nullptr;
+};
+
 struct EngineConfig {
     const ComponentTypes* types = nullptr;
     BuildSettings build;
@@ -139,8 +152,8 @@ struct EngineConfig {
     Log* log = nullptr;
     PrefsStore* prefs = nullptr;
     Trace* trace = nullptr;  // may be null
-    ads::AdsSdk* ads = nullptr;  // the mobile ads SDK; may be null (no ads)
-    consent::ConsentSdk* consent = nullptr;        // may be null
+    SdkRef<ads::AdsSdk> ads;              // the mobile ads SDK; may be null (no ads)
+    SdkRef<consent::ConsentSdk> consent;  // may be null
     analytics::AnalyticsSdk* analytics = nullptr;  // may be null
     // The device's wall clock in seconds since start; also drives the preference flushes.
     std::function<double()> wall_clock;
@@ -217,14 +230,19 @@ public:
     DriverInput& driver_input() { return driver_input_; }
     ControlScheme control_scheme() const { return control_scheme_; }
     void set_control_scheme(ControlScheme scheme);  // traced ("control_scheme")
+    // The physics world, made on first use; the frame loop steps it as a Simulation. Defined
+    // with the physics (physics/engine_physics.cpp): the core builds without it.
     PhysicsWorld& physics();
 
-    // --- cameras
+    // --- cameras: Viewpoints register while enabled on an active object
+    Viewpoint* showing_viewpoint() const;
+    // The same as the scene layer's Camera, defined with it (scene/camera.cpp).
     Camera* showing_camera() const;
-    void camera_enabled(Camera& camera, bool enabled);
+    void camera_enabled(Viewpoint& camera, bool enabled);
     void cameras_changed() { camera_dirty_ = true; }
 
-    // --- contacts: what the physics step (and the runner's `enter`) delivers
+    // --- contacts: what the physics step (and the runner's `enter`) delivers. Defined with
+    // the physics (physics/engine_physics.cpp).
     void deliver_trigger_enter(GameObject& body, BoxCollider& zone);
 
     // --- services
@@ -327,8 +345,8 @@ private:
     std::vector<ObjectRef> destroy_queue_;
     DriverInput driver_input_;
     ControlScheme control_scheme_ = ControlScheme::wheel;
-    std::unique_ptr<PhysicsWorld> physics_;  // made on first use
-    std::vector<Camera*> cameras_;  // enabled on active objects
+    std::unique_ptr<Simulation> physics_;  // made on first use (physics())
+    std::vector<Viewpoint*> cameras_;      // enabled on active objects
     ComponentRefBase showing_camera_;
     bool camera_dirty_ = false;
     void update_showing_camera();

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/binding.h"
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -11,7 +12,6 @@
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
 #include "platform/core/trace.h"
-#include "platform/scene/ui.h"
 
 namespace snow {
 

@@ -19,6 +19,10 @@ std::size_t MainThreadQueue::drain(const std::function<void(Job&)>& run) {
     return n;
 }
 
+void MainThreadClient::deliver(MainThreadQueue::Job fn) {
+    if (main_thread_) main_thread_->post(std::move(fn));
+}
+
 std::size_t MainThreadQueue::size() const {
     std::lock_guard lock(mutex_);
     return jobs_.size();

@@ -24,4 +24,22 @@ private:
     std::vector<Job> running_;
 };
 
+// The base of an SDK whose completions come on threads of its own and reach the game through
+// an engine's main-thread queue (the ads and consent SDKs): the engine attaches the ones it is
+// given as it starts.
+class MainThreadClient {
+public:
+    void attach(MainThreadQueue& main_thread) { main_thread_ = &main_thread; }
+
+protected:
+    MainThreadClient() = default;
+    ~MainThreadClient() = default;
+    // Any thread: runs `fn` on the main thread at the next frame. Before an engine attaches
+    // there is no game to deliver to, and `fn` is dropped.
+    void deliver(MainThreadQueue::Job fn);
+
+private:
+    MainThreadQueue* main_thread_ = nullptr;
+};
+
 }  // namespace snow

@@ -26,7 +26,7 @@
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
 #include "platform/desktop/window.h"
-#include "platform/headless/headless_backend.h"
+#include "platform/core/device.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/sandbox/ad_network.h"

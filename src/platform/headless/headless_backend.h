@@ -27,7 +27,4 @@ public:
     std::optional<std::int32_t> memory_mb;
 };
 
-// The machine's memory in MB (read once), 0 when the OS does not say.
-std::int32_t os_memory_mb();
-
 }  // namespace snow

@@ -1,6 +1,7 @@
 #include "platform/physics/collider.h"
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 
 namespace snow {
 

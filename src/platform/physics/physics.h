@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/core/math.h"
+#include "platform/core/simulation.h"
 
 // Bullet's types, named only; the physics sources include Bullet itself.
 class btActionInterface;
@@ -28,7 +29,7 @@ struct RayHit {
     GameObject* object = nullptr;  // the body's, the static box's or the terrain's object
 };
 
-class PhysicsWorld {
+class PhysicsWorld : public Simulation {
 public:
     virtual ~PhysicsWorld() = default;
     // One fixed step of `dt` scaled seconds: places bodies that game code moved, moves the

@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/core/schema.h"
 
 namespace snow {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/core/schema.h"
 
 namespace snow {

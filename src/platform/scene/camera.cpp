@@ -21,4 +21,7 @@ void Camera::on_enable() { engine().camera_enabled(*this, true); }
 
 void Camera::on_disable() { engine().camera_enabled(*this, false); }
 
+// Declared with the engine, which keeps its cameras as Viewpoints (Camera is the only kind).
+Camera* Engine::showing_camera() const { return static_cast<Camera*>(showing_viewpoint()); }
+
 }  // namespace snow

@@ -2,19 +2,19 @@
 // one that shows (of equals, the one enabled first); the engine traces each change.
 #pragma once
 
-#include "platform/core/component.h"
+#include "platform/core/viewpoint.h"
 
 namespace snow {
 
 template <class T>
 class Schema;
 
-class Camera : public Component {
+class Camera : public Viewpoint {
 public:
     static constexpr const char* type_name = "Camera";
     static void describe(Schema<Camera>& s);
 
-    float depth() const { return depth_; }
+    float depth() const override { return depth_; }
     void set_depth(float depth);
 
     // Register with the engine while enabled on an active object.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/binding.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -41,17 +42,6 @@ public:
 
     Color color{};
     bool raycast_target = true;
-};
-
-// One thing a press does, in the order the scene lists them: call a bound operation of a
-// component (with its int argument when it takes one), or activate / deactivate an object.
-struct ButtonBinding {
-    enum class Kind { call, activate, deactivate };
-    Kind kind = Kind::call;
-    ComponentRefBase target;
-    std::uint32_t op = 0;
-    std::int32_t arg = 0;
-    ObjectRef object;
 };
 
 class Button : public Component {

@@ -1,7 +1,5 @@
 #include "platform/sdk/ads_sdk.h"
 
-#include "platform/core/main_thread.h"
-
 namespace snow::ads {
 
 const char* to_string(Position p) {
@@ -38,11 +36,6 @@ const char* to_string(Format f) {
         case Format::app_open: return "app_open";
     }
     return "?";
-}
-
-void AdsSdk::deliver(std::function<void()> fn) {
-    // Before an engine attaches there is no game to deliver to.
-    if (main_thread_) main_thread_->post(std::move(fn));
 }
 
 }  // namespace snow::ads

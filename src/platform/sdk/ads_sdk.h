@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
-namespace snow {
+#include "platform/core/main_thread.h"
 
-class MainThreadQueue;
+namespace snow {
 
 namespace ads {
 
@@ -140,12 +140,13 @@ protected:
 template <class Ad>
 using Loaded = std::function<void(std::unique_ptr<Ad> ad, std::optional<Error> error)>;
 
-class AdsSdk {
+// The engine hands over its main-thread queue when it starts (MainThreadClient); deliveries go
+// there. Implementations hand every completion and notification over through deliver(), and
+// nothing else.
+class AdsSdk : public MainThreadClient {
 public:
     AdsSdk() = default;
     virtual ~AdsSdk() = default;
-    // The engine hands over its main-thread queue when it starts; deliveries go there.
-    void attach(MainThreadQueue& main_thread) { main_thread_ = &main_thread; }
     AdsSdk(const AdsSdk&) = delete;
     AdsSdk& operator=(const AdsSdk&) = delete;
 
@@ -163,14 +164,6 @@ public:
                                             Loaded<RewardedInterstitialAd> done) = 0;
     virtual void load_app_open(const std::string& unit_id, const Request& request,
                                Loaded<AppOpenAd> done) = 0;
-
-protected:
-    // Any thread: runs `fn` on the main thread at the next frame. Implementations hand every
-    // completion and notification over through this, and nothing else.
-    void deliver(std::function<void()> fn);
-
-private:
-    MainThreadQueue* main_thread_ = nullptr;
 };
 
 }  // namespace ads

@@ -1,6 +1,5 @@
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/sdk/consent_sdk.h"
-#include "platform/core/main_thread.h"
 
 namespace snow {
 
@@ -20,10 +19,6 @@ std::optional<Status> status_from_string(std::string_view name) {
     for (Status s : {Status::unknown, Status::not_required, Status::required, Status::obtained})
         if (name == to_string(s)) return s;
     return std::nullopt;
-}
-
-void ConsentSdk::deliver(std::function<void()> fn) {
-    if (main_thread_) main_thread_->post(std::move(fn));
 }
 
 }  // namespace consent

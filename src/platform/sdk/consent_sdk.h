@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace snow {
+#include "platform/core/main_thread.h"
 
-class MainThreadQueue;
+namespace snow {
 
 namespace consent {
 
@@ -46,10 +46,10 @@ public:
     virtual void show(Done done) = 0;
 };
 
-class ConsentSdk {
+// Completions reach the game through deliver() (MainThreadClient).
+class ConsentSdk : public MainThreadClient {
 public:
     virtual ~ConsentSdk() = default;
-    void attach(MainThreadQueue& main_thread) { main_thread_ = &main_thread; }
 
     virtual void request_info_update(const RequestParameters& params, Done done) = 0;
     // Loads the form and shows it when consent is required; `done` runs once it is answered,
@@ -60,13 +60,6 @@ public:
     virtual void load_form(
         std::function<void(std::unique_ptr<ConsentForm>, std::optional<FormError>)> done) = 0;
     virtual Status status() const = 0;
-
-protected:
-    // Any thread: runs `fn` on the main thread at the next frame.
-    void deliver(std::function<void()> fn);
-
-private:
-    MainThreadQueue* main_thread_ = nullptr;
 };
 
 }  // namespace consent
