@@ -12,6 +12,7 @@
 #include "app/game_types.h"
 #include "app/scenario.h"
 #include "app/session.h"
+#include "app/window.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     options.trace = cl->trace;
     options.device_ram_mb = cl->device_ram_mb;
     options.desktop = !cl->headless;
+    options.open_window = open_window;
     options.real_time = cl->script.empty();
     options.window.vsync = !cl->script.empty() ? false : true;
 

@@ -45,15 +45,16 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     s->prefs_ = std::make_unique<snow::PrefsStore>(options.data_dir, s->log_);
     register_all_types(s->types_);
     if (options.desktop) {
-        try {
-            s->desktop_ = std::make_unique<snow::desktop::DesktopBackend>(options.window, s->log_);
-        } catch (const std::exception& e) {
-            *error = std::string(e.what()) + " (--headless plays without a window)";
+        WindowOptions window = options.window;
+        window.memory_mb = options.device_ram_mb;
+        std::string why = no_window_in_build;
+        if (options.open_window) s->desktop_ = options.open_window(window, s->log_, &why);
+        if (!s->desktop_) {
+            *error = why;
             *exit_code = exit_code::no_window;
             return nullptr;
         }
-        s->desktop_->memory_mb = options.device_ram_mb;
-        s->backend_ = s->desktop_.get();
+        s->backend_ = &s->desktop_->backend();
     } else {
         s->headless_ = std::make_unique<snow::HeadlessBackend>();
         s->headless_->memory_mb = options.device_ram_mb;
@@ -120,10 +121,10 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     s->stamp_engine_ = s->engine_.get();
     if (s->desktop_) {
         s->desktop_->attach(s->ads_.get(), s->consent_.get());
-        s->desktop_->on_away = [self](bool away) {
+        s->desktop_->set_on_away([self](bool away) {
             self->away_ = away;
             self->apply_background();
-        };
+        });
     }
     return s;
 }

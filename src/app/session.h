@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "app/window.h"
 #include "platform/core/engine.h"
-#include "platform/desktop/desktop_backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
@@ -29,10 +29,13 @@ struct SessionOptions {
     bool log_to_stderr = true;
     std::optional<std::int32_t> device_ram_mb;  // else what the OS says
     bool desktop = false;                       // a window, else headless
+    // How a desktop run opens its window: main() passes open_window (app/window.h); without
+    // one there is no window to open.
+    OpenWindow open_window = nullptr;
     // Frames paced by the clock (play without a script): background loads land when ready,
     // as on a device; else at the frame after their request, the same every run.
     bool real_time = false;
-    snow::desktop::DesktopOptions window;
+    WindowOptions window;
 };
 
 class Session {
@@ -46,7 +49,7 @@ public:
     snow::Log& log() { return log_; }
     snow::Backend& backend() { return *backend_; }
     // The window, in a desktop run; null headless.
-    snow::desktop::DesktopBackend* desktop() { return desktop_.get(); }
+    Window* desktop() { return desktop_.get(); }
     // Around each frame slot of the device's clock: the ad network's deliveries and, on the
     // desktop, the window's events before it and the drawing after it.
     void before_slot(double dt);
@@ -72,7 +75,7 @@ private:
     std::unique_ptr<snow::PrefsStore> prefs_;
     snow::ComponentTypes types_;
     std::unique_ptr<snow::HeadlessBackend> headless_;
-    std::unique_ptr<snow::desktop::DesktopBackend> desktop_;
+    std::unique_ptr<Window> desktop_;
     snow::Backend* backend_ = nullptr;
     // The app is in the background while a full-screen ad covers it or the window is away.
     void apply_background();

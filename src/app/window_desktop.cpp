@@ -1,0 +1,53 @@
+// open_window for a build with the desktop backend: the game in its SDL2 window.
+#include <stdexcept>
+
+#include "app/window.h"
+#include "platform/desktop/desktop_backend.h"
+
+namespace {
+
+class DesktopWindow final : public Window {
+public:
+    DesktopWindow(const WindowOptions& options, snow::Log& log)
+        : desktop_(desktop_options(options), log) {
+        desktop_.memory_mb = options.memory_mb;
+    }
+
+    snow::Backend& backend() override { return desktop_; }
+    void attach(snow::sandbox::AdNetwork* ads, snow::sandbox::ConsentService* consent) override {
+        desktop_.attach(ads, consent);
+    }
+    void set_on_away(std::function<void(bool away)> on_away) override {
+        desktop_.on_away = std::move(on_away);
+    }
+    void poll(snow::Engine& engine, double dt) override { desktop_.poll(engine, dt); }
+    void present(snow::Engine& engine, double wall) override { desktop_.present(engine, wall); }
+    bool screenshot(snow::Engine& engine, double wall, const std::filesystem::path& file) override {
+        return desktop_.screenshot(engine, wall, file);
+    }
+    void show_error(const std::string& message) override { desktop_.show_error(message); }
+    bool closed() const override { return desktop_.closed(); }
+
+private:
+    static snow::desktop::DesktopOptions desktop_options(const WindowOptions& options) {
+        snow::desktop::DesktopOptions o;
+        o.width = options.width;
+        o.height = options.height;
+        o.vsync = options.vsync;
+        return o;
+    }
+
+    snow::desktop::DesktopBackend desktop_;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> open_window(const WindowOptions& options, snow::Log& log,
+                                    std::string* error) {
+    try {
+        return std::make_unique<DesktopWindow>(options, log);
+    } catch (const std::exception& e) {
+        *error = std::string(e.what()) + " (--headless plays without a window)";
+        return nullptr;
+    }
+}
