@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/core/json_text.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/trace.h"
