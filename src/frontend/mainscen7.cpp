@@ -4,10 +4,10 @@
 
 #include "ads/AdsManager.h"
 #include "flow/saved_state.h"
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
+#include "platform/scene/animation.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
 
 using snow::Sequence;
 using snow::wait;

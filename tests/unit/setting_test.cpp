@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "flow/saved_state.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace {
 

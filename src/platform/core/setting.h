@@ -13,7 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
 
 namespace snow {
 
