@@ -408,6 +408,167 @@ TEST(Physics, KinematicBodiesFollowTheirObjectAndPush) {
     EXPECT_GT(game.object("crate").position().x, 99 * 0.04f + 0.9f);
 }
 
+// The world looks only at objects that moved; a move of a parent moves what is below it.
+TEST(Physics, MovesOfParentsReachStaticBoxesZonesAndKinematicBodies) {
+    struct Case {
+        const char* name;
+        const char* moved;
+        std::function<void(snow::GameObject&)> change;
+        Vec3 box_at;  // where the static box "holder/arm/box" is afterwards
+    };
+    const Case cases[] = {
+        {"nothing moved", "holder", [](snow::GameObject&) {}, {3, 0, 0}},
+        {"parent moved", "holder/arm", [](auto& o) { o.set_position({10, 0, 0}); },
+         {13, 0, 0}},
+        {"grandparent moved", "holder", [](auto& o) { o.set_local_position({0, 0, 8}); },
+         {3, 0, 8}},
+        {"grandparent turned", "holder",
+         [](auto& o) { o.set_rotation(snow::Quat::euler({0, -90, 0})); }, {0, 0, 3}},
+        {"grandparent scaled", "holder", [](auto& o) { o.set_local_scale({2, 2, 2}); },
+         {6, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entries().clear();
+        test::TestGame game({.types = add_types});
+        game.show(test::scene_json("s", R"([
+            {"name": "holder"},
+            {"name": "arm", "parent": "holder"},
+            {"name": "box", "parent": "arm", "position": [3, 0, 0], "components": [
+                {"type": "BoxCollider", "size": [1, 1, 1]}]},
+            {"name": "gate", "parent": "arm", "position": [3, 0, 20], "components": [
+                {"type": "BoxCollider", "is_trigger": true, "size": [1, 4, 4]}]},
+            {"name": "rig", "position": [0, 0, -20]},
+            {"name": "pusher", "parent": "rig", "components": [
+                {"type": "Rigidbody", "is_kinematic": true},
+                {"type": "BoxCollider", "size": [1, 2, 2]}]},
+            {"name": "crate", "position": [2, 0, -20], "components": [
+                {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"}]},
+            {"name": "runner", "position": [-30, 0, 20], "components": [
+                {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"},
+                {"type": "Entries"}]}])"));
+        run(game, 3);  // all at rest: the crate and the runner asleep
+        c.change(game.object(c.moved));
+        run(game, 0.1);
+        auto& world = game.engine().physics();
+        auto hit = world.raycast(c.box_at + Vec3{0, 5, 0}, c.box_at - Vec3{0, 5, 0});
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->object, &game.object("holder/arm/box"));
+        EXPECT_NEAR(hit->point.y, 0.5f, 1e-3f);
+        if (c.box_at.x != 3 || c.box_at.z != 0) {
+            EXPECT_FALSE(world.raycast({3, 5, 0}, {3, -5, 0}));
+        }
+        // The zone rode along: a body running along z = 20 enters it where it is now.
+        Vec3 gate = game.object("holder/arm/gate").position();
+        auto& runner = game.object("runner");
+        runner.set_position({gate.x - 10, gate.y, gate.z});
+        game.component<Rigidbody>("runner").set_velocity({10, 0, 0});
+        run(game, 2);
+        EXPECT_EQ(entries(), std::vector<std::string>{"gate"});
+        // A kinematic body follows its parent and pushes the resting crate.
+        auto& rig = game.object("rig");
+        for (int i = 1; i <= 50; ++i) {
+            rig.set_position({i * 0.05f, 0, -20});
+            game.frame(step);
+        }
+        EXPECT_FLOAT_EQ(game.object("rig/pusher").position().x, 2.5f);
+        EXPECT_GT(game.object("crate").position().x, 2.5f + 0.9f);
+    }
+}
+
+// Resting bodies fall asleep and cost the step nothing (they leave Bullet's world); anything
+// that would have woken them in Bullet still does, rays still hit them, and a zone they sleep
+// in does not report them again.
+TEST(Physics, RestingBodiesSleepAndWakeAsBefore) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TestGame&)> wake;
+        std::function<void(test::TestGame&)> check;
+        std::vector<std::string> pad_entries;  // of the crate resting in "pad", after the start
+    };
+    auto crate_x = [](test::TestGame& g, const char* name) {
+        return g.object(name).position().x;
+    };
+    const Case cases[] = {
+        {"a ray hits the sleeper where it lies",
+         [](test::TestGame&) {},
+         [](test::TestGame& g) {
+             auto hit = g.engine().physics().raycast({0, 5, 0}, {0, -5, 0});
+             ASSERT_TRUE(hit);
+             EXPECT_EQ(hit->object, &g.object("crate"));
+             EXPECT_NEAR(hit->point.y, 1.0f, 1e-3f);
+         },
+         {}},
+        {"a body driving into it pushes it",
+         [](test::TestGame& g) { g.component<Rigidbody>("truck").set_velocity({12, 0, 0}); },
+         [&](test::TestGame& g) {
+             EXPECT_GT(crate_x(g, "crate"), 1.0f);
+             EXPECT_EQ(entries(), std::vector<std::string>{"gate"});  // the truck's way
+         },
+         {}},
+        {"a velocity wakes it",
+         [](test::TestGame& g) { g.component<Rigidbody>("crate").set_velocity({2, 0, 0}); },
+         [&](test::TestGame& g) { EXPECT_GT(crate_x(g, "crate"), 0.5f); },
+         {}},
+        {"a push wakes it",
+         [](test::TestGame& g) {
+             for (int i = 0; i < 10; ++i) {
+                 g.component<Rigidbody>("crate").add_force({400, 0, 0});
+                 g.frame(step);
+             }
+         },
+         [&](test::TestGame& g) { EXPECT_GT(crate_x(g, "crate"), 0.2f); },
+         {}},
+        {"placed in the air, it falls",
+         [](test::TestGame& g) { g.object("crate").set_position({0, 5, 0}); },
+         [](test::TestGame& g) { EXPECT_NEAR(g.object("crate").position().y, 0.5f, 0.05f); },
+         {}},
+        {"woken inside its zone, it is not reported again",
+         [](test::TestGame& g) { g.component<Rigidbody>("resting").set_velocity({0, 0, 1}); },
+         [](test::TestGame& g) { EXPECT_GT(g.object("resting").position().z, 8.05f); },
+         {}},
+        {"pushed out of its zone and back, it is reported again",
+         [](test::TestGame& g) {
+             g.component<Rigidbody>("resting").set_velocity({0, 0, 4});
+             run(g, 1);
+             g.component<Rigidbody>("resting").set_velocity({0, 0, -4});
+         },
+         [](test::TestGame&) {},
+         {"pad"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entries().clear();
+        test::TestGame game({.types = add_types});
+        game.show(test::scene_json("s", R"([
+            {"name": "floor", "position": [0, -0.5, 0], "components": [
+                {"type": "BoxCollider", "size": [60, 1, 60]}]},
+            {"name": "crate", "position": [0, 0.5, 0], "components": [
+                {"type": "Rigidbody", "mass": 50}, {"type": "BoxCollider"}]},
+            {"name": "resting", "position": [0, 0.5, 8], "components": [
+                {"type": "Rigidbody", "mass": 50}, {"type": "BoxCollider"},
+                {"type": "Entries"}]},
+            {"name": "pad", "position": [0, 1, 8], "components": [
+                {"type": "BoxCollider", "is_trigger": true, "size": [3, 3, 3]}]},
+            {"name": "truck", "position": [-10, 1, 0], "components": [
+                {"type": "Rigidbody", "mass": 2000}, {"type": "BoxCollider", "size": [2, 2, 2]},
+                {"type": "Entries"}]},
+            {"name": "gate", "position": [-5, 1, 0], "components": [
+                {"type": "BoxCollider", "is_trigger": true, "size": [1, 4, 4]}]}])"));
+        run(game, 5);  // long enough for all three to fall asleep, and the zones untouched
+        for (const char* name : {"crate", "resting", "truck"})
+            EXPECT_TRUE(game.component<Rigidbody>(name).is_sleeping()) << name;
+        EXPECT_EQ(entries(), std::vector<std::string>{"pad"});  // "resting" at the start
+        entries().clear();
+        c.wake(game);
+        run(game, 3);
+        c.check(game);
+        if (c.name != std::string("a body driving into it pushes it")) {
+            EXPECT_EQ(entries(), c.pad_entries);
+        }
+    }
+}
+
 TEST(Physics, RaysHitBoxesExactlyAndPassTriggers) {
     test::TestGame game;
     game.show(test::scene_json("s", R"([
