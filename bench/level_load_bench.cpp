@@ -57,20 +57,24 @@ void BM_LevelLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond);
 
-void print_first_load() {
-    Menu menu;
-    auto t0 = std::chrono::steady_clock::now();
-    menu.load_level(0);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
-    std::printf("first level load of the process (scene file parsed): %.2f ms%s\n", ms,
-                menu.in_gameplay() ? "" : " (FAILED)");
+// The first load of a process, and the first load of a second engine in the same process
+// (the scene file parsed again, the ground already made).
+void print_first_loads() {
+    for (const char* which : {"first level load of the process", "first level load of a second engine"}) {
+        Menu menu;
+        auto t0 = std::chrono::steady_clock::now();
+        menu.load_level(0);
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%s (scene file parsed): %.2f ms%s\n", which, ms,
+                    menu.in_gameplay() ? "" : " (FAILED)");
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    print_first_load();
+    print_first_loads();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,38 @@ float hills(float x, float z, std::int32_t seed) {
     return sum / norm;
 }
 
+// The same hills for a whole row of samples (x given, one z), to the bit: a row walks each
+// octave's lattice cell by cell, so the lattice is hashed once per cell, not per sample.
+void hills_row(const std::vector<float>& xs, float z, std::int32_t seed, std::vector<float>& out) {
+    out.assign(xs.size(), 0);
+    float norm = 0, amp = 1, freq = 1 / hill_wavelength;
+    for (int o = 0; o < octaves; ++o) {
+        const std::int32_t s = seed + o * 1013;
+        const float zf = z * freq, fz = std::floor(zf);
+        const auto iz = static_cast<std::int32_t>(fz);
+        const float v = fade(zf - fz);
+        std::int32_t cell = 0;
+        float a = 0, b = 0, c = 0, d = 0;
+        bool have = false;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const float xf = xs[i] * freq, fx = std::floor(xf);
+            const auto ix = static_cast<std::int32_t>(fx);
+            if (!have || ix != cell) {
+                cell = ix;
+                have = true;
+                a = lattice(ix, iz, s), b = lattice(ix + 1, iz, s);
+                c = lattice(ix, iz + 1, s), d = lattice(ix + 1, iz + 1, s);
+            }
+            const float u = fade(xf - fx);
+            out[i] += amp * ((a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v);
+        }
+        norm += amp;
+        amp *= 0.45f;
+        freq *= 2.03f;
+    }
+    for (float& h : out) h /= norm;
+}
+
 float smoothstep(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
@@ -67,7 +100,68 @@ float smoothstep(float t) {
 bool finite_number(const json& v) {
     return v.is_number() && std::isfinite(v.get<double>());
 }
+
+// Every set of fields made so far, newest last, while they take no more than a budget of
+// memory (the newest always stays: the scene being played).
+struct HeightsKey {
+    float size;
+    std::int32_t resolution;
+    float height;
+    std::int32_t seed;
+    TerrainRoads roads;
+    friend bool operator==(const HeightsKey&, const HeightsKey&) = default;
+};
+
+class HeightsCache {
+public:
+    template <class Make>
+    std::shared_ptr<const TerrainHeights> get(const HeightsKey& key, Make&& make) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (!(it->key == key)) continue;
+            auto found = std::move(*it);
+            entries_.erase(it);
+            entries_.push_back(std::move(found));
+            return entries_.back().heights;
+        }
+        entries_.push_back({key, make()});
+        std::size_t bytes = 0;
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+            bytes += it->heights->samples.size() * sizeof(float);
+            if (bytes > budget && it != entries_.rbegin()) {
+                entries_.erase(entries_.begin(), it.base());
+                break;
+            }
+        }
+        return entries_.back().heights;
+    }
+
+private:
+    static constexpr std::size_t budget = 16u << 20;  // a dozen 513 x 513 grounds
+    struct Entry {
+        HeightsKey key;
+        std::shared_ptr<const TerrainHeights> heights;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+HeightsCache& heights_cache() {
+    static HeightsCache cache;
+    return cache;
+}
+
+std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, float height,
+                                                   std::int32_t seed, const TerrainRoads& flatten);
 }  // namespace
+
+bool operator==(const TerrainRoad& a, const TerrainRoad& b) {
+    return a.width == b.width && a.shoulder == b.shoulder && a.points == b.points;
+}
+
+bool operator==(const TerrainRoads& a, const TerrainRoads& b) {
+    return a.roads == b.roads;
+}
 
 bool TerrainRoads::parse(const json& j, TerrainRoads& out, std::string& path, std::string& error) {
     auto bad = [&](std::string p, std::string e) {
@@ -125,8 +219,8 @@ void Terrain::on_disable() {
     in_world_ = false;
 }
 
-const std::vector<float>& Terrain::heights() {
-    if (heights_.empty()) generate();
+const std::shared_ptr<const TerrainHeights>& Terrain::shared_heights() {
+    if (!heights_) generate();
     return heights_;
 }
 
@@ -138,17 +232,15 @@ void Terrain::regenerate() {
 }
 
 float Terrain::cell_size() const {
-    return size / static_cast<float>(std::max(built_resolution_, 2) - 1);
+    return size / static_cast<float>(std::max(samples_per_side(), 2) - 1);
 }
 
 float Terrain::min_height() {
-    heights();
-    return min_;
+    return shared_heights()->min;
 }
 
 float Terrain::max_height() {
-    heights();
-    return max_;
+    return shared_heights()->max;
 }
 
 void Terrain::generate() {
@@ -161,16 +253,28 @@ void Terrain::generate() {
                              std::to_string(size) + " raised to 1 m");
         size = 1;
     }
-    built_resolution_ = n;
+    heights_ = heights_cache().get({size, n, height, seed, flatten},
+                                   [&] { return make_heights(size, n, height, seed, flatten); });
+}
+
+namespace {
+std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, float height,
+                                                   std::int32_t seed, const TerrainRoads& flatten) {
+    auto out = std::make_shared<TerrainHeights>();
+    out->resolution = n;
+    std::vector<float>& samples = out->samples;
     const auto un = static_cast<std::size_t>(n);
-    const float cell = cell_size();
+    const float cell = size / static_cast<float>(n - 1);
     const float half = size * 0.5f;
     auto sample_x = [&](std::size_t i) { return -half + static_cast<float>(i) * cell; };
 
-    heights_.assign(un * un, 0);
-    for (std::size_t j = 0; j < un; ++j)
-        for (std::size_t i = 0; i < un; ++i)
-            heights_[j * un + i] = height * hills(sample_x(i), sample_x(j), seed);
+    samples.assign(un * un, 0);
+    std::vector<float> xs(un), row;
+    for (std::size_t i = 0; i < un; ++i) xs[i] = sample_x(i);
+    for (std::size_t j = 0; j < un; ++j) {
+        hills_row(xs, sample_x(j), seed, row);
+        for (std::size_t i = 0; i < un; ++i) samples[j * un + i] = height * row[i];
+    }
 
     // Roads: every sample within reach of a road takes the nearest road's smoothed profile.
     std::vector<float> best(un * un, std::numeric_limits<float>::infinity());
@@ -254,21 +358,23 @@ void Terrain::generate() {
             }
         }
     }
-    for (std::size_t idx = 0; idx < heights_.size(); ++idx) {
+    for (std::size_t idx = 0; idx < samples.size(); ++idx) {
         const TerrainRoad* road = owner[idx];
         if (!road) continue;
         float edge = best[idx] - road->width * 0.5f;
         float w = edge <= 0 ? 1 : road->shoulder > 0 ? smoothstep(1 - edge / road->shoulder) : 0;
-        heights_[idx] += (target[idx] - heights_[idx]) * w;
+        samples[idx] += (target[idx] - samples[idx]) * w;
     }
-    auto [lo, hi] = std::minmax_element(heights_.begin(), heights_.end());
-    min_ = *lo;
-    max_ = *hi;
+    auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+    out->min = *lo;
+    out->max = *hi;
+    return out;
 }
+}  // namespace
 
 float Terrain::height_at(float x, float z) {
     const auto& h = heights();
-    const std::int32_t n = built_resolution_;
+    const std::int32_t n = samples_per_side();
     const float cell = cell_size();
     Vec3 origin = game_object().position();
     float gx = std::clamp((x - origin.x + size * 0.5f) / cell, 0.0f, static_cast<float>(n - 1));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -679,6 +680,64 @@ TEST(Terrain, HeightsComeFromTheSeed) {
     EXPECT_EQ(a.heights().size(), 65u * 65u);
     EXPECT_EQ(a.heights(), game.component<snow::Terrain>("b").heights());
     EXPECT_NE(a.heights(), game.component<snow::Terrain>("c").heights());
+}
+
+// A level load makes no ground: the heights of each set of fields are made once per process
+// and shared, by terrains of one scene and by every later load of it; any field changed makes
+// other heights.
+TEST(Terrain, HeightsAreMadeOncePerProcessForEachSetOfFields) {
+    const std::string scene = R"([
+        {"name": "ground", "position": [0, 2, 0], "components": [{"type": "Terrain",
+            "size": 300, "resolution": 97, "height": 12, "seed": 31,
+            "flatten": [{"width": 8, "shoulder": 6, "points": [-100, 0, 100, 20]}]}]}])";
+    test::TestGame first, later;
+    first.show(test::scene_json("s", scene));
+    later.show(test::scene_json("s", scene));
+    auto& a = first.component<snow::Terrain>("ground");
+    auto& b = later.component<snow::Terrain>("ground");
+    EXPECT_EQ(a.shared_heights(), b.shared_heights());
+    // Each world stands on it: the ground is where height_at says.
+    for (test::TestGame* g : {&first, &later}) {
+        auto& t = g->component<snow::Terrain>("ground");
+        auto hit = g->engine().physics().raycast({10, 80, 5}, {10, -80, 5});
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->object, &t.game_object());
+        EXPECT_NEAR(hit->point.y, t.height_at(10, 5), 1e-3f);
+    }
+    const std::shared_ptr<const snow::TerrainHeights> original = a.shared_heights();
+    struct Change {
+        const char* name;
+        std::function<void(snow::Terrain&)> apply;
+    };
+    const Change changes[] = {
+        {"size", [](auto& t) { t.size = 310; }},
+        {"resolution", [](auto& t) { t.resolution = 95; }},
+        {"height", [](auto& t) { t.height = 13; }},
+        {"seed", [](auto& t) { t.seed = 32; }},
+        {"road width", [](auto& t) { t.flatten.roads[0].width = 9; }},
+        {"road shoulder", [](auto& t) { t.flatten.roads[0].shoulder = 5; }},
+        {"road point", [](auto& t) { t.flatten.roads[0].points[1].y = 21; }},
+        {"another road",
+         [](auto& t) {
+             snow::TerrainRoad road;
+             road.points = {{0, -100}, {20, 100}};
+             t.flatten.roads.push_back(road);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const float size = b.size, height = b.height;
+        const std::int32_t resolution = b.resolution, seed = b.seed;
+        const snow::TerrainRoads roads = b.flatten;
+        c.apply(b);
+        b.regenerate();
+        EXPECT_NE(b.shared_heights(), original);
+        EXPECT_NE(b.heights(), original->samples);
+        b.size = size, b.height = height, b.resolution = resolution, b.seed = seed;
+        b.flatten = roads;
+        b.regenerate();
+        EXPECT_EQ(b.shared_heights(), original);
+    }
 }
 
 TEST(Terrain, ABadRoadListIsRefusedWithItsPath) {
