@@ -220,9 +220,15 @@ struct BodyRec {
     std::vector<const btCollisionObject*> ray_skips;
 };
 
+// A heightfield over a terrain's shared heights, which it reads in place and keeps alive.
+struct Ground {
+    std::shared_ptr<const TerrainHeights> heights;
+    std::unique_ptr<btHeightfieldTerrainShape> shape;
+};
+
 struct TerrainRec {
     Terrain* terrain;
-    std::unique_ptr<btHeightfieldTerrainShape> shape;
+    std::shared_ptr<Ground> ground;
     std::unique_ptr<btRigidBody> body;
 };
 
@@ -238,6 +244,7 @@ Rec* by_serial(const std::vector<std::unique_ptr<Rec>>& recs, std::uint64_t seri
                                [](const auto& r, std::uint64_t s) { return r->serial < s; });
     return it != recs.end() && (*it)->serial == serial ? it->get() : nullptr;
 }
+struct RayQuery;  // the segment tests, below
 }  // namespace
 
 class BulletWorld final : public PhysicsWorld, private TransformWatcher {
@@ -312,6 +319,7 @@ public:
     }
 
     void add_terrain(Terrain& t) override;
+    std::shared_ptr<Ground> ground_for(Terrain& t);
 
     void remove_terrain(Terrain& t) override {
         auto it = std::find_if(terrains_.begin(), terrains_.end(),
@@ -385,6 +393,7 @@ private:
     template <class F>
     void for_parked_in(const btVector3& lo, const btVector3& hi, F&& f);
     void rebuild_static_tree();
+    bool near_rays(RayQuery& q);
 
     static btCollisionObject* bullet_object(const ColliderRec& r);
     void refresh_ignores();
@@ -414,6 +423,16 @@ private:
     std::vector<BodyRec*> live_;  // in Bullet's world (built, not parked)
     std::vector<std::unique_ptr<ColliderRec>> colliders_;
     std::vector<std::unique_ptr<TerrainRec>> terrains_;
+    static constexpr std::size_t kept_grounds = 2;
+    // What lies around the body whose rays this step casts (near_rays).
+    static constexpr btScalar near_reach = 2;  // metres past its bounds
+    struct NearRays {
+        std::uint64_t step = 0;
+        const btCollisionObject* around = nullptr;
+        btVector3 lo, hi;
+        std::vector<const btDbvtProxy*> leaves;
+    } near_;
+    std::vector<std::shared_ptr<Ground>> grounds_;  // in use, or kept for the next load
     std::vector<IgnorePair> ignores_;
     // (body serial, sensor serial) of the pairs overlapping after the last step, sorted.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> inside_;
@@ -475,21 +494,41 @@ void BulletWorld::unwatch(GameObject& o, const BodyRec* b, const ColliderRec* c)
     std::erase(moved_, &o);
 }
 
+std::shared_ptr<Ground> BulletWorld::ground_for(Terrain& t) {
+    const std::shared_ptr<const TerrainHeights>& heights = t.shared_heights();
+    for (auto& g : grounds_)
+        if (g->heights == heights) return g;
+    // The same heights come back with the next load of the scene: the last few grounds stay
+    // made while no terrain uses them.
+    while (grounds_.size() >= kept_grounds) {
+        auto unused = std::find_if(grounds_.begin(), grounds_.end(),
+                                   [](const auto& g) { return g.use_count() == 1; });
+        if (unused == grounds_.end()) break;
+        grounds_.erase(unused);
+    }
+    const int n = heights->resolution;
+    float lo = heights->min;
+    float hi = std::max(heights->max, lo + 0.01f);
+    auto g = std::make_shared<Ground>();
+    g->heights = heights;
+    g->shape = std::make_unique<btHeightfieldTerrainShape>(n, n, heights->samples.data(), lo, hi,
+                                                           1, false);
+    float cell = t.cell_size();
+    g->shape->setLocalScaling(btVector3(cell, 1, cell));
+    g->shape->buildAccelerator();
+    grounds_.push_back(g);
+    return g;
+}
+
 void BulletWorld::add_terrain(Terrain& t) {
-    const auto& h = t.heights();
-    const int n = t.samples_per_side();
-    float lo = t.min_height();
-    float hi = std::max(t.max_height(), lo + 0.01f);
     auto rec = std::make_unique<TerrainRec>();
     rec->terrain = &t;
-    // Bullet reads the samples in place; the Terrain keeps them until it leaves the world.
-    rec->shape = std::make_unique<btHeightfieldTerrainShape>(n, n, h.data(), lo, hi, 1, false);
-    float cell = t.cell_size();
-    rec->shape->setLocalScaling(btVector3(cell, 1, cell));
-    rec->shape->buildAccelerator();
+    rec->ground = ground_for(t);
+    float lo = rec->ground->heights->min;
+    float hi = std::max(rec->ground->heights->max, lo + 0.01f);
     // The shape is centred on its bounds, heights included.
     Vec3 p = t.game_object().position();
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, rec->shape.get());
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, rec->ground->shape.get());
     info.m_startWorldTransform.setIdentity();
     info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y + (lo + hi) * 0.5f, p.z));
     info.m_friction = 0.8f;
@@ -1023,6 +1062,48 @@ struct RayQuery final : btBroadphaseRayCallback {
 };
 }  // namespace
 
+// A vehicle casts its wheel rays one by one, all within a metre or two of its body, and all
+// in the middle of the step, when nothing but the bodies has moved: the broadphase is asked
+// once a step for what lies around the body, and each ray tests those leaves as Bullet's tree
+// walk would (the same bounds, the same test), without walking the tree again.
+bool BulletWorld::near_rays(RayQuery& q) {
+    if (!stepping_ || !q.skip || !q.skip->getBroadphaseHandle()) return false;
+    const btBroadphaseProxy* around = q.skip->getBroadphaseHandle();
+    if (near_.step != steps_ || near_.around != q.skip) {
+        near_.step = steps_;
+        near_.around = q.skip;
+        const btVector3 reach(near_reach, near_reach, near_reach);
+        near_.lo = around->m_aabbMin - reach;
+        near_.hi = around->m_aabbMax + reach;
+        struct Collect final : btBroadphaseAabbCallback {
+            explicit Collect(std::vector<const btDbvtProxy*>& out) : out(out) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (proxy->m_collisionFilterGroup & (group_static | group_body))
+                    out.push_back(static_cast<const btDbvtProxy*>(proxy));
+                return true;
+            }
+            std::vector<const btDbvtProxy*>& out;
+        };
+        near_.leaves.clear();
+        Collect collect(near_.leaves);
+        broadphase_.aabbTest(near_.lo, near_.hi, collect);
+    }
+    btVector3 lo = q.from, hi = q.from;
+    lo.setMin(q.to);
+    hi.setMax(q.to);
+    if (!(lo.x() >= near_.lo.x() && lo.y() >= near_.lo.y() && lo.z() >= near_.lo.z() &&
+          hi.x() <= near_.hi.x() && hi.y() <= near_.hi.y() && hi.z() <= near_.hi.z()))
+        return false;
+    for (const btDbvtProxy* leaf : near_.leaves) {
+        btVector3 bounds[2] = {leaf->leaf->volume.Mins(), leaf->leaf->volume.Maxs()};
+        btScalar tmin = 1, lambda_min = 0;
+        if (btRayAabb2(q.from, q.m_rayDirectionInverse, q.m_signs, bounds, tmin, lambda_min,
+                       q.m_lambda_max))
+            q.process(leaf);
+    }
+    return true;
+}
+
 std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
                                            const Rigidbody* ignoring) {
     // Wheel rays come during the step, when the structure is settled and must stay so.
@@ -1033,7 +1114,7 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
     if (skip && skip->getUserIndex() == kind_body)
         also_skip = &static_cast<const BodyRec*>(skip->getUserPointer())->ray_skips;
     RayQuery q(to_bt(from), to_bt(to), skip, also_skip);
-    broadphase_.rayTest(q.from, q.to, q);
+    if (!near_rays(q)) broadphase_.rayTest(q.from, q.to, q);
     if (!sleepers_.empty()) {
         // Parked bodies are hit where they lie, without waking (as rays leave sleepers).
         struct Parked final : btDbvt::ICollide {
