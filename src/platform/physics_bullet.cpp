@@ -245,6 +245,42 @@ Rec* by_serial(const std::vector<std::unique_ptr<Rec>>& recs, std::uint64_t seri
     return it != recs.end() && (*it)->serial == serial ? it->get() : nullptr;
 }
 struct RayQuery;  // the segment tests, below
+
+// Whether two boxes overlap (or touch): no axis among their faces' normals and their edges'
+// crossings separates them.
+bool boxes_overlap(const btTransform& ta, const btVector3& ha, const btTransform& tb,
+                   const btVector3& hb) {
+    const btMatrix3x3& a = ta.getBasis();
+    const btMatrix3x3 r = a.transposeTimes(tb.getBasis());
+    const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * a;  // in a's axes
+    btMatrix3x3 abs_r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            abs_r[i][j] = std::fabs(r[i][j]) + btScalar(1e-6);  // parallel edges: no false gap
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(t[i]) > ha[i] + hb.dot(abs_r[i])) return false;
+    for (int j = 0; j < 3; ++j) {
+        btScalar ra = ha[0] * abs_r[0][j] + ha[1] * abs_r[1][j] + ha[2] * abs_r[2][j];
+        btScalar tj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::fabs(tj) > ra + hb[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            btScalar ra = ha[i1] * abs_r[i2][j] + ha[i2] * abs_r[i1][j];
+            btScalar rb = hb[j1] * abs_r[i][j2] + hb[j2] * abs_r[i][j1];
+            if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+// Tells the world which bodies touch which zones as Bullet pairs them (see near_callback).
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    void* world = nullptr;
+};
 }  // namespace
 
 class BulletWorld final : public PhysicsWorld, private TransformWatcher {
@@ -255,6 +291,8 @@ public:
         // hand (sync_in) and refreshed then.
         world_.setForceUpdateAllAabbs(false);
         world_.setInternalTickCallback(&BulletWorld::pre_tick, this, true);
+        dispatcher_.world = this;
+        dispatcher_.setNearCallback(&BulletWorld::near_callback);
         // Stateless filters: what they read hangs on the shapes themselves.
         gCompoundChildShapePairCallback = &shapes_may_touch;
         gCompoundCompoundChildShapePairCallback = &shapes_may_touch;
@@ -358,6 +396,28 @@ private:
         static_cast<BulletWorld*>(world->getWorldUserInfo())->apply_drag(dt);
     }
 
+    // A zone only needs to know whether a body is inside it: Bullet's pairs of bodies and
+    // zones get a test of their boxes instead of Bullet's contact points (which cost the
+    // most where a truck drives through zones), at the same moment of the step and under the
+    // same condition (at least one of the two awake). Other pairs go to Bullet as ever.
+    static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                              const btDispatcherInfo& info) {
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (a->getUserIndex() != kind_sensor && b->getUserIndex() != kind_sensor) {
+            btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+            return;
+        }
+        if (!dispatcher.needsCollision(a, b)) return;
+        if (b->getUserIndex() == kind_sensor) std::swap(a, b);
+        if (b->getUserIndex() != kind_body) return;
+        auto* self = static_cast<BulletWorld*>(static_cast<Dispatcher&>(dispatcher).world);
+        self->touch_zone(*static_cast<const ColliderRec*>(a->getUserPointer()), *a,
+                         *static_cast<const BodyRec*>(b->getUserPointer()), *b);
+    }
+    void touch_zone(const ColliderRec& zone, const btCollisionObject& zone_object,
+                    const BodyRec& body, const btCollisionObject& body_object);
+
     BodyRec* find(const Rigidbody& rb) {
         for (auto& b : bodies_)
             if (b->rb == &rb) return b.get();
@@ -404,7 +464,7 @@ private:
 
     Engine& engine_;
     btDefaultCollisionConfiguration config_;
-    btCollisionDispatcher dispatcher_{&config_};
+    Dispatcher dispatcher_{&config_};
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     DynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
@@ -436,6 +496,8 @@ private:
     std::vector<IgnorePair> ignores_;
     // (body serial, sensor serial) of the pairs overlapping after the last step, sorted.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> inside_;
+    // (body serial, zone serial) of the pairs overlapping in this step's collision pass.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> touching_;
     std::uint64_t next_serial_ = 1;
     int static_tree_leaves_ = 0;  // in Bullet's static tree when it was last built
     std::uint64_t steps_ = 0;
@@ -835,34 +897,35 @@ void BulletWorld::sync_out() {
     }
 }
 
+void BulletWorld::touch_zone(const ColliderRec& zone, const btCollisionObject& zone_object,
+                             const BodyRec& body, const btCollisionObject& body_object) {
+    if (zone.owner == &body) return;  // a body's own trigger
+    const auto& box = static_cast<const btBoxShape&>(*zone_object.getCollisionShape());
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const auto& shape = static_cast<const btCompoundShape&>(*body_object.getCollisionShape());
+    const btTransform& frame = body_object.getWorldTransform();
+    for (int i = 0; i < shape.getNumChildShapes(); ++i) {
+        const auto& child = static_cast<const btBoxShape&>(*shape.getChildShape(i));
+        if (!shapes_may_touch(&child, &box)) continue;  // an ignored pair
+        if (boxes_overlap(zone_object.getWorldTransform(), half,
+                          frame * shape.getChildTransform(i), child.getHalfExtentsWithMargin())) {
+            touching_.emplace_back(body.serial, zone.serial);
+            return;
+        }
+    }
+}
+
 void BulletWorld::deliver_contacts() {
-    // A body asleep all through the step is where it was, and so are the zones (a zone that
-    // moves wakes what it covers): it stays inside what it was inside. Bullet leaves such
-    // pairs alone too, and a parked body has no pairs at all.
-    auto asleep_throughout = [](const BodyRec& b) {
-        return b.parked || (!b.active_before && !b.body->isActive());
-    };
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> now;
+    // A body asleep when the step began was not looked at in the collision pass (Bullet
+    // skips pairs of sleepers, and zones always sleep): it stays inside what it was inside.
+    // Where it lies nothing moved (a zone that moves wakes what it covers).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> now = std::move(touching_);
+    touching_.clear();
     for (auto [body_serial, zone_serial] : inside_) {
         const BodyRec* b = by_serial(bodies_, body_serial);
-        if (b && b->in_world && asleep_throughout(*b) && by_serial(colliders_, zone_serial))
+        if (b && b->in_world && (b->parked || !b->active_before) &&
+            by_serial(colliders_, zone_serial))
             now.emplace_back(body_serial, zone_serial);
-    }
-    const int manifolds = dispatcher_.getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
-        const btCollisionObject* zone = m->getBody0();
-        const btCollisionObject* body = m->getBody1();
-        if (body->getUserIndex() == kind_sensor) std::swap(zone, body);
-        if (zone->getUserIndex() != kind_sensor || body->getUserIndex() != kind_body) continue;
-        auto* z = static_cast<const ColliderRec*>(zone->getUserPointer());
-        auto* b = static_cast<const BodyRec*>(body->getUserPointer());
-        if (z->owner == b || asleep_throughout(*b)) continue;  // a body's own trigger
-        bool overlapping = false;
-        for (int k = 0; k < m->getNumContacts() && !overlapping; ++k)
-            overlapping = m->getContactPoint(k).getDistance() <= 0;
-        if (!overlapping) continue;
-        now.emplace_back(b->serial, z->serial);
     }
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());

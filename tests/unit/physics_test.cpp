@@ -194,6 +194,54 @@ TEST(Physics, TriggerEntries) {
     }
 }
 
+// Whether a body is inside a zone is a matter of their boxes, turned or not, whichever box of
+// the body it is, and not of an ignored pair. A 1 m body runs along z past zone "z" (2 m,
+// at the origin) with its centre at x = `x`; its 1 m box "low" hangs 3 m below it.
+TEST(Physics, TriggerEntriesFollowTheBoxes) {
+    struct Case {
+        const char* name;
+        float x;
+        float zone_yaw, body_yaw, zone_y;
+        const char* ignored;  // the body's box that ignores the zone, if any
+        bool enters;
+    };
+    const Case cases[] = {
+        {"square, overlapping by 5 cm", 1.45f, 0, 0, 0, nullptr, true},
+        {"square, 5 cm apart", 1.55f, 0, 0, 0, nullptr, false},
+        // Turned 45 degrees, the zone's corner reaches x = 1.414.
+        {"turned zone, overlapping its corner", 1.85f, 45, 0, 0, nullptr, true},
+        {"turned zone, past its corner", 1.98f, 45, 0, 0, nullptr, false},
+        // Turned 45 degrees, the body's corner reaches 0.707 from its centre.
+        {"turned body, its corner in", 1.65f, 0, 45, 0, nullptr, true},
+        {"turned body, its corner out", 1.78f, 0, 45, 0, nullptr, false},
+        {"both turned, corner to corner", 2.05f, 45, 45, 0, nullptr, true},
+        {"both turned, corners apart", 2.18f, 45, 45, 0, nullptr, false},
+        {"only the hanging box passes through", 0, 0, 0, -3, nullptr, true},
+        {"the hanging box ignores the zone", 0, 0, 0, -3, "runner/low", false},
+        {"the other box ignores it", 0, 0, 0, -3, "runner", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestGame game;
+        game.show(test::scene_json("s", R"([
+            {"name": "z", "position": [0, )" + std::to_string(c.zone_y) + R"(, 0],
+             "rotation": [0, )" + std::to_string(c.zone_yaw) + R"(, 0], "components": [
+                {"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]}]},
+            {"name": "runner", "position": [)" + std::to_string(c.x) + R"(, 0, -6],
+             "rotation": [0, )" + std::to_string(c.body_yaw) + R"(, 0], "components": [
+                {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"}]},
+            {"name": "low", "parent": "runner", "position": [0, -3, 0], "components": [
+                {"type": "BoxCollider"}]}])"));
+        if (c.ignored)
+            snow::ignore_collision(game.component<BoxCollider>(c.ignored),
+                                   game.component<BoxCollider>("z"));
+        game.frame(step);
+        game.component<Rigidbody>("runner").set_velocity({0, 0, 4});
+        run(game, 3);
+        EXPECT_EQ(contact_zones(game).size(), c.enters ? 1u : 0u);
+    }
+}
+
 TEST(Physics, EnableCallsOnCollidersAreTraced) {
     test::TestGame game;
     game.show(test::scene_json("s", R"([{"name": "z", "components": [
