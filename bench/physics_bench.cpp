@@ -281,13 +281,14 @@ private:
 // ---------------------------------------------------------------- the gameplay scene
 
 // As the gameplay benchmark drives: most of the throttle, a little steer that changes side
-// every 12 s, and back to the start every 30 s, so the truck stays on the map.
+// every 12 s, and back to the start every 30 s, so the truck stays on the map. Every 30 s
+// drive is the same.
 constexpr int weave_steps = 600, restart_steps = 1500;
 
 snow::DriverInput weave(std::uint64_t step) {
     snow::DriverInput in;
     in.throttle = 0.8f;
-    in.steer = (step / weave_steps) % 2 ? -0.1f : 0.1f;
+    in.steer = (step % restart_steps / weave_steps) % 2 ? -0.1f : 0.1f;
     return in;
 }
 
@@ -303,27 +304,20 @@ public:
             if (auto* t = o->find<snow::Terrain>()) terrain_ = t;
         const snow::Vec3 s = start_->position();
         if (size == Size::x10) {
-            // The boxes keep 12 m off the truck's path (driven once first, as it will be
-            // driven), so that they stand beside its way as the ring's do; half the zones
-            // lie across the path.
+            // Scattered over 600 x 600 m round the start. The boxes keep 12 m off the truck's
+            // path (driven first as it will be driven: twice, as the level's own zones fire
+            // the first time only), so that they stand beside its way as the ring's do.
             std::vector<snow::Vec3> path;
-            for (int i = 0; i < restart_steps; ++i) {
+            for (int i = 0; i < 2 * restart_steps; ++i) {
                 step();
                 if (i % 5 == 0) path.push_back(truck_->position());
             }
             steps_ = 0;
             Scatter r;
             for (int i = 0; i < 300; ++i) {
-                snow::Vec3 at{s.x + r.next(-300, 300), 0, s.z + r.next(-300, 300)};
-                float yaw = r.next(0, 360);
-                if (i % 2 == 0) {
-                    auto k = static_cast<std::size_t>(r.next(0, 1) * static_cast<float>(path.size() - 2));
-                    snow::Vec3 d = path[k + 1] - path[k];
-                    at = path[k];
-                    yaw = std::atan2(d.x, d.z) * 180 / pi + 90;
-                }
+                float x = s.x + r.next(-300, 300), z = s.z + r.next(-300, 300);
                 add_box(engine, "bench_zone" + std::to_string(i),
-                        {at.x, terrain_->height_at(at.x, at.z) + 2, at.z}, yaw, {16, 6, 2}, true);
+                        {x, terrain_->height_at(x, z) + 2, z}, r.next(0, 360), {16, 6, 2}, true);
             }
             for (int placed = 0; placed < 400;) {
                 float x = s.x + r.next(-300, 300), z = s.z + r.next(-300, 300);

@@ -290,6 +290,10 @@ public:
         // Only moving things need their bounds refreshed each step; static ones are moved by
         // hand (sync_in) and refreshed then.
         world_.setForceUpdateAllAabbs(false);
+        // Bullet tidies a share of its static tree every step, a share that grows with the
+        // tree; this world builds the tree again when it changes (rebuild_static_tree), so one
+        // pass a step is enough.
+        broadphase_.m_fupdates = 0;
         world_.setInternalTickCallback(&BulletWorld::pre_tick, this, true);
         dispatcher_.world = this;
         dispatcher_.setNearCallback(&BulletWorld::near_callback);
@@ -902,13 +906,17 @@ void BulletWorld::touch_zone(const ColliderRec& zone, const btCollisionObject& z
     if (zone.owner == &body) return;  // a body's own trigger
     const auto& box = static_cast<const btBoxShape&>(*zone_object.getCollisionShape());
     const btVector3 half = box.getHalfExtentsWithMargin();
+    const btTransform& at = zone_object.getWorldTransform();
     const auto& shape = static_cast<const btCompoundShape&>(*body_object.getCollisionShape());
     const btTransform& frame = body_object.getWorldTransform();
     for (int i = 0; i < shape.getNumChildShapes(); ++i) {
         const auto& child = static_cast<const btBoxShape&>(*shape.getChildShape(i));
         if (!shapes_may_touch(&child, &box)) continue;  // an ignored pair
-        if (boxes_overlap(zone_object.getWorldTransform(), half,
-                          frame * shape.getChildTransform(i), child.getHalfExtentsWithMargin())) {
+        const btTransform child_at = frame * shape.getChildTransform(i);
+        const btVector3 child_half = child.getHalfExtentsWithMargin();
+        const btScalar reach = half.length() + child_half.length();
+        if ((child_at.getOrigin() - at.getOrigin()).length2() > reach * reach) continue;
+        if (boxes_overlap(at, half, child_at, child_half)) {
             touching_.emplace_back(body.serial, zone.serial);
             return;
         }
