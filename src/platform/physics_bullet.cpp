@@ -1003,7 +1003,9 @@ void BulletWorld::unpark(BodyRec& b) {
 
 template <class F>
 void BulletWorld::for_parked_in(const btVector3& lo, const btVector3& hi, F&& f) {
-    if (sleepers_.empty()) return;
+    // Bullet's tree walks make a stack on the heap: asked only when the box reaches any.
+    if (sleepers_.empty() || !Intersect(sleepers_.m_root->volume, btDbvtVolume::FromMM(lo, hi)))
+        return;
     struct Found final : btDbvt::ICollide {
         void Process(const btDbvtNode* leaf) override {
             found.push_back(static_cast<BodyRec*>(leaf->data));
@@ -1186,7 +1188,11 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
         also_skip = &static_cast<const BodyRec*>(skip->getUserPointer())->ray_skips;
     RayQuery q(to_bt(from), to_bt(to), skip, also_skip);
     if (!near_rays(q)) broadphase_.rayTest(q.from, q.to, q);
-    if (!sleepers_.empty()) {
+    btVector3 lo = q.from, hi = q.from;
+    lo.setMin(q.to);
+    hi.setMax(q.to);
+    if (!sleepers_.empty() &&
+        Intersect(sleepers_.m_root->volume, btDbvtVolume::FromMM(lo, hi))) {
         // Parked bodies are hit where they lie, without waking (as rays leave sleepers).
         struct Parked final : btDbvt::ICollide {
             explicit Parked(RayQuery& q) : q(q) {}
