@@ -4,16 +4,18 @@
 // (the terrain, the physics world's ground, the level's content) and runs the level's first
 // frame.
 //
-// "BM_LevelLoad/<level>" is a load after the first: the scene file is parsed once per process
-// and kept. Before the benchmarks run, the program prints the process's first load, which also
-// reads and parses the scene file (and, before the terrain was kept, generated the ground).
+// "BM_LevelLoad/<level>" is a load after the first: the scene file is parsed once per engine
+// and kept, the ground once per process. Before the benchmarks run, the program prints first
+// loads (print_first_loads).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "frontend/mainscen7.h"
 #include "headless_engine.h"
+#include "platform/terrain.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ public:
         h_.engine().load_scene("GamePlaySnow");
         h_.frame(1.0 / 60);
     }
+    std::filesystem::path data_dir() { return h_.prefs().file().parent_path(); }
     bool in_gameplay() const {
         const snow::Scene* s = h_.engine().active_scene();
         return s && s->name() == "GamePlaySnow";
@@ -57,18 +60,26 @@ void BM_LevelLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond);
 
-// The first load of a process, and the first load of a second engine in the same process
-// (the scene file parsed again, the ground already made).
+// The first loads of an engine: each parses the scene file. The process's first load on a
+// fresh install makes the ground (and writes it to the data directory); the first load of a
+// later run reads it back (simulated here by forgetting the process's ground and handing the
+// file to a new engine); a second engine in the same process finds it in memory.
 void print_first_loads() {
-    for (const char* which : {"first level load of the process", "first level load of a second engine"}) {
-        Menu menu;
+    auto timed = [](Menu& menu, const char* what) {
         auto t0 = std::chrono::steady_clock::now();
         menu.load_level(0);
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("%s (scene file parsed): %.2f ms%s\n", which, ms,
-                    menu.in_gameplay() ? "" : " (FAILED)");
-    }
+        std::printf("%s: %.2f ms%s\n", what, ms, menu.in_gameplay() ? "" : " (FAILED)");
+    };
+    Menu fresh;
+    timed(fresh, "first level load, fresh install (ground made and written)");
+    snow::Terrain::forget_made_heights();
+    Menu next_run;
+    std::filesystem::copy(fresh.data_dir() / "cache", next_run.data_dir() / "cache");
+    timed(next_run, "first level load of a later run (ground read from the data directory)");
+    Menu second;
+    timed(second, "first level load of a second engine (ground in memory)");
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <mutex>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/schema.h"
 
 namespace snow {
@@ -136,6 +142,11 @@ public:
         return entries_.back().heights;
     }
 
+    void clear() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
+
 private:
     static constexpr std::size_t budget = 16u << 20;  // a dozen 513 x 513 grounds
     struct Entry {
@@ -150,6 +161,124 @@ HeightsCache& heights_cache() {
     static HeightsCache cache;
     return cache;
 }
+
+// The ground kept on disk for the next run, in the data directory's "cache" folder: one file
+// per set of fields, named by a hash of them, holding the fields themselves (checked on
+// reading), the samples and a checksum. A file that is missing, short, of another version or
+// of other fields is made again; one that cannot be written is only missed next time.
+namespace disk {
+constexpr char magic[8] = {'s', 'n', 'o', 'w', 'g', 'r', 'n', 'd'};
+constexpr std::uint32_t version = 1;  // of the generator and of the file
+
+template <class T>
+void put(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+std::string key_bytes(const HeightsKey& k) {
+    std::string out;
+    put(out, version);
+    put(out, k.size);
+    put(out, k.resolution);
+    put(out, k.height);
+    put(out, k.seed);
+    put(out, static_cast<std::uint32_t>(k.roads.roads.size()));
+    for (const TerrainRoad& r : k.roads.roads) {
+        put(out, r.width);
+        put(out, r.shoulder);
+        put(out, static_cast<std::uint32_t>(r.points.size()));
+        for (const Vec2& p : r.points) {
+            put(out, p.x);
+            put(out, p.y);
+        }
+    }
+    return out;
+}
+
+std::uint64_t fnv1a(const void* data, std::size_t n, std::uint64_t h = 14695981039346656037ull) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+// The samples' checksum: the same mixing, eight bytes at a time.
+std::uint64_t checksum(const std::vector<float>& samples) {
+    std::uint64_t h = 14695981039346656037ull;
+    const std::size_t bytes = samples.size() * sizeof(float);
+    const auto* b = reinterpret_cast<const unsigned char*>(samples.data());
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, b + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return fnv1a(b + i, bytes - i, h);
+}
+
+std::filesystem::path file_for(const std::filesystem::path& dir, const std::string& key) {
+    char name[40];
+    std::snprintf(name, sizeof name, "ground-%016llx.bin",
+                  static_cast<unsigned long long>(fnv1a(key.data(), key.size())));
+    return dir / name;
+}
+
+std::shared_ptr<const TerrainHeights> read(const std::filesystem::path& file,
+                                           const std::string& key, std::int32_t n) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    auto out = std::make_shared<TerrainHeights>();
+    const auto count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    char head[sizeof magic];
+    std::uint32_t key_size = 0;
+    std::string stored;
+    std::uint64_t sum = 0;
+    in.read(head, sizeof head);
+    in.read(reinterpret_cast<char*>(&key_size), sizeof key_size);
+    if (!in || std::memcmp(head, magic, sizeof magic) != 0 || key_size != key.size()) return nullptr;
+    stored.resize(key_size);
+    in.read(stored.data(), key_size);
+    if (!in || stored != key) return nullptr;
+    out->resolution = n;
+    out->samples.resize(count);
+    in.read(reinterpret_cast<char*>(&out->min), sizeof out->min);
+    in.read(reinterpret_cast<char*>(&out->max), sizeof out->max);
+    in.read(reinterpret_cast<char*>(out->samples.data()),
+            static_cast<std::streamsize>(count * sizeof(float)));
+    in.read(reinterpret_cast<char*>(&sum), sizeof sum);
+    if (!in || sum != checksum(out->samples)) return nullptr;
+    return out;
+}
+
+// Written beside and renamed into place, so a reader never sees half a file.
+std::string write(const std::filesystem::path& file, const std::string& key,
+                  const TerrainHeights& h) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return ec.message();
+    const std::filesystem::path tmp = file.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        const auto key_size = static_cast<std::uint32_t>(key.size());
+        const std::size_t bytes = h.samples.size() * sizeof(float);
+        const std::uint64_t sum = checksum(h.samples);
+        out.write(magic, sizeof magic);
+        out.write(reinterpret_cast<const char*>(&key_size), sizeof key_size);
+        out.write(key.data(), static_cast<std::streamsize>(key.size()));
+        out.write(reinterpret_cast<const char*>(&h.min), sizeof h.min);
+        out.write(reinterpret_cast<const char*>(&h.max), sizeof h.max);
+        out.write(reinterpret_cast<const char*>(h.samples.data()),
+                  static_cast<std::streamsize>(bytes));
+        out.write(reinterpret_cast<const char*>(&sum), sizeof sum);
+        if (!out.flush()) return "cannot write " + tmp.filename().string();
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return "cannot rename " + tmp.filename().string();
+    }
+    return {};
+}
+}  // namespace disk
 
 std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, float height,
                                                    std::int32_t seed, const TerrainRoads& flatten);
@@ -219,6 +348,10 @@ void Terrain::on_disable() {
     in_world_ = false;
 }
 
+void Terrain::forget_made_heights() {
+    heights_cache().clear();
+}
+
 const std::shared_ptr<const TerrainHeights>& Terrain::shared_heights() {
     if (!heights_) generate();
     return heights_;
@@ -253,8 +386,18 @@ void Terrain::generate() {
                              std::to_string(size) + " raised to 1 m");
         size = 1;
     }
-    heights_ = heights_cache().get({size, n, height, seed, flatten},
-                                   [&] { return make_heights(size, n, height, seed, flatten); });
+    const HeightsKey key{size, n, height, seed, flatten};
+    heights_ = heights_cache().get(key, [&] {
+        // The data directory is where the preference store keeps its file.
+        const std::filesystem::path dir = engine().prefs().file().parent_path() / "cache";
+        const std::string bytes = disk::key_bytes(key);
+        const std::filesystem::path file = disk::file_for(dir, bytes);
+        if (auto kept = disk::read(file, bytes, n)) return kept;
+        auto made = make_heights(size, n, height, seed, flatten);
+        if (std::string why = disk::write(file, bytes, *made); !why.empty())
+            engine().log().info("[physics] terrain not kept for the next run: " + why);
+        return made;
+    });
 }
 
 namespace {

@@ -10,7 +10,8 @@
 //
 // The heights are made once per process for each set of fields and shared by every terrain
 // made from the same (every level load of a scene), and so is the physics world's heightfield
-// built on them.
+// built on them. They are kept on disk too, in the data directory's "cache" folder, for the
+// first load of the next run.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,9 @@ public:
     const std::vector<float>& heights() { return shared_heights()->samples; }
     // The same, shared: terrains with equal fields get the same object.
     const std::shared_ptr<const TerrainHeights>& shared_heights();
+    // Forgets the heights made in this process (the data directory keeps its files): the next
+    // terrain reads or makes them again. For tests.
+    static void forget_made_heights();
     void regenerate();
     std::int32_t samples_per_side() const { return heights_ ? heights_->resolution : 0; }
     float cell_size() const;

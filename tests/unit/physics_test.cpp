@@ -1,8 +1,11 @@
 // The physics world: drag, trigger entries, ignored pairs, placements by game code, bodies
 // leaving with their objects, and the generated terrain.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -785,6 +788,62 @@ TEST(Terrain, HeightsAreMadeOncePerProcessForEachSetOfFields) {
         b.flatten = roads;
         b.regenerate();
         EXPECT_EQ(b.shared_heights(), original);
+    }
+}
+
+// The first load of the next run reads the ground the last run made, from the data
+// directory; a file cut short, of other fields or with a changed sample is made (and written)
+// again.
+TEST(Terrain, HeightsAreKeptOnDiskForTheNextRun) {
+    namespace fs = std::filesystem;
+    const std::string scene = test::scene_json("s", R"([{"name": "ground", "components": [
+        {"type": "Terrain", "size": 200, "resolution": 49, "height": 9, "seed": 4711}]}])");
+    auto cache_of = [](test::TestGame& g) { return g.prefs->file().parent_path() / "cache"; };
+    auto inode = [](const fs::path& f) {
+        struct stat st {};
+        return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    snow::Terrain::forget_made_heights();
+    test::TestGame first;
+    first.show(scene);
+    const std::vector<float> made = first.component<snow::Terrain>("ground").heights();
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(cache_of(first))) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path written = files[0];
+    const auto whole = fs::file_size(written);
+    auto flip = [](const fs::path& f, std::uintmax_t at) {
+        std::fstream io(f, std::ios::binary | std::ios::in | std::ios::out);
+        io.seekg(static_cast<std::streamoff>(at));
+        char c = 0;
+        io.get(c);
+        io.seekp(static_cast<std::streamoff>(at));
+        io.put(static_cast<char>(c ^ 0x40));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        bool read;
+    };
+    const Case cases[] = {
+        {"as written", [](const fs::path&) {}, true},
+        {"cut short", [&](const fs::path& f) { fs::resize_file(f, whole / 2); }, false},
+        {"of other fields", [&](const fs::path& f) { flip(f, 16); }, false},
+        {"a sample changed", [&](const fs::path& f) { flip(f, whole - 100); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snow::Terrain::forget_made_heights();
+        test::TestGame next;
+        fs::create_directories(cache_of(next));
+        const fs::path file = cache_of(next) / written.filename();
+        fs::copy_file(written, file);
+        c.damage(file);
+        const auto before = inode(file);
+        next.show(scene);
+        EXPECT_EQ(next.component<snow::Terrain>("ground").heights(), made);
+        EXPECT_EQ(inode(file) == before, c.read);  // made again: written again, whole
+        EXPECT_EQ(fs::file_size(file), whole);
     }
 }
 
