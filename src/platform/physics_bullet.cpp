@@ -457,6 +457,7 @@ private:
     template <class F>
     void for_parked_in(const btVector3& lo, const btVector3& hi, F&& f);
     void rebuild_static_tree();
+    void static_changed();
     bool near_rays(RayQuery& q);
 
     static btCollisionObject* bullet_object(const ColliderRec& r);
@@ -504,6 +505,8 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> touching_;
     std::uint64_t next_serial_ = 1;
     int static_tree_leaves_ = 0;  // in Bullet's static tree when it was last built
+    int static_changes_ = 0;      // static objects placed or moved since
+    std::uint64_t last_static_change_ = 0;  // the step of the last
     std::uint64_t steps_ = 0;
     bool structure_dirty_ = false;
     bool stepping_ = false;
@@ -677,6 +680,7 @@ void BulletWorld::build_standalone(ColliderRec& c) {
         obj->setUserIndex(kind_sensor);
         obj->setUserPointer(&c);
         world_.addCollisionObject(obj.get(), group_sensor, mask_sensor);
+        static_changed();
         // Asleep, its bounds are refreshed only when its object moves.
         obj->setActivationState(ISLAND_SLEEPING);
         wake_bodies_in(*obj);
@@ -688,6 +692,7 @@ void BulletWorld::build_standalone(ColliderRec& c) {
         body->setUserIndex(kind_solid);
         body->setUserPointer(&c);
         world_.addRigidBody(body.get(), group_static, mask_static);
+        static_changed();
         c.object = std::move(body);
     }
 }
@@ -794,12 +799,22 @@ void BulletWorld::step(double dt) {
 // Bullet moves objects that stopped moving into its static tree one at a time, which can
 // leave the tree a long chain: with a ring of zones along a road a wheel ray tested some
 // 300 nodes. Built again from scratch whenever the static set has grown or shrunk by an
-// eighth, a ray tests a few dozen.
+// eighth, or as many static objects were placed or moved (once they have settled in it:
+// Bullet moves them over two steps after their last move), a ray tests a few dozen.
 void BulletWorld::rebuild_static_tree() {
     btDbvt& fixed = broadphase_.m_sets[1];
-    if (std::abs(fixed.m_leaves - static_tree_leaves_) <= fixed.m_leaves / 8 + 4) return;
+    const int enough = fixed.m_leaves / 8 + 4;
+    const bool grew = std::abs(fixed.m_leaves - static_tree_leaves_) > enough;
+    const bool churned = static_changes_ > enough && steps_ > last_static_change_ + 2;
+    if (!grew && !churned) return;
     fixed.optimizeTopDown(8);  // split down to 8 leaves: 0.2 ms for 700, nearly as good
     static_tree_leaves_ = fixed.m_leaves;
+    static_changes_ = 0;
+}
+
+void BulletWorld::static_changed() {
+    ++static_changes_;
+    last_static_change_ = steps_;
 }
 
 void BulletWorld::apply_drag(btScalar dt) {
@@ -864,6 +879,7 @@ void BulletWorld::sync_in() {
         c->object->setWorldTransform(t);
         c->object->setInterpolationWorldTransform(t);
         world_.updateSingleAabb(c->object.get());
+        static_changed();
         if (c->collider->is_trigger) wake_bodies_in(*c->object);
     }
 }
