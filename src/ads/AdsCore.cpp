@@ -1,7 +1,7 @@
 #include "ads/AdsCore.h"
 
-#include "platform/engine.h"
-#include "platform/main_thread.h"
+#include "platform/core/engine.h"
+#include "platform/core/main_thread.h"
 
 bool AdsCore::low_memory() const {
     return StopShowingAdsOnLowEndDevices && deviceRam < static_cast<float>(minRamSize);

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/schema.h"
 
 snow::Ref<AdsManager> AdsManager::instance;
 

@@ -16,7 +16,7 @@
 #include "ads/AppOpenSlot.h"
 #include "ads/BannerSlots.h"
 #include "ads/FullScreenSlots.h"
-#include "platform/handle.h"
+#include "platform/core/handle.h"
 
 class AdsManager : public AdsCore {
   public:

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "ads/FullScreenHolder.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 using full_screen::ready;
 

@@ -8,7 +8,7 @@
 
 #include "ads/AdsCore.h"
 #include "ads/BannerSlots.h"
-#include "platform/ads_sdk.h"
+#include "platform/sdk/ads_sdk.h"
 
 class AppOpenSlot {
   public:

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "ads/AdsCore.h"
-#include "platform/ads_sdk.h"
+#include "platform/sdk/ads_sdk.h"
 
 class BannerSlots {
   public:

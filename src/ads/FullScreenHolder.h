@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "ads/AdsCore.h"
-#include "platform/ads_sdk.h"
+#include "platform/sdk/ads_sdk.h"
 
 namespace full_screen {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ads/AdsCore.h"
-#include "platform/ads_sdk.h"
+#include "platform/sdk/ads_sdk.h"
 
 class FullScreenSlots {
   public:

@@ -2,9 +2,9 @@
 
 #include "flow/saved_state.h"
 #include "frontend/mainscen7.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
 
 void LevelLock::describe(snow::Schema<LevelLock>&) {}
 

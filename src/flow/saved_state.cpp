@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
 
 namespace saved {
 

@@ -1,9 +1,9 @@
 #include "frontend/AudioSystem.h"
 
 #include "flow/saved_state.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
 
 void AudioSystem::describe(snow::Schema<AudioSystem>& s) {
     s.field("volumessss", &AudioSystem::volumessss);

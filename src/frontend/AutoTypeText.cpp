@@ -1,11 +1,11 @@
 #include "frontend/AutoTypeText.h"
 
 #include "flow/saved_state.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
-#include "platform/ui.h"
+#include "platform/scene/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
+#include "platform/scene/ui.h"
 
 using snow::Sequence;
 using snow::wait;

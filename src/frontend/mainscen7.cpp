@@ -3,10 +3,10 @@
 #include <cctype>
 
 #include "ads/AdsManager.h"
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
+#include "platform/scene/animation.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
 
 using snow::Sequence;
 using snow::wait;

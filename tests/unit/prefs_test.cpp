@@ -1,4 +1,4 @@
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace snow {
 namespace {
