@@ -1,25 +1,121 @@
-// The ad manager's core: the singleton, the settings, the low-memory gate and the start-up.
-// Banners are in AdsManager_banners.cpp, the full-screen formats in AdsManager_fullscreen.cpp.
+// The ad manager's own work: its schema, the singleton and the start-up. The banners, the
+// full-screen formats and the app-open ad are its parts (BannerSlots, FullScreenSlots,
+// AppOpenSlot).
 #include "ads/AdsManager.h"
 
+#include <iterator>
+#include <string>
+
 #include "platform/core/engine.h"
-#include "platform/core/main_thread.h"
 #include "platform/core/schema.h"
 
 snow::Ref<AdsManager> AdsManager::instance;
 
+namespace {
+
+// The settings are declared in AdsCore; the schema binds them as the ad manager's fields.
+template <class F>
+constexpr F AdsManager::*own(F AdsCore::*field) {
+    return field;
+}
+
+struct Op {
+    const char* name;
+    void (AdsManager::*fn)();
+};
+
+// The show operations, in the order of the slots.
+constexpr Op banner_shows[] = {
+    {"showAdMobBannerTop", &AdsManager::showAdMobBannerTop},
+    {"showAdMobBannerBottom", &AdsManager::showAdMobBannerBottom},
+    {"showAdMobBannerTopLeft", &AdsManager::showAdMobBannerTopLeft},
+    {"showAdMobBannerTopRight", &AdsManager::showAdMobBannerTopRight},
+    {"showAdMobBannerBottomLeft", &AdsManager::showAdMobBannerBottomLeft},
+    {"showAdMobBannerBottomRight", &AdsManager::showAdMobBannerBottomRight},
+    {"showAdMobBannerCenter", &AdsManager::showAdMobBannerCenter},
+    {"showAdMobRectangleBannerTop", &AdsManager::showAdMobRectangleBannerTop},
+    {"showAdMobRectangleBannerBottom", &AdsManager::showAdMobRectangleBannerBottom},
+    {"showAdMobRectangleBannerTopLeft", &AdsManager::showAdMobRectangleBannerTopLeft},
+    {"showAdMobRectangleBannerTopRight", &AdsManager::showAdMobRectangleBannerTopRight},
+    {"showAdMobRectangleBannerBottomLeft", &AdsManager::showAdMobRectangleBannerBottomLeft},
+    {"showAdMobRectangleBannerBottomRight", &AdsManager::showAdMobRectangleBannerBottomRight},
+    {"showAdMobRectangleBannerCenter", &AdsManager::showAdMobRectangleBannerCenter},
+    {"showAdmobAdpativeBannerCenter", &AdsManager::showAdmobAdpativeBannerCenter},
+    {"showAdmobAdpativeBannerTop", &AdsManager::showAdmobAdpativeBannerTop},
+    {"showAdmobAdpativeBannerBottom", &AdsManager::showAdmobAdpativeBannerBottom},
+    {"showAdmobAdpativeBannerTopCustomWidth", &AdsManager::showAdmobAdpativeBannerTopCustomWidth},
+    {"showAdmobAdpativeBannerTopLeftCustomWidth",
+     &AdsManager::showAdmobAdpativeBannerTopLeftCustomWidth},
+    {"showAdmobAdpativeBannerTopRightCustomWidth",
+     &AdsManager::showAdmobAdpativeBannerTopRightCustomWidth},
+    {"showAdmobAdpativeBannerBottomCustomWidth",
+     &AdsManager::showAdmobAdpativeBannerBottomCustomWidth},
+    {"showAdmobAdpativeBannerBottomLeftCustomWidth",
+     &AdsManager::showAdmobAdpativeBannerBottomLeftCustomWidth},
+    {"showAdmobAdpativeBannerBottomRightCustomWidth",
+     &AdsManager::showAdmobAdpativeBannerBottomRightCustomWidth},
+    {"showAdmobSmartBannerTop", &AdsManager::showAdmobSmartBannerTop},
+    {"showAdmobSmartBannerBottom", &AdsManager::showAdmobSmartBannerBottom},
+};
+static_assert(std::size(banner_shows) == BannerSlots::slot_count);
+
+// The hide operations, in the order hideAllAdmobBanners runs them.
+constexpr Op banner_hides[] = {
+    {"hideAdmobTopBanner", &AdsManager::hideAdmobTopBanner},
+    {"hideAdmobBottomBanner", &AdsManager::hideAdmobBottomBanner},
+    {"hideAdmobBottomLeftBanner", &AdsManager::hideAdmobBottomLeftBanner},
+    {"hideAdmobBottomRightBanner", &AdsManager::hideAdmobBottomRightBanner},
+    {"hideAdmobCenterBanner", &AdsManager::hideAdmobCenterBanner},
+    {"hideAdmobTopLeftBanner", &AdsManager::hideAdmobTopLeftBanner},
+    {"hideAdmobTopRightBanner", &AdsManager::hideAdmobTopRightBanner},
+};
+
+constexpr Op interstitial_loads[] = {
+    {"loadAdMobInterstital0", &AdsManager::loadAdMobInterstital0},
+    {"loadAdMobInterstital1", &AdsManager::loadAdMobInterstital1},
+    {"loadAdMobInterstital2", &AdsManager::loadAdMobInterstital2},
+    {"loadAdMobInterstital3", &AdsManager::loadAdMobInterstital3},
+    {"loadAdMobInterstital4", &AdsManager::loadAdMobInterstital4},
+};
+static_assert(std::size(interstitial_loads) == FullScreenSlots::interstitial_count);
+
+void describe_full_screen(snow::Schema<AdsManager>& s) {
+    s.op("showAdmobInterstitial", &AdsManager::showAdmobInterstitial);
+    for (const Op& op : interstitial_loads)
+        s.op(op.name, op.fn);
+    s.op("checkIfAdmobRewardedInterstitialIsLoaded",
+         &AdsManager::checkIfAdmobRewardedInterstitialIsLoaded);
+    s.op("ShowAdmobRewardedInterstitial", &AdsManager::ShowAdmobRewardedInterstitial);
+    s.op("loadAdmobRewardedInterstitial", &AdsManager::loadAdmobRewardedInterstitial);
+    s.op("CheckIfAdmobRewardedVideoIsReady", &AdsManager::CheckIfAdmobRewardedVideoIsReady);
+    s.op("ShowAdmobRewardedVideoAd", &AdsManager::ShowAdmobRewardedVideoAd);
+    s.op("LoadVideoAD", &AdsManager::LoadVideoAD);
+    s.op("CheckIfAdmobRewardVideoRewardInterIsLoaded",
+         &AdsManager::CheckIfAdmobRewardVideoRewardInterIsLoaded);
+    s.op("ShowAdmobRewardVideoRewardInter", &AdsManager::ShowAdmobRewardVideoRewardInter);
+    s.op("LoadAppOpenAd", &AdsManager::LoadAppOpenAd);
+    s.op("ShowAdmobAppOpenAd", &AdsManager::ShowAdmobAppOpenAd);
+    s.op("DelayInAppOpen", &AdsManager::DelayInAppOpen);
+}
+
+}  // namespace
+
 void AdsManager::describe(snow::Schema<AdsManager>& s) {
-    s.field("showAppOpenAd", &AdsManager::showAppOpenAd);
-    s.field("StopShowingAdsOnLowEndDevices", &AdsManager::StopShowingAdsOnLowEndDevices);
-    s.field("admobBannerIds", &AdsManager::admobBannerIds);
-    s.field("admobInterstitialIds", &AdsManager::admobInterstitialIds);
-    s.field("admobRewardedInterstitialID", &AdsManager::admobRewardedInterstitialID);
-    s.field("admobRewardedVideoID", &AdsManager::admobRewardedVideoID);
-    s.field("appOpenAdID", &AdsManager::appOpenAdID);
-    s.field("ShowTestAds", &AdsManager::ShowTestAds);
-    s.field("minRamSize", &AdsManager::minRamSize);
+    s.field("showAppOpenAd", own(&AdsCore::showAppOpenAd));
+    s.field("StopShowingAdsOnLowEndDevices", own(&AdsCore::StopShowingAdsOnLowEndDevices));
+    s.field("admobBannerIds", own(&AdsCore::admobBannerIds));
+    s.field("admobInterstitialIds", own(&AdsCore::admobInterstitialIds));
+    s.field("admobRewardedInterstitialID", own(&AdsCore::admobRewardedInterstitialID));
+    s.field("admobRewardedVideoID", own(&AdsCore::admobRewardedVideoID));
+    s.field("appOpenAdID", own(&AdsCore::appOpenAdID));
+    s.field("ShowTestAds", own(&AdsCore::ShowTestAds));
+    s.field("minRamSize", own(&AdsCore::minRamSize));
     s.op("InitializeAdmob", &AdsManager::InitializeAdmob);
-    describe_banners(s);
+    for (const Op& op : banner_shows)
+        s.op(op.name, op.fn);
+    s.op("hideAllAdmobBanners", &AdsManager::hideAllAdmobBanners);
+    for (const Op& op : banner_hides)
+        s.op(op.name, op.fn);
     describe_full_screen(s);
     s.statics([] { instance = {}; });
 }
@@ -37,43 +133,9 @@ void AdsManager::awake() {
     engine().keep_across_loads(game_object());
 }
 
-bool AdsManager::low_memory() const {
-    return StopShowingAdsOnLowEndDevices && deviceRam < static_cast<float>(minRamSize);
-}
-
-snow::ads::AdsSdk* AdsManager::sdk() {
-    snow::ads::AdsSdk* sdk = engine().ads();
-    if (!sdk && !no_sdk_logged_) {
-        no_sdk_logged_ = true;
-        engine().log().info("[ads] this build has no ads SDK; ads are off");
-    }
-    return sdk;
-}
-
-void AdsManager::trace_ads(std::string_view op, std::initializer_list<TraceField> fields) const {
-    snow::Trace* trace = engine().trace();
-    if (!trace) return;
-    // The trace takes a braced list, so the few shapes an ad event has are spelled out here.
-    const TraceField* f = fields.begin();
-    switch (fields.size()) {
-        case 0: trace->event("ads", {{"op", op}}); break;
-        case 1: trace->event("ads", {{"op", op}, f[0]}); break;
-        case 2: trace->event("ads", {{"op", op}, f[0], f[1]}); break;
-        case 3: trace->event("ads", {{"op", op}, f[0], f[1], f[2]}); break;
-        default: trace->event("ads", {{"op", op}, f[0], f[1], f[2], f[3]}); break;
-    }
-}
-
-void AdsManager::retire(std::unique_ptr<snow::ads::Object> ad) {
-    if (!ad) return;
-    // A close handler reloads its own slot, which lets go of the very ad whose handler is
-    // running; the object goes at the next drain of the queue, after that handler returned.
-    engine().main_thread().post([ad = std::shared_ptr<snow::ads::Object>(std::move(ad))] {});
-}
-
-snow::ads::Request AdsManager::CreateAdRequest() const {
-    const snow::ads::AdsSdk* sdk = engine().ads();
-    return sdk ? sdk->create_request() : snow::ads::Request{};
+void AdsManager::hideAllAdmobBanners() {
+    for (const Op& op : banner_hides)
+        (this->*op.fn)();
 }
 
 // ---------------------------------------------------------------- start-up
@@ -110,19 +172,7 @@ void AdsManager::checkForAdIds() {
 
 void AdsManager::OnInitializationComp() {
     invoke("LoadVideoAD", 5);
-    tryToLoadAllInterstitials();
+    full_screen_.tryToLoadAllInterstitials();
     invoke("loadAdmobRewardedInterstitial", 6);
     if (showAppOpenAd) LoadAppOpenAd();
-}
-
-// ---------------------------------------------------------------- background
-
-void AdsManager::on_application_pause(bool paused) {
-    if (paused) {
-        wentToBackground = true;
-        return;
-    }
-    // Two quick returns check once, after the second.
-    cancel_invoke("DelayInAppOpen");
-    invoke("DelayInAppOpen", 0.15);
 }

@@ -124,7 +124,7 @@ Sequence AutoTypeText::TypeText() {
         now.push_back(unit);
         text.set_text(from_units(now));
         // "Music" only ever holds a float, so this integer read is 0 and the click always plays.
-        if (engine().prefs().get_int(saved::music) == 0 && !sound.empty())
+        if (snow::get_as_int(engine().prefs(), saved::music) == 0 && !sound.empty())
             game_object().get<snow::AudioSource>().play_one_shot(sound);
         co_await wait(letterPause);
     }

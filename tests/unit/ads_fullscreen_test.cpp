@@ -33,10 +33,11 @@ constexpr double frame_dt = 1.0 / 60;
 const std::string five_interstitials =
     R"("admobInterstitialIds": ["i0", "i1", "i2", "i3", "i4"])";
 
-using InterstitialHolder = std::unique_ptr<snow::ads::InterstitialAd> AdsManager::*;
+using InterstitialHolder = std::unique_ptr<snow::ads::InterstitialAd> FullScreenSlots::*;
 const InterstitialHolder interstitial_holders[] = {
-    &AdsManager::interstitialAd0, &AdsManager::interstitialAd1, &AdsManager::interstitialAd2,
-    &AdsManager::interstitialAd3, &AdsManager::interstitialAd4};
+    &FullScreenSlots::interstitialAd0, &FullScreenSlots::interstitialAd1,
+    &FullScreenSlots::interstitialAd2, &FullScreenSlots::interstitialAd3,
+    &FullScreenSlots::interstitialAd4};
 
 std::string interstitial_field(std::size_t slot) { return "interstitialAd" + std::to_string(slot); }
 std::string interstitial_load_op(std::size_t slot) {
@@ -107,7 +108,7 @@ public:
     std::uint64_t load_interstitial(std::size_t slot) {
         call(*ads, interstitial_load_op(slot));
         complete(Format::interstitial);
-        const auto& held = ads->*interstitial_holders[slot];
+        const auto& held = ads->full_screen().*interstitial_holders[slot];
         return held ? held->id() : 0;
     }
 
@@ -123,7 +124,7 @@ public:
     std::uint64_t load_app_open() {
         ads->LoadAppOpenAd();
         complete(Format::app_open);
-        return ads->thisAppOpenAd ? ads->thisAppOpenAd->id() : 0;
+        return ads->app_open().thisAppOpenAd ? ads->app_open().thisAppOpenAd->id() : 0;
     }
     // The player leaves the game and comes back; returns the game time of the return.
     double leave_and_return() {
@@ -169,7 +170,8 @@ TEST(AdsInterstitials, TheLoadStepOfASlotPicksItsUnit) {
         // The completion lands in this slot and no other.
         h.complete(Format::interstitial);
         for (std::size_t i = 0; i < std::size(interstitial_holders); ++i)
-            EXPECT_EQ(static_cast<bool>(h.ads->*interstitial_holders[i]), i == c.slot) << i;
+            EXPECT_EQ(static_cast<bool>(h.ads->full_screen().*interstitial_holders[i]), i == c.slot)
+                << i;
     }
 }
 
@@ -188,10 +190,11 @@ TEST(AdsInterstitials, TheLoadStepDestroysTheHeldAdAndAFailedLoadLeavesTheSlotEm
         h.game.ads.calls.clear();
         h.ads->loadAdMobInterstital2();
         EXPECT_EQ(h.calls_on("destroy", "interstitial"), Ids{held});
-        EXPECT_FALSE(h.ads->interstitialAd2) << "cleared before the new request completes";
+        EXPECT_FALSE(h.ads->full_screen().interstitialAd2)
+            << "cleared before the new request completes";
         EXPECT_EQ(h.loads(Format::interstitial), Units{"i2"});
         h.complete(Format::interstitial, f.error, f.with_ad);
-        EXPECT_FALSE(h.ads->interstitialAd2);
+        EXPECT_FALSE(h.ads->full_screen().interstitialAd2);
         EXPECT_TRUE(h.game.ads.live("interstitial").empty()) << "the destroyed ad is released";
         EXPECT_EQ(h.game.ads.pending(Format::interstitial), 0u) << "no retry";
         h.ads->showAdmobInterstitial();
@@ -206,11 +209,11 @@ TEST(AdsInterstitials, EveryCompletionWithAnAdIsStored) {
     h.ads->loadAdMobInterstital1();
     ASSERT_EQ(h.game.ads.pending(Format::interstitial), 2u);
     h.complete(Format::interstitial);
-    ASSERT_TRUE(h.ads->interstitialAd1);
-    const std::uint64_t first = h.ads->interstitialAd1->id();
+    ASSERT_TRUE(h.ads->full_screen().interstitialAd1);
+    const std::uint64_t first = h.ads->full_screen().interstitialAd1->id();
     h.complete(Format::interstitial);
-    ASSERT_TRUE(h.ads->interstitialAd1);
-    const std::uint64_t second = h.ads->interstitialAd1->id();
+    ASSERT_TRUE(h.ads->full_screen().interstitialAd1);
+    const std::uint64_t second = h.ads->full_screen().interstitialAd1->id();
     EXPECT_NE(second, first);
     EXPECT_EQ(ad_events(h.game, "loaded").size(), 2u);
     EXPECT_EQ(h.game.ads.live("interstitial"), Ids{second}) << "the earlier ad is let go";
@@ -271,7 +274,8 @@ TEST(AdsInterstitials, AShowTakesTheLowestReadySlotThenReloadsEverySlot) {
             expect_due(destroyed[k].second, 0.5 * static_cast<double>(destroyed_slots[k] + 1),
                        destroyed[k].first);
         }
-        for (auto holder : interstitial_holders) EXPECT_FALSE(h.ads->*holder);
+        for (auto holder : interstitial_holders)
+            EXPECT_FALSE(h.ads->full_screen().*holder);
         EXPECT_TRUE(h.game.ads.live("interstitial").empty());
     }
 }
@@ -282,8 +286,8 @@ TEST(AdsInterstitials, AOneEntryListOnlyEverLoadsSlotZero) {
     h.game.run_for(3);
     EXPECT_EQ(h.loads(Format::interstitial), Units{"only"});
     h.complete(Format::interstitial);
-    ASSERT_TRUE(h.ads->interstitialAd0);
-    const std::uint64_t id = h.ads->interstitialAd0->id();
+    ASSERT_TRUE(h.ads->full_screen().interstitialAd0);
+    const std::uint64_t id = h.ads->full_screen().interstitialAd0->id();
     h.ads->showAdmobInterstitial();
     EXPECT_EQ(h.calls_on("show", "interstitial"), Ids{id});
     h.impression(id);
@@ -339,13 +343,15 @@ struct RewardedFormat {
     std::function<snow::ads::FullScreenAd*(AdsManager&)> held;
 };
 const RewardedFormat rewarded_formats[] = {
-    {"rewarded", Format::rewarded, "rewarded", "videoAD", "LoadVideoAD",
-     "ShowAdmobRewardedVideoAd", test_rewarded, "rv",
-     [](AdsManager& m) -> snow::ads::FullScreenAd* { return m.videoAD.get(); }},
+    {"rewarded", Format::rewarded, "rewarded", "videoAD", "LoadVideoAD", "ShowAdmobRewardedVideoAd",
+     test_rewarded, "rv",
+     [](AdsManager& m) -> snow::ads::FullScreenAd* { return m.full_screen().videoAD.get(); }},
     {"rewarded interstitial", Format::rewarded_interstitial, "rewarded_interstitial",
      "rewardedInterstitialAD", "loadAdmobRewardedInterstitial", "ShowAdmobRewardedInterstitial",
      test_rewarded_interstitial, "ri",
-     [](AdsManager& m) -> snow::ads::FullScreenAd* { return m.rewardedInterstitialAD.get(); }},
+     [](AdsManager& m) -> snow::ads::FullScreenAd* {
+         return m.full_screen().rewardedInterstitialAD.get();
+     }},
 };
 const std::string rewarded_units =
     R"("admobRewardedVideoID": "rv", "admobRewardedInterstitialID": "ri")";
@@ -416,7 +422,8 @@ TEST(AdsRewarded, TheReadyCheckReplacesOnlyASpentAd) {
         Harness h(rewarded_units);
         h.ads->LoadVideoAD();
         h.complete(Format::rewarded, c.load_error);
-        const std::uint64_t id = h.ads->videoAD ? h.ads->videoAD->id() : 0;
+        const std::uint64_t id =
+            h.ads->full_screen().videoAD ? h.ads->full_screen().videoAD->id() : 0;
         if (!c.can_show) h.game.ads.set_can_show(id, false);
 
         EXPECT_EQ(h.ads->CheckIfAdmobRewardedVideoIsReady(), c.ready);
@@ -520,7 +527,7 @@ TEST(AdsAppOpen, AFailedLoadGoesToTheErrorLog) {
         Harness h(app_open_settings);
         h.ads->LoadAppOpenAd();
         h.complete(Format::app_open, c.error, c.with_ad);
-        EXPECT_FALSE(h.ads->thisAppOpenAd);
+        EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
         EXPECT_EQ(h.game.ads.pending(Format::app_open), 0u) << "no retry";
         auto lines = h.game.log.lines();
         ASSERT_EQ(h.game.log.error_count(), 1u);
@@ -534,10 +541,10 @@ TEST(AdsAppOpen, AReturnShowsTheAdAndItsCloseBringsBackWhatWasShowing) {
     for (bool hidden_before : {false, true}) {
         SCOPED_TRACE(hidden_before ? "top-left hidden before" : "top-left showing");
         Harness h(app_open_settings);
-        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->bannerViewTopLeft);
+        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
         if (hidden_before) h.ads->hideAdmobTopLeftBanner();
         h.ads->showAdMobBannerTop();  // requested, never loaded: not on screen
-        const std::uint64_t top_left = h.ads->bannerViewTopLeft->id();
+        const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
         const std::uint64_t id = h.load_app_open();
         h.game.ads.calls.clear();
         const Ids showing = hidden_before ? Ids{} : Ids{top_left};
@@ -552,7 +559,7 @@ TEST(AdsAppOpen, AReturnShowsTheAdAndItsCloseBringsBackWhatWasShowing) {
         ASSERT_EQ(shown.size(), 1u);
         expect_due(shown[0].second, 0.15, "the app-open ad");
         EXPECT_EQ(h.calls_on("hide", "banner"), showing);
-        EXPECT_EQ(h.ads->bannerViewTopLeftShowing, !hidden_before) << "the flags stay";
+        EXPECT_EQ(h.ads->banners().bannerViewTopLeftShowing, !hidden_before) << "the flags stay";
 
         h.impression(id);
         EXPECT_TRUE(h.ads->isShowingAppOpenAd);
@@ -565,7 +572,7 @@ TEST(AdsAppOpen, AReturnShowsTheAdAndItsCloseBringsBackWhatWasShowing) {
         h.closed(id);
         EXPECT_FALSE(h.ads->wentToBackground);
         EXPECT_FALSE(h.ads->isShowingAppOpenAd);
-        EXPECT_FALSE(h.ads->thisAppOpenAd);
+        EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
         EXPECT_EQ(h.calls_on("show", "banner"), showing);
         EXPECT_TRUE(h.calls_on("destroy", "app_open").empty()) << "a closed ad is dropped";
         EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
@@ -608,7 +615,7 @@ TEST(AdsAppOpen, AReturnWithoutAnAdRequestsOneAndTheNextReturnShowsIt) {
         SCOPED_TRACE(c.name);
         Harness h(app_open_settings);
         c.before(h);
-        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->bannerViewTopLeft);
+        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
         h.game.ads.calls.clear();
         h.leave_and_return();
         h.game.run_for(0.3);
@@ -617,13 +624,13 @@ TEST(AdsAppOpen, AReturnWithoutAnAdRequestsOneAndTheNextReturnShowsIt) {
         EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
         EXPECT_EQ(h.calls_on("destroy", "app_open").size(), c.destroys ? 1u : 0u);
         h.complete(Format::app_open);
-        ASSERT_TRUE(h.ads->thisAppOpenAd);
-        const std::uint64_t id = h.ads->thisAppOpenAd->id();
+        ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
+        const std::uint64_t id = h.ads->app_open().thisAppOpenAd->id();
 
         h.leave_and_return();
         h.game.run_for(0.3);
         EXPECT_EQ(h.calls_on("show", "app_open"), Ids{id});
-        EXPECT_EQ(h.calls_on("hide", "banner"), Ids{h.ads->bannerViewTopLeft->id()});
+        EXPECT_EQ(h.calls_on("hide", "banner"), Ids{h.ads->banners().bannerViewTopLeft->id()});
         EXPECT_EQ(h.loads(Format::app_open).size(), 1u);
     }
 }
@@ -664,7 +671,7 @@ TEST(AdsAppOpen, AReturnOpensNoAdWithTheSettingOffOrAfterAnInterstitial) {
         const bool closed = c.interstitial == Interstitial::closed_while_away;
         EXPECT_EQ(h.ads->isAdAlreadyShowing, c.interstitial == Interstitial::on_screen);
         EXPECT_EQ(h.ads->wentToBackground, !closed);
-        ASSERT_TRUE(h.ads->thisAppOpenAd);
+        ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
 
         if (closed) {
             // The ad was there all along: the player's next return shows it.
@@ -677,8 +684,8 @@ TEST(AdsAppOpen, AReturnOpensNoAdWithTheSettingOffOrAfterAnInterstitial) {
 
 TEST(AdsAppOpen, AFailedShowDropsTheAdAndRequestsNothing) {
     Harness h(app_open_settings);
-    h.banner_on_screen("showAdMobBannerTopLeft", h.ads->bannerViewTopLeft);
-    const std::uint64_t top_left = h.ads->bannerViewTopLeft->id();
+    h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
+    const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
     const std::uint64_t id = h.load_app_open();
     h.game.ads.calls.clear();
     h.leave_and_return();
@@ -688,7 +695,7 @@ TEST(AdsAppOpen, AFailedShowDropsTheAdAndRequestsNothing) {
 
     h.game.ads.failed_to_show(id);
     h.game.frame();
-    EXPECT_FALSE(h.ads->thisAppOpenAd);
+    EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
     EXPECT_FALSE(h.ads->isShowingAppOpenAd);
     EXPECT_TRUE(h.ads->wentToBackground) << "only a close clears it";
     EXPECT_EQ(h.calls_on("show", "banner"), Ids{top_left});
@@ -706,8 +713,8 @@ TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
     for (bool on_screen : {false, true}) {
         SCOPED_TRACE(on_screen ? "on screen" : "held, not shown");
         Harness h(app_open_settings);
-        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->bannerViewTopLeft);
-        const std::uint64_t top_left = h.ads->bannerViewTopLeft->id();
+        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
+        const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
         const std::uint64_t id = h.load_app_open();
         if (on_screen) {
             h.leave_and_return();
@@ -720,7 +727,7 @@ TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
 
         h.ads->LoadAppOpenAd();
         EXPECT_EQ(h.calls_on("destroy", "app_open"), Ids{id});
-        EXPECT_FALSE(h.ads->thisAppOpenAd);
+        EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
         EXPECT_FALSE(h.ads->isShowingAppOpenAd);
         EXPECT_EQ(h.calls_on("show", "banner"), on_screen ? Ids{top_left} : Ids{});
         EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
@@ -729,8 +736,8 @@ TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
         EXPECT_EQ(h.ads->wentToBackground, on_screen);
 
         h.complete(Format::app_open);
-        ASSERT_TRUE(h.ads->thisAppOpenAd);
-        const std::uint64_t next = h.ads->thisAppOpenAd->id();
+        ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
+        const std::uint64_t next = h.ads->app_open().thisAppOpenAd->id();
         h.game.ads.calls.clear();
         h.leave_and_return();
         h.game.run_for(0.3);

@@ -56,14 +56,14 @@ struct SlotRow {
     const char* field;
     const char* size;
     const char* pos;
-    std::unique_ptr<snow::ads::BannerView> AdsManager::*view;
-    bool AdsManager::*loaded;
-    bool AdsManager::*showing;
+    std::unique_ptr<snow::ads::BannerView> BannerSlots::*view;
+    bool BannerSlots::*loaded;
+    bool BannerSlots::*showing;
 };
-#define ROW(op, name, size, pos)                                                          \
-    SlotRow {                                                                             \
-        op, "bannerView" #name, size, pos, &AdsManager::bannerView##name,                 \
-            &AdsManager::bannerView##name##Loaded, &AdsManager::bannerView##name##Showing \
+#define ROW(op, name, size, pos)                                                            \
+    SlotRow {                                                                               \
+        op, "bannerView" #name, size, pos, &BannerSlots::bannerView##name,                  \
+            &BannerSlots::bannerView##name##Loaded, &BannerSlots::bannerView##name##Showing \
     }
 const SlotRow slot_rows[] = {
     ROW("showAdMobBannerTop", Top, "standard", "top"),
@@ -111,7 +111,7 @@ TEST(AdsCore, ALaterDuplicateRemovesItselfAtTheEndOfTheFrame) {
     AdsManager* first = AdsManager::instance.get();
     ASSERT_NE(first, nullptr);
     first->showAdMobBannerTopLeft();
-    const std::uint64_t view = first->bannerViewTopLeft->id();
+    const std::uint64_t view = first->banners().bannerViewTopLeft->id();
 
     auto managers = [&game] {
         std::vector<AdsManager*> out;
@@ -132,8 +132,8 @@ TEST(AdsCore, ALaterDuplicateRemovesItselfAtTheEndOfTheFrame) {
     EXPECT_EQ(managers(), std::vector<AdsManager*>{first});
     EXPECT_EQ(AdsManager::instance.get(), first);
     EXPECT_FALSE(first->ShowTestAds);
-    ASSERT_TRUE(first->bannerViewTopLeft);
-    EXPECT_EQ(first->bannerViewTopLeft->id(), view);
+    ASSERT_TRUE(first->banners().bannerViewTopLeft);
+    EXPECT_EQ(first->banners().bannerViewTopLeft->id(), view);
     EXPECT_EQ(game.ads.ops("destroy").size(), 0u);
     EXPECT_TRUE(game.log.contains("[ads] a second ad manager on Ads removes itself"));
     // It serves every later scene.
@@ -195,9 +195,9 @@ TEST(AdsCore, TheLowMemoryGate) {
             EXPECT_FALSE(ads.checkIfAdmobRewardedInterstitialIsLoaded());
             EXPECT_FALSE(ads.CheckIfAdmobRewardedVideoIsReady());
             EXPECT_FALSE(ads.CheckIfAdmobRewardVideoRewardInterIsLoaded());
-            ads.bannerViewTopShowing = true;  // hides only clear flags here
+            ads.banners().bannerViewTopShowing = true;  // hides only clear flags here
             ads.hideAllAdmobBanners();
-            EXPECT_FALSE(ads.bannerViewTopShowing);
+            EXPECT_FALSE(ads.banners().bannerViewTopShowing);
             EXPECT_TRUE(game.ads.calls.empty());
         }
     }
@@ -303,7 +303,7 @@ TEST(AdsCore, WithoutAnSdkEveryOperationDoesNothing) {
     engine.set_background(true);
     engine.set_background(false);
     for (int i = 0; i < 30; ++i) engine.frame(1.0 / 60);
-    EXPECT_FALSE(ads.bannerViewTopLeft);
+    EXPECT_FALSE(ads.banners().bannerViewTopLeft);
     EXPECT_EQ(log.error_count(), 0u);
     int notes = 0;
     for (auto& line : log.lines()) notes += line.text == "[ads] this build has no ads SDK; ads are off";
@@ -323,21 +323,22 @@ TEST_F(AdsBanners, EverySlotRequestsItsKindAtItsPosition) {
         EXPECT_EQ(game.ads.calls[0].target, "A");
         EXPECT_EQ(game.ads.calls[0].detail, std::string(row.size) + " " + row.pos);
         EXPECT_EQ(game.ads.calls[1].op, "load");
-        ASSERT_TRUE(ads->*row.view);
-        EXPECT_EQ(game.ads.calls[1].target, std::to_string((ads->*row.view)->id()));
-        EXPECT_FALSE(ads->*row.loaded) << "the flags wait for the notification";
+        ASSERT_TRUE(ads->banners().*row.view);
+        EXPECT_EQ(game.ads.calls[1].target, std::to_string((ads->banners().*row.view)->id()));
+        EXPECT_FALSE(ads->banners().*row.loaded) << "the flags wait for the notification";
         auto created = ad_events(game, "create_banner").back();
         EXPECT_EQ(created["slot"], row.field);
         EXPECT_EQ(created["id"], "A");
         EXPECT_EQ(created["size"], row.size);
         EXPECT_EQ(created["pos"], row.pos);
-        load_banner(ads->*row.view);
-        EXPECT_TRUE(ads->*row.loaded);
-        EXPECT_TRUE(ads->*row.showing);
+        load_banner(ads->banners().*row.view);
+        EXPECT_TRUE(ads->banners().*row.loaded);
+        EXPECT_TRUE(ads->banners().*row.showing);
     }
     // Only the slot that owns a view hears from it.
     int loaded = 0;
-    for (const SlotRow& row : slot_rows) loaded += ads->*row.loaded;
+    for (const SlotRow& row : slot_rows)
+        loaded += ads->banners().*row.loaded;
     EXPECT_EQ(loaded, 25);
 }
 
@@ -372,36 +373,38 @@ TEST(AdsRotation, EveryNewBannerTakesTheNextEntry) {
 TEST_F(AdsBanners, AShowBeforeTheFirstLoadReplacesTheView) {
     make(R"("admobBannerIds": ["A", "B", "C"])");
     ads->showAdMobBannerTopLeft();
-    const std::uint64_t first = ads->bannerViewTopLeft->id();
+    const std::uint64_t first = ads->banners().bannerViewTopLeft->id();
     ads->showAdMobBannerTopLeft();
     EXPECT_EQ(game.ads.ops("create_banner"),
               (std::vector<std::string>{"A standard top_left", "B standard top_left"}));
     EXPECT_EQ(game.ads.ops("destroy"), (std::vector<std::string>{std::to_string(first) + " banner"}));
     EXPECT_EQ(ads->bannerInc, 2);
-    EXPECT_EQ(game.ads.live("banner"), (std::vector<std::uint64_t>{ads->bannerViewTopLeft->id()}));
+    EXPECT_EQ(game.ads.live("banner"),
+              (std::vector<std::uint64_t>{ads->banners().bannerViewTopLeft->id()}));
     // The destroyed view has nothing more to say; a stale id matches no slot.
     game.ads.banner_loaded(first);
     game.frame();
-    ads->changeBannerBools(first, true);
-    EXPECT_FALSE(ads->bannerViewTopLeftLoaded);
-    load_banner(ads->bannerViewTopLeft);
-    EXPECT_TRUE(ads->bannerViewTopLeftLoaded);
-    EXPECT_TRUE(ads->bannerViewTopLeftShowing);
+    ads->banners().changeBannerBools(first, true);
+    EXPECT_FALSE(ads->banners().bannerViewTopLeftLoaded);
+    load_banner(ads->banners().bannerViewTopLeft);
+    EXPECT_TRUE(ads->banners().bannerViewTopLeftLoaded);
+    EXPECT_TRUE(ads->banners().bannerViewTopLeftShowing);
 }
 
 TEST_F(AdsBanners, ALoadedBannerShowsAgainWithoutARequest) {
     make(R"("admobBannerIds": ["A"])");
     ads->showAdMobRectangleBannerBottomLeft();
-    load_banner(ads->bannerViewRectangleBottomLeft);
-    const std::string id = std::to_string(ads->bannerViewRectangleBottomLeft->id());
+    load_banner(ads->banners().bannerViewRectangleBottomLeft);
+    const std::string id = std::to_string(ads->banners().bannerViewRectangleBottomLeft->id());
     ads->hideAdmobBottomLeftBanner();
     EXPECT_EQ(game.ads.ops("hide"), (std::vector<std::string>{id + " banner"}));
-    EXPECT_FALSE(ads->bannerViewRectangleBottomLeftShowing);
-    EXPECT_TRUE(ads->bannerViewRectangleBottomLeftLoaded) << "hides leave the loaded flag";
+    EXPECT_FALSE(ads->banners().bannerViewRectangleBottomLeftShowing);
+    EXPECT_TRUE(ads->banners().bannerViewRectangleBottomLeftLoaded)
+        << "hides leave the loaded flag";
     ads->showAdMobRectangleBannerBottomLeft();
     EXPECT_EQ(game.ads.ops("show"), (std::vector<std::string>{id + " banner"}));
     EXPECT_EQ(calls("create_banner"), 1u);
-    EXPECT_TRUE(ads->bannerViewRectangleBottomLeftShowing);
+    EXPECT_TRUE(ads->banners().bannerViewRectangleBottomLeftShowing);
 }
 
 TEST_F(AdsBanners, AHideBeforeTheFirstLoadIsUndoneByTheLoad) {
@@ -409,27 +412,27 @@ TEST_F(AdsBanners, AHideBeforeTheFirstLoadIsUndoneByTheLoad) {
     ads->showAdMobBannerTopRight();
     ads->hideAdmobTopRightBanner();
     EXPECT_EQ(calls("hide"), 1u) << "the requested view is hidden too";
-    EXPECT_FALSE(ads->bannerViewTopRightShowing);
-    load_banner(ads->bannerViewTopRight);
-    EXPECT_TRUE(ads->bannerViewTopRightLoaded);
-    EXPECT_TRUE(ads->bannerViewTopRightShowing);
+    EXPECT_FALSE(ads->banners().bannerViewTopRightShowing);
+    load_banner(ads->banners().bannerViewTopRight);
+    EXPECT_TRUE(ads->banners().bannerViewTopRightLoaded);
+    EXPECT_TRUE(ads->banners().bannerViewTopRightShowing);
 }
 
 TEST_F(AdsBanners, AFailedLoadClearsBothFlags) {
     make(R"("admobBannerIds": ["A", "B", "C"])");
     // From loading, and from on screen.
     ads->showAdMobBannerTop();
-    game.ads.banner_failed(ads->bannerViewTop->id());
+    game.ads.banner_failed(ads->banners().bannerViewTop->id());
     game.frame();
-    EXPECT_FALSE(ads->bannerViewTopLoaded);
-    EXPECT_FALSE(ads->bannerViewTopShowing);
+    EXPECT_FALSE(ads->banners().bannerViewTopLoaded);
+    EXPECT_FALSE(ads->banners().bannerViewTopShowing);
     ads->showAdMobBannerTop();
     EXPECT_EQ(calls("create_banner"), 2u) << "a failed slot requests again";
-    load_banner(ads->bannerViewTop);
-    game.ads.banner_failed(ads->bannerViewTop->id());
+    load_banner(ads->banners().bannerViewTop);
+    game.ads.banner_failed(ads->banners().bannerViewTop->id());
     game.frame();
-    EXPECT_FALSE(ads->bannerViewTopLoaded);
-    EXPECT_FALSE(ads->bannerViewTopShowing);
+    EXPECT_FALSE(ads->banners().bannerViewTopLoaded);
+    EXPECT_FALSE(ads->banners().bannerViewTopShowing);
     ads->showAdMobBannerTop();
     EXPECT_EQ(game.ads.ops("create_banner").back(), "C standard top");
     EXPECT_EQ(calls("destroy"), 2u);
@@ -471,7 +474,8 @@ TEST_F(AdsBanners, HideGroupsTakeEveryKindAtTheirPosition) {
 
     make();
     for (const SlotRow& row : slot_rows) call(*ads, row.show_op);
-    for (const SlotRow& row : slot_rows) game.ads.banner_loaded((ads->*row.view)->id());
+    for (const SlotRow& row : slot_rows)
+        game.ads.banner_loaded((ads->banners().*row.view)->id());
     game.frame();
     for (auto& [op, hidden] : groups) {
         SCOPED_TRACE(op);
@@ -483,8 +487,8 @@ TEST_F(AdsBanners, HideGroupsTakeEveryKindAtTheirPosition) {
         EXPECT_EQ(slots_of(hides), *hidden);
         for (const SlotRow& row : slot_rows) {
             bool in_group = std::find(hidden->begin(), hidden->end(), row.field) != hidden->end();
-            EXPECT_EQ(ads->*row.showing, !in_group) << row.field;
-            EXPECT_TRUE(ads->*row.loaded) << row.field;
+            EXPECT_EQ(ads->banners().*row.showing, !in_group) << row.field;
+            EXPECT_TRUE(ads->banners().*row.loaded) << row.field;
         }
     }
     EXPECT_EQ(calls("create_banner"), 25u) << "loaded slots never request again";
@@ -530,8 +534,8 @@ TEST(AdsBannerAds, LoadedBannersShowAgainWithoutANewRequest) {
     EXPECT_EQ(game.ads.ops("create_banner"),
               (std::vector<std::string>{test_banner + " standard top_right",
                                         test_banner + " medium_rectangle bottom_left"}));
-    game.ads.banner_loaded(ads.bannerViewTopRight->id());
-    game.ads.banner_loaded(ads.bannerViewRectangleBottomLeft->id());
+    game.ads.banner_loaded(ads.banners().bannerViewTopRight->id());
+    game.ads.banner_loaded(ads.banners().bannerViewRectangleBottomLeft->id());
     game.frame();
     game.object("Trigger").set_active(false);
     game.object("Trigger").set_active(true);
@@ -620,20 +624,22 @@ TEST(AdsStress, NotificationsFromManyThreadsWhileTheGamePlays) {
 
     std::size_t held_banners = 0;
     for (const SlotRow& row : slot_rows) {
-        if (ads.*row.showing) {
-            EXPECT_TRUE(ads.*row.loaded) << row.field;
+        if (ads.banners().*row.showing) {
+            EXPECT_TRUE(ads.banners().*row.loaded) << row.field;
         }
-        held_banners += static_cast<bool>(ads.*row.view);
+        held_banners += static_cast<bool>(ads.banners().*row.view);
     }
     EXPECT_EQ(game.ads.live("banner").size(), held_banners) << "every view is held once";
     std::size_t held_interstitials = 0;
-    for (auto* ad : {&ads.interstitialAd0, &ads.interstitialAd1, &ads.interstitialAd2,
-                     &ads.interstitialAd3, &ads.interstitialAd4})
+    for (auto* ad : {&ads.full_screen().interstitialAd0, &ads.full_screen().interstitialAd1,
+                     &ads.full_screen().interstitialAd2, &ads.full_screen().interstitialAd3,
+                     &ads.full_screen().interstitialAd4})
         held_interstitials += static_cast<bool>(*ad);
     EXPECT_EQ(game.ads.live("interstitial").size(), held_interstitials);
-    EXPECT_EQ(game.ads.live("rewarded").size(), ads.videoAD ? 1u : 0u);
-    EXPECT_EQ(game.ads.live("rewarded_interstitial").size(), ads.rewardedInterstitialAD ? 1u : 0u);
-    EXPECT_EQ(game.ads.live("app_open").size(), ads.thisAppOpenAd ? 1u : 0u);
+    EXPECT_EQ(game.ads.live("rewarded").size(), ads.full_screen().videoAD ? 1u : 0u);
+    EXPECT_EQ(game.ads.live("rewarded_interstitial").size(),
+              ads.full_screen().rewardedInterstitialAD ? 1u : 0u);
+    EXPECT_EQ(game.ads.live("app_open").size(), ads.app_open().thisAppOpenAd ? 1u : 0u);
     EXPECT_GT(ad_events(game, "loaded").size(), 100u) << "the notifications did arrive";
     // The only errors are the app-open ad's failed loads.
     for (auto& line : game.log.lines()) {

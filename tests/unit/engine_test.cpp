@@ -2,8 +2,13 @@
 // trace on a failing disk, and the moments the preference store is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support.h"
 
@@ -32,6 +37,88 @@ TEST(Transform, WorldFollowsTheParents) {
     expect_near(cab.position(), {10, 0, 4});
     cab.set_rotation(Quat::euler({0, 0, 0}));
     EXPECT_TRUE(cab.local_rotation().near(Quat::euler({0, -90, 0})));
+}
+
+// The world pose is kept between reads: every change must reach the object and everything
+// below it (and nothing else), in the pose, the change count and the watcher.
+TEST(Transform, ChangesReachTheChildrenTheirCountsAndTheWatcher) {
+    struct Case {
+        const char* name;
+        const char* moved;  // the object the setter is called on
+        std::function<void(snow::GameObject&)> change;
+        std::vector<std::string> changed;  // whose world pose may have changed
+    };
+    const std::vector<std::string> all = {"root", "root/mid", "root/mid/leaf", "root/side",
+                                          "other"};
+    const std::vector<std::string> below_mid = {"root/mid", "root/mid/leaf"};
+    const std::vector<std::string> below_root = {"root", "root/mid", "root/mid/leaf",
+                                                 "root/side"};
+    const Case cases[] = {
+        {"parent moved", "root/mid", [](auto& o) { o.set_position({3, -1, 2}); }, below_mid},
+        {"parent turned", "root/mid",
+         [](auto& o) { o.set_rotation(Quat::euler({0, 30, 10})); }, below_mid},
+        {"parent turned locally", "root/mid", [](auto& o) { o.rotate_local({5, 0, 0}); },
+         below_mid},
+        {"grandparent scaled", "root", [](auto& o) { o.set_local_scale({2, 1, 0.5f}); },
+         below_root},
+        {"grandparent moved locally", "root",
+         [](auto& o) { o.set_local_position({-4, 0, 1}); }, below_root},
+        {"grandparent turned locally", "root",
+         [](auto& o) { o.set_local_rotation(Quat::euler({0, 0, 45})); }, below_root},
+        {"leaf moved alone", "root/mid/leaf", [](auto& o) { o.set_position({1, 1, 1}); },
+         {"root/mid/leaf"}},
+    };
+    const std::string scene = R"([
+        {"name": "root", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
+        {"name": "mid", "parent": "root", "position": [0, 1, 1], "rotation": [10, 0, 0]},
+        {"name": "leaf", "parent": "mid", "position": [1, 0, 0]},
+        {"name": "side", "parent": "root", "position": [0, 0, 3]},
+        {"name": "other", "position": [5, 0, 0]}])";
+    struct Watcher final : snow::TransformWatcher {
+        void transform_changed(snow::GameObject& o) override { told.push_back(o.path()); }
+        std::vector<std::string> told;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // `read` has every world pose read (and kept) before the change; `fresh` is the same
+        // scene changed the same way and read only after.
+        test::TestGame read, fresh;
+        read.show(test::scene_json("s", scene));
+        fresh.show(test::scene_json("s", scene));
+        Watcher watcher;
+        std::map<std::string, std::uint64_t> counts;
+        for (const auto& path : all) {
+            auto& o = read.object(path);
+            (void)o.position();
+            (void)o.rotation();
+            (void)o.lossy_scale();
+            o.watch_transform(&watcher);
+            counts[path] = o.transform_version();
+        }
+        c.change(read.object(c.moved));
+        c.change(fresh.object(c.moved));
+        c.change(read.object(c.moved));  // twice: the watcher hears once until seen
+        c.change(fresh.object(c.moved));
+        for (const auto& path : all) {
+            SCOPED_TRACE(path);
+            auto& a = read.object(path);
+            auto& b = fresh.object(path);
+            EXPECT_EQ(a.position(), b.position());
+            EXPECT_EQ(a.rotation(), b.rotation());
+            EXPECT_EQ(a.lossy_scale(), b.lossy_scale());
+            bool changed = std::find(c.changed.begin(), c.changed.end(), path) != c.changed.end();
+            EXPECT_EQ(a.transform_version() != counts[path], changed);
+        }
+        std::vector<std::string> told = watcher.told;
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, c.changed);
+        // Seen again, the next change is heard again.
+        watcher.told.clear();
+        read.object(c.moved).transform_seen();
+        c.change(read.object(c.moved));
+        EXPECT_EQ(watcher.told, std::vector<std::string>{c.moved});
+        for (const auto& path : all) read.object(path).watch_transform(nullptr);
+    }
 }
 
 TEST(Transform, EulerRoundTripAndLocalTurns) {

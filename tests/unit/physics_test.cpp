@@ -1,9 +1,13 @@
 // The physics world: drag, trigger entries, ignored pairs, placements by game code, bodies
 // leaving with their objects, and the generated terrain.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,6 +195,54 @@ TEST(Physics, TriggerEntries) {
             EXPECT_EQ(e["obj"], "truck");
             EXPECT_EQ(e["tag"], e["zone"] == "a" ? "Checkpoint" : "Finish");
         }
+    }
+}
+
+// Whether a body is inside a zone is a matter of their boxes, turned or not, whichever box of
+// the body it is, and not of an ignored pair. A 1 m body runs along z past zone "z" (2 m,
+// at the origin) with its centre at x = `x`; its 1 m box "low" hangs 3 m below it.
+TEST(Physics, TriggerEntriesFollowTheBoxes) {
+    struct Case {
+        const char* name;
+        float x;
+        float zone_yaw, body_yaw, zone_y;
+        const char* ignored;  // the body's box that ignores the zone, if any
+        bool enters;
+    };
+    const Case cases[] = {
+        {"square, overlapping by 5 cm", 1.45f, 0, 0, 0, nullptr, true},
+        {"square, 5 cm apart", 1.55f, 0, 0, 0, nullptr, false},
+        // Turned 45 degrees, the zone's corner reaches x = 1.414.
+        {"turned zone, overlapping its corner", 1.85f, 45, 0, 0, nullptr, true},
+        {"turned zone, past its corner", 1.98f, 45, 0, 0, nullptr, false},
+        // Turned 45 degrees, the body's corner reaches 0.707 from its centre.
+        {"turned body, its corner in", 1.65f, 0, 45, 0, nullptr, true},
+        {"turned body, its corner out", 1.78f, 0, 45, 0, nullptr, false},
+        {"both turned, corner to corner", 2.05f, 45, 45, 0, nullptr, true},
+        {"both turned, corners apart", 2.18f, 45, 45, 0, nullptr, false},
+        {"only the hanging box passes through", 0, 0, 0, -3, nullptr, true},
+        {"the hanging box ignores the zone", 0, 0, 0, -3, "runner/low", false},
+        {"the other box ignores it", 0, 0, 0, -3, "runner", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestGame game;
+        game.show(test::scene_json("s", R"([
+            {"name": "z", "position": [0, )" + std::to_string(c.zone_y) + R"(, 0],
+             "rotation": [0, )" + std::to_string(c.zone_yaw) + R"(, 0], "components": [
+                {"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]}]},
+            {"name": "runner", "position": [)" + std::to_string(c.x) + R"(, 0, -6],
+             "rotation": [0, )" + std::to_string(c.body_yaw) + R"(, 0], "components": [
+                {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"}]},
+            {"name": "low", "parent": "runner", "position": [0, -3, 0], "components": [
+                {"type": "BoxCollider"}]}])"));
+        if (c.ignored)
+            snow::ignore_collision(game.component<BoxCollider>(c.ignored),
+                                   game.component<BoxCollider>("z"));
+        game.frame(step);
+        game.component<Rigidbody>("runner").set_velocity({0, 0, 4});
+        run(game, 3);
+        EXPECT_EQ(contact_zones(game).size(), c.enters ? 1u : 0u);
     }
 }
 
@@ -409,6 +461,167 @@ TEST(Physics, KinematicBodiesFollowTheirObjectAndPush) {
     EXPECT_GT(game.object("crate").position().x, 99 * 0.04f + 0.9f);
 }
 
+// The world looks only at objects that moved; a move of a parent moves what is below it.
+TEST(Physics, MovesOfParentsReachStaticBoxesZonesAndKinematicBodies) {
+    struct Case {
+        const char* name;
+        const char* moved;
+        std::function<void(snow::GameObject&)> change;
+        Vec3 box_at;  // where the static box "holder/arm/box" is afterwards
+    };
+    const Case cases[] = {
+        {"nothing moved", "holder", [](snow::GameObject&) {}, {3, 0, 0}},
+        {"parent moved", "holder/arm", [](auto& o) { o.set_position({10, 0, 0}); },
+         {13, 0, 0}},
+        {"grandparent moved", "holder", [](auto& o) { o.set_local_position({0, 0, 8}); },
+         {3, 0, 8}},
+        {"grandparent turned", "holder",
+         [](auto& o) { o.set_rotation(snow::Quat::euler({0, -90, 0})); }, {0, 0, 3}},
+        {"grandparent scaled", "holder", [](auto& o) { o.set_local_scale({2, 2, 2}); },
+         {6, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entries().clear();
+        test::TestGame game({.types = add_types});
+        game.show(test::scene_json("s", R"([
+            {"name": "holder"},
+            {"name": "arm", "parent": "holder"},
+            {"name": "box", "parent": "arm", "position": [3, 0, 0], "components": [
+                {"type": "BoxCollider", "size": [1, 1, 1]}]},
+            {"name": "gate", "parent": "arm", "position": [3, 0, 20], "components": [
+                {"type": "BoxCollider", "is_trigger": true, "size": [1, 4, 4]}]},
+            {"name": "rig", "position": [0, 0, -20]},
+            {"name": "pusher", "parent": "rig", "components": [
+                {"type": "Rigidbody", "is_kinematic": true},
+                {"type": "BoxCollider", "size": [1, 2, 2]}]},
+            {"name": "crate", "position": [2, 0, -20], "components": [
+                {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"}]},
+            {"name": "runner", "position": [-30, 0, 20], "components": [
+                {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"},
+                {"type": "Entries"}]}])"));
+        run(game, 3);  // all at rest: the crate and the runner asleep
+        c.change(game.object(c.moved));
+        run(game, 0.1);
+        auto& world = game.engine().physics();
+        auto hit = world.raycast(c.box_at + Vec3{0, 5, 0}, c.box_at - Vec3{0, 5, 0});
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->object, &game.object("holder/arm/box"));
+        EXPECT_NEAR(hit->point.y, 0.5f, 1e-3f);
+        if (c.box_at.x != 3 || c.box_at.z != 0) {
+            EXPECT_FALSE(world.raycast({3, 5, 0}, {3, -5, 0}));
+        }
+        // The zone rode along: a body running along z = 20 enters it where it is now.
+        Vec3 gate = game.object("holder/arm/gate").position();
+        auto& runner = game.object("runner");
+        runner.set_position({gate.x - 10, gate.y, gate.z});
+        game.component<Rigidbody>("runner").set_velocity({10, 0, 0});
+        run(game, 2);
+        EXPECT_EQ(entries(), std::vector<std::string>{"gate"});
+        // A kinematic body follows its parent and pushes the resting crate.
+        auto& rig = game.object("rig");
+        for (int i = 1; i <= 50; ++i) {
+            rig.set_position({i * 0.05f, 0, -20});
+            game.frame(step);
+        }
+        EXPECT_FLOAT_EQ(game.object("rig/pusher").position().x, 2.5f);
+        EXPECT_GT(game.object("crate").position().x, 2.5f + 0.9f);
+    }
+}
+
+// Resting bodies fall asleep and cost the step nothing (they leave Bullet's world); anything
+// that would have woken them in Bullet still does, rays still hit them, and a zone they sleep
+// in does not report them again.
+TEST(Physics, RestingBodiesSleepAndWakeAsBefore) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TestGame&)> wake;
+        std::function<void(test::TestGame&)> check;
+        std::vector<std::string> pad_entries;  // of the crate resting in "pad", after the start
+    };
+    auto crate_x = [](test::TestGame& g, const char* name) {
+        return g.object(name).position().x;
+    };
+    const Case cases[] = {
+        {"a ray hits the sleeper where it lies",
+         [](test::TestGame&) {},
+         [](test::TestGame& g) {
+             auto hit = g.engine().physics().raycast({0, 5, 0}, {0, -5, 0});
+             ASSERT_TRUE(hit);
+             EXPECT_EQ(hit->object, &g.object("crate"));
+             EXPECT_NEAR(hit->point.y, 1.0f, 1e-3f);
+         },
+         {}},
+        {"a body driving into it pushes it",
+         [](test::TestGame& g) { g.component<Rigidbody>("truck").set_velocity({12, 0, 0}); },
+         [&](test::TestGame& g) {
+             EXPECT_GT(crate_x(g, "crate"), 1.0f);
+             EXPECT_EQ(entries(), std::vector<std::string>{"gate"});  // the truck's way
+         },
+         {}},
+        {"a velocity wakes it",
+         [](test::TestGame& g) { g.component<Rigidbody>("crate").set_velocity({2, 0, 0}); },
+         [&](test::TestGame& g) { EXPECT_GT(crate_x(g, "crate"), 0.5f); },
+         {}},
+        {"a push wakes it",
+         [](test::TestGame& g) {
+             for (int i = 0; i < 10; ++i) {
+                 g.component<Rigidbody>("crate").add_force({400, 0, 0});
+                 g.frame(step);
+             }
+         },
+         [&](test::TestGame& g) { EXPECT_GT(crate_x(g, "crate"), 0.2f); },
+         {}},
+        {"placed in the air, it falls",
+         [](test::TestGame& g) { g.object("crate").set_position({0, 5, 0}); },
+         [](test::TestGame& g) { EXPECT_NEAR(g.object("crate").position().y, 0.5f, 0.05f); },
+         {}},
+        {"woken inside its zone, it is not reported again",
+         [](test::TestGame& g) { g.component<Rigidbody>("resting").set_velocity({0, 0, 1}); },
+         [](test::TestGame& g) { EXPECT_GT(g.object("resting").position().z, 8.05f); },
+         {}},
+        {"pushed out of its zone and back, it is reported again",
+         [](test::TestGame& g) {
+             g.component<Rigidbody>("resting").set_velocity({0, 0, 4});
+             run(g, 1);
+             g.component<Rigidbody>("resting").set_velocity({0, 0, -4});
+         },
+         [](test::TestGame&) {},
+         {"pad"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entries().clear();
+        test::TestGame game({.types = add_types});
+        game.show(test::scene_json("s", R"([
+            {"name": "floor", "position": [0, -0.5, 0], "components": [
+                {"type": "BoxCollider", "size": [60, 1, 60]}]},
+            {"name": "crate", "position": [0, 0.5, 0], "components": [
+                {"type": "Rigidbody", "mass": 50}, {"type": "BoxCollider"}]},
+            {"name": "resting", "position": [0, 0.5, 8], "components": [
+                {"type": "Rigidbody", "mass": 50}, {"type": "BoxCollider"},
+                {"type": "Entries"}]},
+            {"name": "pad", "position": [0, 1, 8], "components": [
+                {"type": "BoxCollider", "is_trigger": true, "size": [3, 3, 3]}]},
+            {"name": "truck", "position": [-10, 1, 0], "components": [
+                {"type": "Rigidbody", "mass": 2000}, {"type": "BoxCollider", "size": [2, 2, 2]},
+                {"type": "Entries"}]},
+            {"name": "gate", "position": [-5, 1, 0], "components": [
+                {"type": "BoxCollider", "is_trigger": true, "size": [1, 4, 4]}]}])"));
+        run(game, 5);  // long enough for all three to fall asleep, and the zones untouched
+        for (const char* name : {"crate", "resting", "truck"})
+            EXPECT_TRUE(game.component<Rigidbody>(name).is_sleeping()) << name;
+        EXPECT_EQ(entries(), std::vector<std::string>{"pad"});  // "resting" at the start
+        entries().clear();
+        c.wake(game);
+        run(game, 3);
+        c.check(game);
+        if (c.name != std::string("a body driving into it pushes it")) {
+            EXPECT_EQ(entries(), c.pad_entries);
+        }
+    }
+}
+
 TEST(Physics, RaysHitBoxesExactlyAndPassTriggers) {
     test::TestGame game;
     game.show(test::scene_json("s", R"([
@@ -519,6 +732,120 @@ TEST(Terrain, HeightsComeFromTheSeed) {
     EXPECT_EQ(a.heights().size(), 65u * 65u);
     EXPECT_EQ(a.heights(), game.component<snow::Terrain>("b").heights());
     EXPECT_NE(a.heights(), game.component<snow::Terrain>("c").heights());
+}
+
+// A level load makes no ground: the heights of each set of fields are made once per process
+// and shared, by terrains of one scene and by every later load of it; any field changed makes
+// other heights.
+TEST(Terrain, HeightsAreMadeOncePerProcessForEachSetOfFields) {
+    const std::string scene = R"([
+        {"name": "ground", "position": [0, 2, 0], "components": [{"type": "Terrain",
+            "size": 300, "resolution": 97, "height": 12, "seed": 31,
+            "flatten": [{"width": 8, "shoulder": 6, "points": [-100, 0, 100, 20]}]}]}])";
+    test::TestGame first, later;
+    first.show(test::scene_json("s", scene));
+    later.show(test::scene_json("s", scene));
+    auto& a = first.component<snow::Terrain>("ground");
+    auto& b = later.component<snow::Terrain>("ground");
+    EXPECT_EQ(a.shared_heights(), b.shared_heights());
+    // Each world stands on it: the ground is where height_at says.
+    for (test::TestGame* g : {&first, &later}) {
+        auto& t = g->component<snow::Terrain>("ground");
+        auto hit = g->engine().physics().raycast({10, 80, 5}, {10, -80, 5});
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->object, &t.game_object());
+        EXPECT_NEAR(hit->point.y, t.height_at(10, 5), 1e-3f);
+    }
+    const std::shared_ptr<const snow::TerrainHeights> original = a.shared_heights();
+    struct Change {
+        const char* name;
+        std::function<void(snow::Terrain&)> apply;
+    };
+    const Change changes[] = {
+        {"size", [](auto& t) { t.size = 310; }},
+        {"resolution", [](auto& t) { t.resolution = 95; }},
+        {"height", [](auto& t) { t.height = 13; }},
+        {"seed", [](auto& t) { t.seed = 32; }},
+        {"road width", [](auto& t) { t.flatten.roads[0].width = 9; }},
+        {"road shoulder", [](auto& t) { t.flatten.roads[0].shoulder = 5; }},
+        {"road point", [](auto& t) { t.flatten.roads[0].points[1].y = 21; }},
+        {"another road",
+         [](auto& t) {
+             snow::TerrainRoad road;
+             road.points = {{0, -100}, {20, 100}};
+             t.flatten.roads.push_back(road);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const float size = b.size, height = b.height;
+        const std::int32_t resolution = b.resolution, seed = b.seed;
+        const snow::TerrainRoads roads = b.flatten;
+        c.apply(b);
+        b.regenerate();
+        EXPECT_NE(b.shared_heights(), original);
+        EXPECT_NE(b.heights(), original->samples);
+        b.size = size, b.height = height, b.resolution = resolution, b.seed = seed;
+        b.flatten = roads;
+        b.regenerate();
+        EXPECT_EQ(b.shared_heights(), original);
+    }
+}
+
+// The first load of the next run reads the ground the last run made, from the data
+// directory; a file cut short, of other fields or with a changed sample is made (and written)
+// again.
+TEST(Terrain, HeightsAreKeptOnDiskForTheNextRun) {
+    namespace fs = std::filesystem;
+    const std::string scene = test::scene_json("s", R"([{"name": "ground", "components": [
+        {"type": "Terrain", "size": 200, "resolution": 49, "height": 9, "seed": 4711}]}])");
+    auto cache_of = [](test::TestGame& g) { return g.prefs->file().parent_path() / "cache"; };
+    auto inode = [](const fs::path& f) {
+        struct stat st {};
+        return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    snow::Terrain::forget_made_heights();
+    test::TestGame first;
+    first.show(scene);
+    const std::vector<float> made = first.component<snow::Terrain>("ground").heights();
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(cache_of(first))) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path written = files[0];
+    const auto whole = fs::file_size(written);
+    auto flip = [](const fs::path& f, std::uintmax_t at) {
+        std::fstream io(f, std::ios::binary | std::ios::in | std::ios::out);
+        io.seekg(static_cast<std::streamoff>(at));
+        char c = 0;
+        io.get(c);
+        io.seekp(static_cast<std::streamoff>(at));
+        io.put(static_cast<char>(c ^ 0x40));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        bool read;
+    };
+    const Case cases[] = {
+        {"as written", [](const fs::path&) {}, true},
+        {"cut short", [&](const fs::path& f) { fs::resize_file(f, whole / 2); }, false},
+        {"of other fields", [&](const fs::path& f) { flip(f, 16); }, false},
+        {"a sample changed", [&](const fs::path& f) { flip(f, whole - 100); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snow::Terrain::forget_made_heights();
+        test::TestGame next;
+        fs::create_directories(cache_of(next));
+        const fs::path file = cache_of(next) / written.filename();
+        fs::copy_file(written, file);
+        c.damage(file);
+        const auto before = inode(file);
+        next.show(scene);
+        EXPECT_EQ(next.component<snow::Terrain>("ground").heights(), made);
+        EXPECT_EQ(inode(file) == before, c.read);  // made again: written again, whole
+        EXPECT_EQ(fs::file_size(file), whole);
+    }
 }
 
 TEST(Terrain, ABadRoadListIsRefusedWithItsPath) {

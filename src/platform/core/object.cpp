@@ -42,42 +42,71 @@ std::string GameObject::path() const {
     return parent_->path() + "/" + name_;
 }
 
-Vec3 GameObject::position() const {
-    if (!parent_) return local_position_;
-    return parent_->position() + parent_->rotation().rotate(local_position_.mul(parent_->lossy_scale()));
+void GameObject::update_world() const {
+    if (!parent_) {
+        world_ = {local_position_, local_rotation_, local_scale_};
+    } else {
+        const WorldPose& p = parent_->world();
+        world_ = {p.position + p.rotation.rotate(local_position_.mul(p.scale)),
+                  (p.rotation * local_rotation_).normalized(), p.scale.mul(local_scale_)};
+    }
+    world_valid_ = true;
 }
 
-Quat GameObject::rotation() const {
-    if (!parent_) return local_rotation_;
-    return (parent_->rotation() * local_rotation_).normalized();
+void GameObject::moved() {
+    ++transform_version_;
+    world_valid_ = false;
+    if (watcher_ && !watcher_told_) {
+        watcher_told_ = true;
+        watcher_->transform_changed(*this);
+    }
+    for (GameObject* c : children_)
+        c->moved();
 }
 
-Vec3 GameObject::lossy_scale() const {
-    if (!parent_) return local_scale_;
-    return parent_->lossy_scale().mul(local_scale_);
+void GameObject::watch_transform(TransformWatcher* watcher) {
+    watcher_ = watcher;
+    watcher_told_ = false;
+}
+
+void GameObject::set_local_position(const Vec3& p) {
+    local_position_ = p;
+    moved();
+}
+
+void GameObject::set_local_rotation(const Quat& q) {
+    local_rotation_ = q.normalized();
+    moved();
+}
+
+void GameObject::set_local_scale(const Vec3& s) {
+    local_scale_ = s;
+    moved();
 }
 
 void GameObject::set_position(const Vec3& world) {
     if (!parent_) {
         local_position_ = world;
-        return;
+    } else {
+        Vec3 rel = parent_->rotation().inverse().rotate(world - parent_->position());
+        Vec3 s = parent_->lossy_scale();
+        local_position_ = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0,
+                           s.z != 0 ? rel.z / s.z : 0};
     }
-    Vec3 rel = parent_->rotation().inverse().rotate(world - parent_->position());
-    Vec3 s = parent_->lossy_scale();
-    local_position_ = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0,
-                       s.z != 0 ? rel.z / s.z : 0};
+    moved();
 }
 
 void GameObject::set_rotation(const Quat& world) {
-    if (!parent_) {
+    if (!parent_)
         local_rotation_ = world.normalized();
-        return;
-    }
-    local_rotation_ = (parent_->rotation().inverse() * world).normalized();
+    else
+        local_rotation_ = (parent_->rotation().inverse() * world).normalized();
+    moved();
 }
 
 void GameObject::rotate_local(const Vec3& degrees) {
     local_rotation_ = (local_rotation_ * Quat::euler(degrees)).normalized();
+    moved();
 }
 
 ScreenRect GameObject::screen_rect() const {

@@ -15,6 +15,7 @@ namespace snow {
 
 class Component;
 class Engine;
+class GameObject;
 class Scene;
 struct TypeInfo;
 
@@ -34,6 +35,18 @@ struct UiRect {
     Vec2 anchor_max{0.5f, 0.5f};
     Vec2 offset_min{-50, -50};
     Vec2 offset_max{50, 50};
+};
+
+// Hears when an object's world pose may have changed: a setter on the object itself, or any
+// move, turn or scale of a parent. The physics world watches the objects it keeps bodies and
+// boxes for, so that a step looks only at what moved.
+class TransformWatcher {
+public:
+    // The first change after the object was watched or last seen (transform_seen).
+    virtual void transform_changed(GameObject& object) = 0;
+
+protected:
+    ~TransformWatcher() = default;
 };
 
 struct ScreenRect {
@@ -67,20 +80,29 @@ public:
     // "a/b/c" from the scene root; kept objects start at their own root.
     std::string path() const;
 
-    // Local transform (relative to the parent) and the world view of it.
+    // Local transform (relative to the parent) and the world view of it. The world pose is
+    // worked out when first read after a change and kept until the next one.
     Vec3 local_position() const { return local_position_; }
     Quat local_rotation() const { return local_rotation_; }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_position(const Vec3& p) { local_position_ = p; }
-    void set_local_rotation(const Quat& q) { local_rotation_ = q.normalized(); }
-    void set_local_scale(const Vec3& s) { local_scale_ = s; }
-    Vec3 position() const;
-    Vec3 lossy_scale() const;
-    Quat rotation() const;
+    void set_local_position(const Vec3& p);
+    void set_local_rotation(const Quat& q);
+    void set_local_scale(const Vec3& s);
+    Vec3 position() const { return world().position; }
+    Vec3 lossy_scale() const { return world().scale; }
+    Quat rotation() const { return world().rotation; }
     void set_position(const Vec3& world);
     void set_rotation(const Quat& world);
     // Turns the object about its own local axes by Euler angles in degrees.
     void rotate_local(const Vec3& degrees);
+
+    // Counts the changes of the world pose: every setter call on this object or on a parent
+    // adds one. An unchanged count means an unchanged pose.
+    std::uint64_t transform_version() const { return transform_version_; }
+    // One watcher (or none) hears of the first change after each transform_seen().
+    void watch_transform(TransformWatcher* watcher);
+    TransformWatcher* transform_watcher() const { return watcher_; }
+    void transform_seen() { watcher_told_ = false; }
 
     Shape shape;
     std::optional<UiRect> rect;
@@ -110,6 +132,18 @@ private:
 
     void propagate_activation();
     [[noreturn]] void throw_missing_component(const char* type) const;
+    struct WorldPose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale{1, 1, 1};
+    };
+    const WorldPose& world() const {
+        if (!world_valid_) update_world();
+        return world_;
+    }
+    void update_world() const;
+    // This object and everything below it moved.
+    void moved();
 
     Engine* engine_;
     Scene* scene_;
@@ -126,6 +160,11 @@ private:
     Vec3 local_position_{};
     Quat local_rotation_{};
     Vec3 local_scale_{1, 1, 1};
+    mutable WorldPose world_;
+    mutable bool world_valid_ = false;
+    bool watcher_told_ = false;
+    std::uint64_t transform_version_ = 0;
+    TransformWatcher* watcher_ = nullptr;
     std::uint32_t slot_ = 0;
     std::uint32_t generation_ = 0;
 };

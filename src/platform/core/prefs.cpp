@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/files.h"
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 
 namespace snow {
@@ -48,75 +49,9 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix) {
     return out;
 }
 
-// Strict UTF-8 (no overlongs, surrogates or code points past U+10FFFF): exactly what the JSON
-// reader accepts inside a string. The length of the character at the start of `s`, 0 when `s`
-// does not start with one.
-std::size_t utf8_length(std::string_view s) {
-    if (s.empty()) return 0;
-    const auto c = static_cast<unsigned char>(s[0]);
-    if (c < 0x80) return 1;
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-        len = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        len = 3;
-        if (c == 0xe0) lo = 0xa0;
-        if (c == 0xed) hi = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        len = 4;
-        if (c == 0xf0) lo = 0x90;
-        if (c == 0xf4) hi = 0x8f;
-    } else {
-        return 0;
-    }
-    if (s.size() < len) return 0;
-    const auto c1 = static_cast<unsigned char>(s[1]);
-    if (c1 < lo || c1 > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k) {
-        const auto ck = static_cast<unsigned char>(s[k]);
-        if (ck < 0x80 || ck > 0xbf) return 0;
-    }
-    return len;
-}
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t len = utf8_length(s.substr(i));
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
 void append_hex_byte(std::string& out, unsigned char c) {
     out += hex_digits[c >> 4];
     out += hex_digits[c & 15];
-}
-
-// `s` must be valid UTF-8; other bytes pass through, control characters are escaped.
-void append_json_string(std::string& out, std::string_view s) {
-    out += '"';
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += "\\u00";
-                    append_hex_byte(out, c);
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
 }
 
 // Keys are byte strings. JSON strings cannot hold bytes that are not UTF-8, so such a key is

@@ -58,9 +58,4 @@ private:
     std::string failure_;
 };
 
-// JSON string escaping, shared by the trace and other hand-written JSON.
-void append_json_string(std::string& out, std::string_view s);
-// Shortest text that reads back as the same double.
-void append_json_number(std::string& out, double d);
-
 }  // namespace snow

@@ -189,7 +189,8 @@ struct PrimitiveMesh {
 // One terrain's heights and maps on the GPU, with what culling needs.
 struct TerrainGpu {
     const Terrain* terrain = nullptr;
-    const float* heights = nullptr;  // which generation of the heights this was made from
+    // The heights this was made from (kept, so that no other heights take their place).
+    std::shared_ptr<const TerrainHeights> heights;
     int samples = 0;
     float size = 0;
     GLuint height_tex = 0, road_tex = 0;
@@ -592,11 +593,15 @@ void Renderer::Impl::draw_objects(const View& view) {
 }
 
 TerrainGpu& Renderer::Impl::terrain_gpu(Terrain& terrain) {
-    const auto& heights = terrain.heights();
-    for (auto& t : terrains)
-        if (t.terrain == &terrain && t.heights == heights.data() &&
-            t.samples == terrain.samples_per_side() && t.size == terrain.size)
-            return t;
+    const std::shared_ptr<const TerrainHeights>& source = terrain.shared_heights();
+    const auto& heights = source->samples;
+    // Terrains with the same fields share their heights (every load of a scene does): they
+    // share the maps too.
+    for (auto& t : terrains) {
+        if (t.heights != source || t.size != terrain.size) continue;
+        t.terrain = &terrain;
+        return t;
+    }
     // New, or its heights were made again: (re)build.
     std::erase_if(terrains, [&](TerrainGpu& t) {
         if (t.terrain != &terrain) return false;
@@ -605,7 +610,7 @@ TerrainGpu& Renderer::Impl::terrain_gpu(Terrain& terrain) {
     });
     TerrainGpu t;
     t.terrain = &terrain;
-    t.heights = heights.data();
+    t.heights = source;
     t.samples = terrain.samples_per_side();
     t.size = terrain.size;
     TerrainMaps maps = make_terrain_maps(heights, t.samples, terrain.size, terrain.flatten,

@@ -43,6 +43,9 @@ public:
     virtual void remove_body(Rigidbody& body) = 0;
     // The body's mass, kinematic flag or gravity changed: rebuilt at the next step.
     virtual void body_changed(Rigidbody& body) = 0;
+    // Game code pushed the body or set its velocity: it takes part in the next step even if
+    // it was asleep.
+    virtual void wake_body(Rigidbody& body) = 0;
     virtual void add_collider(BoxCollider& collider) = 0;
     virtual void remove_collider(BoxCollider& collider) = 0;
     virtual void add_terrain(Terrain& terrain) = 0;

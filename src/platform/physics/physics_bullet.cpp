@@ -2,6 +2,11 @@
 // and unregister, and the structure (which collider belongs to which body) is worked out
 // lazily at the start of the next step, because a scene enables a body before the colliders
 // on its children.
+//
+// A step costs what moves, not what exists: the world watches the objects of its bodies and
+// boxes (TransformWatcher) and looks only at those that moved; static boxes, zones and the
+// ground stay out of Bullet's passes over its objects (DynamicsWorld below); and bodies that
+// fall asleep leave Bullet's world altogether until something comes near (park, unpark).
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -11,6 +16,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -72,6 +78,98 @@ std::unique_ptr<btBoxShape> make_box(const Vec3& half) {
     return box;
 }
 
+// Bullet's world, without its passes over every collision object of each step. In this world
+// only bodies ever move or wake: static boxes, zones and the ground are placed by hand and
+// refresh their bounds when they move (sync_in), static objects are never active, and a body
+// is made kinematic before it joins. So the passes that look for moving, waking or kinematic
+// objects run over the bodies alone, doing for each what Bullet does.
+class Islands final : public btSimulationIslandManager {
+public:
+    explicit Islands(const btAlignedObjectArray<btRigidBody*>& bodies) : bodies_(bodies) {}
+
+    // The body's island numbers in the order of the world's array, as Bullet numbers them.
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        order_.clear();
+        for (int i = 0; i < bodies_.size(); ++i)
+            order_.push_back(bodies_[i]);
+        std::sort(order_.begin(), order_.end(), [](const btRigidBody* a, const btRigidBody* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        int index = 0;
+        for (btRigidBody* b : order_) {
+            if (!b->isStaticOrKinematicObject()) b->setIslandTag(index++);
+            b->setCompanionId(-1);
+            b->setHitFraction(1);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    // Static objects keep island tag -1 from their making; only the bodies change.
+    void storeIslandActivationState(btCollisionWorld*) override {
+        int index = 0;
+        for (btRigidBody* b : order_) {
+            if (!b->isStaticOrKinematicObject()) {
+                b->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = b->getWorldArrayIndex();
+                b->setCompanionId(-1);
+                ++index;
+            } else {
+                b->setIslandTag(-1);
+                b->setCompanionId(-2);
+            }
+        }
+    }
+
+private:
+    const btAlignedObjectArray<btRigidBody*>& bodies_;
+    std::vector<btRigidBody*> order_;
+};
+
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                  btConstraintSolver* solver, btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
+          islands_(m_nonStaticRigidBodies) {
+        if (m_ownsIslandManager) {
+            m_islandManager->~btSimulationIslandManager();
+            btAlignedFree(m_islandManager);
+        }
+        m_islandManager = &islands_;
+        m_ownsIslandManager = false;
+    }
+
+    // Bullet refreshes the bounds of the active objects; only bodies are ever active here.
+    void updateAabbs() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+    }
+
+protected:
+    void saveKinematicState(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject())
+                b->saveKinematicState(dt);
+        }
+    }
+
+    // A sleeping body has no velocity (Bullet clears it when the body falls asleep), so there
+    // is no motion of it to damp or predict until it wakes.
+    void predictUnconstraintMotion(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (b->isStaticOrKinematicObject() || !b->isActive()) continue;
+            b->applyDamping(dt);
+            b->predictIntegratedTransform(dt, b->getInterpolationWorldTransform());
+        }
+    }
+
+private:
+    Islands islands_;
+};
+
 struct BodyRec;
 
 struct ColliderRec {
@@ -107,20 +205,30 @@ struct BodyRec {
     Rigidbody* rb;
     std::uint64_t serial;
     bool dirty = true;
-    bool in_world = false;
+    bool in_world = false;  // built and taking part (in Bullet's world, or parked)
     bool kinematic = false;
+    // Asleep and out of Bullet's world, its bounds kept in the world's sleepers tree (park).
+    btDbvtNode* parked = nullptr;
+    bool active_before = false;  // at the start of this step, before Bullet moved anything
     std::unique_ptr<btCompoundShape> shape;
     std::vector<std::unique_ptr<btBoxShape>> boxes;
     std::unique_ptr<btRigidBody> body;
     Pose written;  // the object's pose as the physics last left it
+    std::uint64_t written_version = 0;  // its transform_version then
     std::vector<btActionInterface*> actions;
     // What a ray cast for this body passes through: whatever one of its colliders ignores.
     std::vector<const btCollisionObject*> ray_skips;
 };
 
+// A heightfield over a terrain's shared heights, which it reads in place and keeps alive.
+struct Ground {
+    std::shared_ptr<const TerrainHeights> heights;
+    std::unique_ptr<btHeightfieldTerrainShape> shape;
+};
+
 struct TerrainRec {
     Terrain* terrain;
-    std::unique_ptr<btHeightfieldTerrainShape> shape;
+    std::shared_ptr<Ground> ground;
     std::unique_ptr<btRigidBody> body;
 };
 
@@ -136,16 +244,59 @@ Rec* by_serial(const std::vector<std::unique_ptr<Rec>>& recs, std::uint64_t seri
                                [](const auto& r, std::uint64_t s) { return r->serial < s; });
     return it != recs.end() && (*it)->serial == serial ? it->get() : nullptr;
 }
+struct RayQuery;  // the segment tests, below
+
+// Whether two boxes overlap (or touch): no axis among their faces' normals and their edges'
+// crossings separates them.
+bool boxes_overlap(const btTransform& ta, const btVector3& ha, const btTransform& tb,
+                   const btVector3& hb) {
+    const btMatrix3x3& a = ta.getBasis();
+    const btMatrix3x3 r = a.transposeTimes(tb.getBasis());
+    const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * a;  // in a's axes
+    btMatrix3x3 abs_r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            abs_r[i][j] = std::fabs(r[i][j]) + btScalar(1e-6);  // parallel edges: no false gap
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(t[i]) > ha[i] + hb.dot(abs_r[i])) return false;
+    for (int j = 0; j < 3; ++j) {
+        btScalar ra = ha[0] * abs_r[0][j] + ha[1] * abs_r[1][j] + ha[2] * abs_r[2][j];
+        btScalar tj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::fabs(tj) > ra + hb[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            btScalar ra = ha[i1] * abs_r[i2][j] + ha[i2] * abs_r[i1][j];
+            btScalar rb = hb[j1] * abs_r[i][j2] + hb[j2] * abs_r[i][j1];
+            if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+// Tells the world which bodies touch which zones as Bullet pairs them (see near_callback).
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    void* world = nullptr;
+};
 }  // namespace
 
-class BulletWorld final : public PhysicsWorld {
+class BulletWorld final : public PhysicsWorld, private TransformWatcher {
 public:
     explicit BulletWorld(Engine& engine) : engine_(engine) {
         world_.setGravity(btVector3(0, gravity, 0));
         // Only moving things need their bounds refreshed each step; static ones are moved by
         // hand (sync_in) and refreshed then.
         world_.setForceUpdateAllAabbs(false);
+        // Bullet tidies a share of its static tree every step, a share that grows with the
+        // tree; this world builds the tree again when it changes (rebuild_static_tree), so one
+        // pass a step is enough.
+        broadphase_.m_fupdates = 0;
         world_.setInternalTickCallback(&BulletWorld::pre_tick, this, true);
+        dispatcher_.world = this;
+        dispatcher_.setNearCallback(&BulletWorld::near_callback);
         // Stateless filters: what they read hangs on the shapes themselves.
         gCompoundChildShapePairCallback = &shapes_may_touch;
         gCompoundCompoundChildShapePairCallback = &shapes_may_touch;
@@ -155,12 +306,14 @@ public:
         for (auto& b : bodies_) {
             for (auto* a : b->actions)
                 world_.removeAction(a);
-            if (b->in_world) world_.removeRigidBody(b->body.get());
+            if (b->in_world && !b->parked) world_.removeRigidBody(b->body.get());
         }
         for (auto& c : colliders_)
             if (c->object) world_.removeCollisionObject(c->object.get());
         for (auto& t : terrains_)
             world_.removeRigidBody(t->body.get());
+        for (auto& [object, watch] : watched_)
+            const_cast<GameObject*>(object)->watch_transform(nullptr);
     }
 
     void step(double dt) override;
@@ -169,6 +322,7 @@ public:
         auto rec = std::make_unique<BodyRec>();
         rec->rb = &rb;
         rec->serial = next_serial_++;
+        watch(rb.game_object(), rec.get(), nullptr);
         bodies_.push_back(std::move(rec));
         structure_dirty_ = true;
     }
@@ -180,6 +334,12 @@ public:
             b->dirty = true;
             structure_dirty_ = true;
         }
+    }
+
+    void wake_body(Rigidbody& rb) override {
+        if (!rb.body_) return;
+        auto* b = static_cast<BodyRec*>(rb.body_->getUserPointer());
+        if (b->parked) unpark(*b);
     }
 
     void add_collider(BoxCollider& c) override {
@@ -201,6 +361,7 @@ public:
     }
 
     void add_terrain(Terrain& t) override;
+    std::shared_ptr<Ground> ground_for(Terrain& t);
 
     void remove_terrain(Terrain& t) override {
         auto it = std::find_if(terrains_.begin(), terrains_.end(),
@@ -239,6 +400,28 @@ private:
         static_cast<BulletWorld*>(world->getWorldUserInfo())->apply_drag(dt);
     }
 
+    // A zone only needs to know whether a body is inside it: Bullet's pairs of bodies and
+    // zones get a test of their boxes instead of Bullet's contact points (which cost the
+    // most where a truck drives through zones), at the same moment of the step and under the
+    // same condition (at least one of the two awake). Other pairs go to Bullet as ever.
+    static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                              const btDispatcherInfo& info) {
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (a->getUserIndex() != kind_sensor && b->getUserIndex() != kind_sensor) {
+            btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+            return;
+        }
+        if (!dispatcher.needsCollision(a, b)) return;
+        if (b->getUserIndex() == kind_sensor) std::swap(a, b);
+        if (b->getUserIndex() != kind_body) return;
+        auto* self = static_cast<BulletWorld*>(static_cast<Dispatcher&>(dispatcher).world);
+        self->touch_zone(*static_cast<const ColliderRec*>(a->getUserPointer()), *a,
+                         *static_cast<const BodyRec*>(b->getUserPointer()), *b);
+    }
+    void touch_zone(const ColliderRec& zone, const btCollisionObject& zone_object,
+                    const BodyRec& body, const btCollisionObject& body_object);
+
     BodyRec* find(const Rigidbody& rb) {
         for (auto& b : bodies_)
             if (b->rb == &rb) return b.get();
@@ -260,6 +443,23 @@ private:
     void apply_drag(btScalar dt);
     void wake_bodies_in(const btCollisionObject& zone);
 
+    // Watched objects: those of the bodies and of the standalone boxes and zones.
+    void transform_changed(GameObject& o) override { moved_.push_back(&o); }
+    void watch(GameObject& o, BodyRec* b, ColliderRec* c);
+    void unwatch(GameObject& o, const BodyRec* b, const ColliderRec* c);
+
+    // Sleeping bodies out of Bullet's world, and back.
+    void live_add(BodyRec& b);
+    void live_remove(const BodyRec& b);
+    void park_sleepers();
+    void unpark(BodyRec& b);
+    void unpark_near_moving_bodies();
+    template <class F>
+    void for_parked_in(const btVector3& lo, const btVector3& hi, F&& f);
+    void rebuild_static_tree();
+    void static_changed();
+    bool near_rays(RayQuery& q);
+
     static btCollisionObject* bullet_object(const ColliderRec& r);
     void refresh_ignores();
     void apply(IgnorePair& p, ColliderRec* a, ColliderRec* b);
@@ -269,19 +469,44 @@ private:
 
     Engine& engine_;
     btDefaultCollisionConfiguration config_;
-    btCollisionDispatcher dispatcher_{&config_};
+    Dispatcher dispatcher_{&config_};
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
-    btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    DynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+
+    struct Watch {
+        std::vector<BodyRec*> bodies;
+        std::vector<ColliderRec*> colliders;
+    };
+    std::unordered_map<const GameObject*, Watch> watched_;
+    std::vector<GameObject*> moved_;  // watched objects that moved since the last step
+    // The bounds of the parked bodies (leaf data: the BodyRec).
+    btDbvt sleepers_;
 
     // Each in registration order, which is serial order.
     std::vector<std::unique_ptr<BodyRec>> bodies_;
+    std::vector<BodyRec*> live_;  // in Bullet's world (built, not parked)
     std::vector<std::unique_ptr<ColliderRec>> colliders_;
     std::vector<std::unique_ptr<TerrainRec>> terrains_;
+    static constexpr std::size_t kept_grounds = 2;
+    // What lies around the body whose rays this step casts (near_rays).
+    static constexpr btScalar near_reach = 2;  // metres past its bounds
+    struct NearRays {
+        std::uint64_t step = 0;
+        const btCollisionObject* around = nullptr;
+        btVector3 lo, hi;
+        std::vector<const btDbvtProxy*> leaves;
+    } near_;
+    std::vector<std::shared_ptr<Ground>> grounds_;  // in use, or kept for the next load
     std::vector<IgnorePair> ignores_;
     // (body serial, sensor serial) of the pairs overlapping after the last step, sorted.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> inside_;
+    // (body serial, zone serial) of the pairs overlapping in this step's collision pass.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> touching_;
     std::uint64_t next_serial_ = 1;
+    int static_tree_leaves_ = 0;  // in Bullet's static tree when it was last built
+    int static_changes_ = 0;      // static objects placed or moved since
+    std::uint64_t last_static_change_ = 0;  // the step of the last
     std::uint64_t steps_ = 0;
     bool structure_dirty_ = false;
     bool stepping_ = false;
@@ -303,30 +528,76 @@ void BulletWorld::remove_body(Rigidbody& rb) {
         c->owner = nullptr;
         c->resolved = false;
     }
-    if (b.body && b.in_world) world_.removeRigidBody(b.body.get());
+    if (b.parked) {
+        sleepers_.remove(b.parked);
+        b.parked = nullptr;
+    } else if (b.body && b.in_world) {
+        world_.removeRigidBody(b.body.get());
+        live_remove(b);
+    }
+    unwatch(rb.game_object(), &b, nullptr);
     rb.body_ = nullptr;
     rb.velocity_ = {};
     rb.angular_velocity_ = {};
-    rb.velocity_set_ = false;
+    rb.velocity_set_step_ = 0;
     bodies_.erase(it);
     structure_dirty_ = true;
 }
 
+void BulletWorld::watch(GameObject& o, BodyRec* b, ColliderRec* c) {
+    Watch& w = watched_[&o];
+    if (b) w.bodies.push_back(b);
+    if (c) w.colliders.push_back(c);
+    if (o.transform_watcher() != this) o.watch_transform(this);
+}
+
+void BulletWorld::unwatch(GameObject& o, const BodyRec* b, const ColliderRec* c) {
+    auto it = watched_.find(&o);
+    if (it == watched_.end()) return;
+    Watch& w = it->second;
+    if (b) std::erase(w.bodies, b);
+    if (c) std::erase(w.colliders, c);
+    if (!w.bodies.empty() || !w.colliders.empty()) return;
+    watched_.erase(it);
+    o.watch_transform(nullptr);
+    std::erase(moved_, &o);
+}
+
+std::shared_ptr<Ground> BulletWorld::ground_for(Terrain& t) {
+    const std::shared_ptr<const TerrainHeights>& heights = t.shared_heights();
+    for (auto& g : grounds_)
+        if (g->heights == heights) return g;
+    // The same heights come back with the next load of the scene: the last few grounds stay
+    // made while no terrain uses them.
+    while (grounds_.size() >= kept_grounds) {
+        auto unused = std::find_if(grounds_.begin(), grounds_.end(),
+                                   [](const auto& g) { return g.use_count() == 1; });
+        if (unused == grounds_.end()) break;
+        grounds_.erase(unused);
+    }
+    const int n = heights->resolution;
+    float lo = heights->min;
+    float hi = std::max(heights->max, lo + 0.01f);
+    auto g = std::make_shared<Ground>();
+    g->heights = heights;
+    g->shape = std::make_unique<btHeightfieldTerrainShape>(n, n, heights->samples.data(), lo, hi,
+                                                           1, false);
+    float cell = t.cell_size();
+    g->shape->setLocalScaling(btVector3(cell, 1, cell));
+    g->shape->buildAccelerator();
+    grounds_.push_back(g);
+    return g;
+}
+
 void BulletWorld::add_terrain(Terrain& t) {
-    const auto& h = t.heights();
-    const int n = t.samples_per_side();
-    float lo = t.min_height();
-    float hi = std::max(t.max_height(), lo + 0.01f);
     auto rec = std::make_unique<TerrainRec>();
     rec->terrain = &t;
-    // Bullet reads the samples in place; the Terrain keeps them until it leaves the world.
-    rec->shape = std::make_unique<btHeightfieldTerrainShape>(n, n, h.data(), lo, hi, 1, false);
-    float cell = t.cell_size();
-    rec->shape->setLocalScaling(btVector3(cell, 1, cell));
-    rec->shape->buildAccelerator();
+    rec->ground = ground_for(t);
+    float lo = rec->ground->heights->min;
+    float hi = std::max(rec->ground->heights->max, lo + 0.01f);
     // The shape is centred on its bounds, heights included.
     Vec3 p = t.game_object().position();
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, rec->shape.get());
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, rec->ground->shape.get());
     info.m_startWorldTransform.setIdentity();
     info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y + (lo + hi) * 0.5f, p.z));
     info.m_friction = 0.8f;
@@ -379,6 +650,7 @@ void BulletWorld::resolve() {
 
 void BulletWorld::detach(ColliderRec& c) {
     if (c.object) {
+        unwatch(c.collider->game_object(), nullptr, &c);
         world_.removeCollisionObject(c.object.get());
         c.object.reset();
         c.shape.reset();
@@ -391,6 +663,7 @@ void BulletWorld::detach(ColliderRec& c) {
 
 void BulletWorld::build_standalone(ColliderRec& c) {
     GameObject& o = c.collider->game_object();
+    watch(o, nullptr, &c);
     Vec3 scale = abs(o.lossy_scale());
     c.synced = pose_of(o);
     c.shape = make_box(c.collider->size.mul(scale) * 0.5f);
@@ -407,6 +680,7 @@ void BulletWorld::build_standalone(ColliderRec& c) {
         obj->setUserIndex(kind_sensor);
         obj->setUserPointer(&c);
         world_.addCollisionObject(obj.get(), group_sensor, mask_sensor);
+        static_changed();
         // Asleep, its bounds are refreshed only when its object moves.
         obj->setActivationState(ISLAND_SLEEPING);
         wake_bodies_in(*obj);
@@ -418,6 +692,7 @@ void BulletWorld::build_standalone(ColliderRec& c) {
         body->setUserIndex(kind_solid);
         body->setUserPointer(&c);
         world_.addRigidBody(body.get(), group_static, mask_static);
+        static_changed();
         c.object = std::move(body);
     }
 }
@@ -426,8 +701,10 @@ void BulletWorld::rebuild(BodyRec& b) {
     b.dirty = false;
     Rigidbody& rb = *b.rb;
     GameObject& o = rb.game_object();
+    if (b.parked) unpark(b);
     if (b.in_world) {
         world_.removeRigidBody(b.body.get());
+        live_remove(b);
         b.in_world = false;
     }
     const Pose pose = pose_of(o);
@@ -495,7 +772,9 @@ void BulletWorld::rebuild(BodyRec& b) {
     }
     world_.addRigidBody(b.body.get(), group_body, mask_body);
     b.in_world = true;
+    live_add(b);
     b.written = pose;
+    b.written_version = o.transform_version();
     rb.body_ = b.body.get();
 }
 
@@ -505,16 +784,42 @@ void BulletWorld::step(double dt) {
     ++steps_;
     resolve();
     sync_in();
+    unpark_near_moving_bodies();
+    for (BodyRec* b : live_)
+        b->active_before = b->body->isActive();
     stepping_ = true;
     world_.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     stepping_ = false;
     sync_out();
     deliver_contacts();
+    park_sleepers();
+    rebuild_static_tree();
+}
+
+// Bullet moves objects that stopped moving into its static tree one at a time, which can
+// leave the tree a long chain: with a ring of zones along a road a wheel ray tested some
+// 300 nodes. Built again from scratch whenever the static set has grown or shrunk by an
+// eighth, or as many static objects were placed or moved (once they have settled in it:
+// Bullet moves them over two steps after their last move), a ray tests a few dozen.
+void BulletWorld::rebuild_static_tree() {
+    btDbvt& fixed = broadphase_.m_sets[1];
+    const int enough = fixed.m_leaves / 8 + 4;
+    const bool grew = std::abs(fixed.m_leaves - static_tree_leaves_) > enough;
+    const bool churned = static_changes_ > enough && steps_ > last_static_change_ + 2;
+    if (!grew && !churned) return;
+    fixed.optimizeTopDown(8);  // split down to 8 leaves: 0.2 ms for 700, nearly as good
+    static_tree_leaves_ = fixed.m_leaves;
+    static_changes_ = 0;
+}
+
+void BulletWorld::static_changed() {
+    ++static_changes_;
+    last_static_change_ = steps_;
 }
 
 void BulletWorld::apply_drag(btScalar dt) {
-    for (auto& b : bodies_) {
-        if (!b->in_world || b->kinematic || !b->body->isActive()) continue;
+    for (BodyRec* b : live_) {
+        if (b->kinematic || !b->body->isActive()) continue;
         float drag = b->rb->drag(), angular = b->rb->angular_drag();
         if (drag > 0) b->body->setLinearVelocity(b->body->getLinearVelocity() / (1 + drag * dt));
         if (angular > 0)
@@ -523,26 +828,46 @@ void BulletWorld::apply_drag(btScalar dt) {
 }
 
 void BulletWorld::sync_in() {
-    for (auto& b : bodies_) {
+    if (moved_.empty()) return;
+    std::vector<BodyRec*> bodies;
+    std::vector<ColliderRec*> boxes;
+    for (GameObject* o : moved_) {
+        o->transform_seen();
+        auto it = watched_.find(o);
+        if (it == watched_.end()) continue;
+        bodies.insert(bodies.end(), it->second.bodies.begin(), it->second.bodies.end());
+        boxes.insert(boxes.end(), it->second.colliders.begin(), it->second.colliders.end());
+    }
+    moved_.clear();
+    // In the order they joined, as a pass over them all would take them.
+    auto by_serial_order = [](const auto* a, const auto* b) { return a->serial < b->serial; };
+    std::sort(bodies.begin(), bodies.end(), by_serial_order);
+    bodies.erase(std::unique(bodies.begin(), bodies.end()), bodies.end());
+    std::sort(boxes.begin(), boxes.end(), by_serial_order);
+    boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+
+    for (BodyRec* b : bodies) {
         if (!b->in_world) continue;
         Rigidbody& rb = *b->rb;
-        Pose now = pose_of(rb.game_object());
-        if (now != b->written) {
-            // Game code placed the object: the body jumps there (its swept bounds too, so no
-            // zone between the two places sees it) and starts from rest.
-            btTransform t(to_bt(now.rotation),
-                          to_bt(now.position + now.rotation.rotate(rb.center_of_mass)));
-            b->body->setCenterOfMassTransform(t);
-            if (!rb.velocity_set_) {
-                b->body->setLinearVelocity(btVector3(0, 0, 0));
-                b->body->setAngularVelocity(btVector3(0, 0, 0));
-            }
-            b->body->activate(true);
-            b->written = now;
+        const GameObject& o = rb.game_object();
+        if (o.transform_version() == b->written_version) continue;  // the physics' own write
+        b->written_version = o.transform_version();
+        Pose now = pose_of(o);
+        if (now == b->written) continue;
+        // Game code placed the object: the body jumps there (its swept bounds too, so no
+        // zone between the two places sees it) and starts from rest.
+        if (b->parked) unpark(*b);
+        btTransform t(to_bt(now.rotation),
+                      to_bt(now.position + now.rotation.rotate(rb.center_of_mass)));
+        b->body->setCenterOfMassTransform(t);
+        if (rb.velocity_set_step_ != steps_) {
+            b->body->setLinearVelocity(btVector3(0, 0, 0));
+            b->body->setAngularVelocity(btVector3(0, 0, 0));
         }
-        rb.velocity_set_ = false;
+        b->body->activate(true);
+        b->written = now;
     }
-    for (auto& c : colliders_) {
+    for (ColliderRec* c : boxes) {
         if (!c->object) continue;
         const GameObject& o = c->collider->game_object();
         Pose now = pose_of(o);
@@ -554,6 +879,7 @@ void BulletWorld::sync_in() {
         c->object->setWorldTransform(t);
         c->object->setInterpolationWorldTransform(t);
         world_.updateSingleAabb(c->object.get());
+        static_changed();
         if (c->collider->is_trigger) wake_bodies_in(*c->object);
     }
 }
@@ -570,11 +896,16 @@ void BulletWorld::wake_bodies_in(const btCollisionObject& zone) {
     btVector3 lo, hi;
     zone.getCollisionShape()->getAabb(zone.getWorldTransform(), lo, hi);
     broadphase_.aabbTest(lo, hi, wake);
+    for_parked_in(lo, hi, [this](BodyRec& b) {
+        unpark(b);
+        b.body->activate();
+    });
 }
 
 void BulletWorld::sync_out() {
-    for (auto& b : bodies_) {
-        if (!b->in_world || b->kinematic) continue;
+    // A body that is not active did not move in the step: its object is where it was left.
+    for (BodyRec* b : live_) {
+        if (b->kinematic || !b->body->isActive()) continue;
         Rigidbody& rb = *b->rb;
         GameObject& o = rb.game_object();
         const btTransform& t = b->body->getWorldTransform();
@@ -582,26 +913,43 @@ void BulletWorld::sync_out() {
         o.set_position(from_bt(t.getOrigin()) - q.rotate(rb.center_of_mass));
         o.set_rotation(q);
         b->written = pose_of(o);
+        b->written_version = o.transform_version();
+    }
+}
+
+void BulletWorld::touch_zone(const ColliderRec& zone, const btCollisionObject& zone_object,
+                             const BodyRec& body, const btCollisionObject& body_object) {
+    if (zone.owner == &body) return;  // a body's own trigger
+    const auto& box = static_cast<const btBoxShape&>(*zone_object.getCollisionShape());
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btTransform& at = zone_object.getWorldTransform();
+    const auto& shape = static_cast<const btCompoundShape&>(*body_object.getCollisionShape());
+    const btTransform& frame = body_object.getWorldTransform();
+    for (int i = 0; i < shape.getNumChildShapes(); ++i) {
+        const auto& child = static_cast<const btBoxShape&>(*shape.getChildShape(i));
+        if (!shapes_may_touch(&child, &box)) continue;  // an ignored pair
+        const btTransform child_at = frame * shape.getChildTransform(i);
+        const btVector3 child_half = child.getHalfExtentsWithMargin();
+        const btScalar reach = half.length() + child_half.length();
+        if ((child_at.getOrigin() - at.getOrigin()).length2() > reach * reach) continue;
+        if (boxes_overlap(at, half, child_at, child_half)) {
+            touching_.emplace_back(body.serial, zone.serial);
+            return;
+        }
     }
 }
 
 void BulletWorld::deliver_contacts() {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> now;
-    const int manifolds = dispatcher_.getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
-        const btCollisionObject* zone = m->getBody0();
-        const btCollisionObject* body = m->getBody1();
-        if (body->getUserIndex() == kind_sensor) std::swap(zone, body);
-        if (zone->getUserIndex() != kind_sensor || body->getUserIndex() != kind_body) continue;
-        bool overlapping = false;
-        for (int k = 0; k < m->getNumContacts() && !overlapping; ++k)
-            overlapping = m->getContactPoint(k).getDistance() <= 0;
-        if (!overlapping) continue;
-        auto* z = static_cast<const ColliderRec*>(zone->getUserPointer());
-        auto* b = static_cast<const BodyRec*>(body->getUserPointer());
-        if (z->owner == b) continue;  // a body's own trigger
-        now.emplace_back(b->serial, z->serial);
+    // A body asleep when the step began was not looked at in the collision pass (Bullet
+    // skips pairs of sleepers, and zones always sleep): it stays inside what it was inside.
+    // Where it lies nothing moved (a zone that moves wakes what it covers).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> now = std::move(touching_);
+    touching_.clear();
+    for (auto [body_serial, zone_serial] : inside_) {
+        const BodyRec* b = by_serial(bodies_, body_serial);
+        if (b && b->in_world && (b->parked || !b->active_before) &&
+            by_serial(colliders_, zone_serial))
+            now.emplace_back(body_serial, zone_serial);
     }
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
@@ -621,6 +969,97 @@ void BulletWorld::deliver_contacts() {
     }
 }
 
+// ---------------------------------------------------------------- sleepers
+
+// Bullet keeps a sleeping body in all its passes over bodies and islands; hundreds of
+// resting crates would cost as much as moving ones. So a body that fell asleep leaves
+// Bullet's world and waits in the sleepers tree, and comes back (still asleep, so that Bullet
+// decides whether to wake it, as it would have) when an awake body comes near, when game code
+// places, pushes or changes it, when a zone appears around it, or when a ray looks for it.
+// What is lost on the way is its contact cache: a crate woken again starts its first step
+// without the impulses of its last one.
+
+void BulletWorld::live_add(BodyRec& b) {
+    auto at = std::lower_bound(live_.begin(), live_.end(), &b,
+                               [](const BodyRec* x, const BodyRec* y) { return x->serial < y->serial; });
+    live_.insert(at, &b);
+}
+
+void BulletWorld::live_remove(const BodyRec& b) {
+    std::erase(live_, &b);
+}
+
+void BulletWorld::park_sleepers() {
+    for (std::size_t i = 0; i < live_.size();) {
+        BodyRec& b = *live_[i];
+        btRigidBody& body = *b.body;
+        if (b.kinematic || !b.actions.empty() || body.getActivationState() != ISLAND_SLEEPING) {
+            ++i;
+            continue;
+        }
+        btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+        btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+        world_.removeRigidBody(&body);
+        live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(i));
+        b.parked = sleepers_.insert(bounds, &b);
+    }
+}
+
+void BulletWorld::unpark(BodyRec& b) {
+    if (!b.parked) return;
+    sleepers_.remove(b.parked);
+    b.parked = nullptr;
+    // Asleep as it left: the broadphase pairs it again, and Bullet wakes it if an awake body
+    // is near enough to share its island.
+    world_.addRigidBody(b.body.get(), group_body, mask_body);
+    world_.updateSingleAabb(b.body.get());
+    b.active_before = false;
+    live_add(b);
+}
+
+template <class F>
+void BulletWorld::for_parked_in(const btVector3& lo, const btVector3& hi, F&& f) {
+    // Bullet's tree walks make a stack on the heap: asked only when the box reaches any.
+    if (sleepers_.empty() || !Intersect(sleepers_.m_root->volume, btDbvtVolume::FromMM(lo, hi)))
+        return;
+    struct Found final : btDbvt::ICollide {
+        void Process(const btDbvtNode* leaf) override {
+            found.push_back(static_cast<BodyRec*>(leaf->data));
+        }
+        std::vector<BodyRec*> found;
+    } found;
+    sleepers_.collideTV(sleepers_.m_root, btDbvtVolume::FromMM(lo, hi), found);
+    // In the order they joined, whatever the tree's order.
+    std::sort(found.found.begin(), found.found.end(),
+              [](const BodyRec* x, const BodyRec* y) { return x->serial < y->serial; });
+    for (BodyRec* b : found.found) f(*b);
+}
+
+void BulletWorld::unpark_near_moving_bodies() {
+    if (sleepers_.empty()) return;
+    // Where each awake body may reach in this step, with room to spare: Bullet's broadphase
+    // pairs it with a sleeper whose bounds its swept bounds touch, and then wakes the sleeper.
+    const auto dt = static_cast<btScalar>(engine_.time().fixed_delta_time);
+    std::vector<std::pair<btVector3, btVector3>> reach;
+    for (BodyRec* b : live_) {
+        const btRigidBody& body = *b->body;
+        if (!body.isActive() || !body.getBroadphaseHandle()) continue;
+        btVector3 lo, hi;
+        body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+        btVector3 centre;
+        btScalar radius;
+        body.getCollisionShape()->getBoundingSphere(centre, radius);
+        btScalar motion = (body.getLinearVelocity().length() + std::fabs(gravity) * dt +
+                           body.getAngularVelocity().length() * radius) *
+                              dt * 2 +
+                          btScalar(0.25);
+        btVector3 grow(motion, motion, motion);
+        reach.emplace_back(lo - grow, hi + grow);
+    }
+    for (auto& [lo, hi] : reach)
+        for_parked_in(lo, hi, [this](BodyRec& b) { unpark(b); });
+}
+
 namespace {
 // Segment tests. Bullet's convex casts lose hits on large boxes (a ground slab hundreds of
 // metres long), so boxes are cut exactly here; the terrain goes through Bullet's own test.
@@ -637,11 +1076,16 @@ struct RayQuery final : btBroadphaseRayCallback {
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (!(proxy->m_collisionFilterGroup & (group_static | group_body)) || o == skip ||
-            !o->hasContactResponse() ||
+        if (proxy->m_collisionFilterGroup & (group_static | group_body))
+            consider(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+
+    // A solid object on the ray's way (a parked body comes here from the sleepers tree).
+    void consider(const btCollisionObject* o) {
+        if (o == skip || !o->hasContactResponse() ||
             (also_skip && std::find(also_skip->begin(), also_skip->end(), o) != also_skip->end()))
-            return true;
+            return;
         const btCollisionShape* shape = o->getCollisionShape();
         const btTransform& t = o->getWorldTransform();
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -660,7 +1104,6 @@ struct RayQuery final : btBroadphaseRayCallback {
             if (hit.hasHit() && hit.m_closestHitFraction < fraction)
                 take(o, hit.m_closestHitFraction, hit.m_hitNormalWorld.normalized());
         }
-        return true;
     }
 
     void box(const btCollisionObject* o, const btBoxShape& shape, const btTransform& t) {
@@ -708,6 +1151,48 @@ struct RayQuery final : btBroadphaseRayCallback {
 };
 }  // namespace
 
+// A vehicle casts its wheel rays one by one, all within a metre or two of its body, and all
+// in the middle of the step, when nothing but the bodies has moved: the broadphase is asked
+// once a step for what lies around the body, and each ray tests those leaves as Bullet's tree
+// walk would (the same bounds, the same test), without walking the tree again.
+bool BulletWorld::near_rays(RayQuery& q) {
+    if (!stepping_ || !q.skip || !q.skip->getBroadphaseHandle()) return false;
+    const btBroadphaseProxy* around = q.skip->getBroadphaseHandle();
+    if (near_.step != steps_ || near_.around != q.skip) {
+        near_.step = steps_;
+        near_.around = q.skip;
+        const btVector3 reach(near_reach, near_reach, near_reach);
+        near_.lo = around->m_aabbMin - reach;
+        near_.hi = around->m_aabbMax + reach;
+        struct Collect final : btBroadphaseAabbCallback {
+            explicit Collect(std::vector<const btDbvtProxy*>& out) : out(out) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (proxy->m_collisionFilterGroup & (group_static | group_body))
+                    out.push_back(static_cast<const btDbvtProxy*>(proxy));
+                return true;
+            }
+            std::vector<const btDbvtProxy*>& out;
+        };
+        near_.leaves.clear();
+        Collect collect(near_.leaves);
+        broadphase_.aabbTest(near_.lo, near_.hi, collect);
+    }
+    btVector3 lo = q.from, hi = q.from;
+    lo.setMin(q.to);
+    hi.setMax(q.to);
+    if (!(lo.x() >= near_.lo.x() && lo.y() >= near_.lo.y() && lo.z() >= near_.lo.z() &&
+          hi.x() <= near_.hi.x() && hi.y() <= near_.hi.y() && hi.z() <= near_.hi.z()))
+        return false;
+    for (const btDbvtProxy* leaf : near_.leaves) {
+        btVector3 bounds[2] = {leaf->leaf->volume.Mins(), leaf->leaf->volume.Maxs()};
+        btScalar tmin = 1, lambda_min = 0;
+        if (btRayAabb2(q.from, q.m_rayDirectionInverse, q.m_signs, bounds, tmin, lambda_min,
+                       q.m_lambda_max))
+            q.process(leaf);
+    }
+    return true;
+}
+
 std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
                                            const Rigidbody* ignoring) {
     // Wheel rays come during the step, when the structure is settled and must stay so.
@@ -718,7 +1203,22 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
     if (skip && skip->getUserIndex() == kind_body)
         also_skip = &static_cast<const BodyRec*>(skip->getUserPointer())->ray_skips;
     RayQuery q(to_bt(from), to_bt(to), skip, also_skip);
-    broadphase_.rayTest(q.from, q.to, q);
+    if (!near_rays(q)) broadphase_.rayTest(q.from, q.to, q);
+    btVector3 lo = q.from, hi = q.from;
+    lo.setMin(q.to);
+    hi.setMax(q.to);
+    if (!sleepers_.empty() &&
+        Intersect(sleepers_.m_root->volume, btDbvtVolume::FromMM(lo, hi))) {
+        // Parked bodies are hit where they lie, without waking (as rays leave sleepers).
+        struct Parked final : btDbvt::ICollide {
+            explicit Parked(RayQuery& q) : q(q) {}
+            void Process(const btDbvtNode* leaf) override {
+                q.consider(static_cast<const BodyRec*>(leaf->data)->body.get());
+            }
+            RayQuery& q;
+        } parked(q);
+        btDbvt::rayTest(sleepers_.m_root, q.from, q.to, parked);
+    }
     if (!q.object) return std::nullopt;
     RayHit out{from_bt(q.from.lerp(q.to, q.fraction)), from_bt(q.normal), q.fraction};
     switch (q.object->getUserIndex()) {
@@ -803,6 +1303,7 @@ void BulletWorld::unapply(IgnorePair& p) {
 void BulletWorld::separate(ColliderRec* c) {
     btCollisionObject* o = bullet_object(*c);
     if (!o) return;
+    if (c->owner && c->owner->parked) unpark(*c->owner);
     if (o->getBroadphaseHandle())
         broadphase_.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(),
                                                                    &dispatcher_);

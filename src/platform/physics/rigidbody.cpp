@@ -64,10 +64,15 @@ Vec3 Rigidbody::velocity() const {
 
 void Rigidbody::set_velocity(const Vec3& v) {
     velocity_ = v;
-    velocity_set_ = true;
     if (!body_) return;
+    velocity_set_step_ = engine().physics().steps() + 1;
     body_->setLinearVelocity(to_bt(v));
     body_->activate(true);
+    engine().physics().wake_body(*this);
+}
+
+bool Rigidbody::velocity_set() const {
+    return body_ && velocity_set_step_ == engine().physics().steps() + 1;
 }
 
 Vec3 Rigidbody::angular_velocity() const {
@@ -76,16 +81,22 @@ Vec3 Rigidbody::angular_velocity() const {
 
 void Rigidbody::set_angular_velocity(const Vec3& w) {
     angular_velocity_ = w;
-    velocity_set_ = true;
     if (!body_) return;
+    velocity_set_step_ = engine().physics().steps() + 1;
     body_->setAngularVelocity(to_bt(w));
     body_->activate(true);
+    engine().physics().wake_body(*this);
+}
+
+bool Rigidbody::is_sleeping() const {
+    return body_ && !body_->isActive();
 }
 
 void Rigidbody::add_force(const Vec3& force) {
     if (!body_ || is_kinematic_) return;
     body_->applyCentralForce(to_bt(force));
     body_->activate(true);
+    engine().physics().wake_body(*this);
 }
 
 }  // namespace snow

@@ -49,6 +49,9 @@ public:
     float speed() const { return velocity().length(); }
     // A force in newtons at the centre of mass, for the next step only.
     void add_force(const Vec3& force);
+    // Whether the body came to rest and sleeps: it costs a step nothing until something wakes
+    // it (a body coming near, a placement, a velocity or force, a zone appearing around it).
+    bool is_sleeping() const;
 
     // The centre of mass in the object's space (not scaled).
     Vec3 center_of_mass{};
@@ -58,7 +61,7 @@ public:
     // Changes each time the world makes a new Bullet body for this component.
     std::uint32_t body_generation() const { return body_generation_; }
     // Whether a set_velocity came since the last step (a placement then keeps it).
-    bool velocity_set() const { return velocity_set_; }
+    bool velocity_set() const;
 
 private:
     friend class BulletWorld;
@@ -72,7 +75,9 @@ private:
     std::uint32_t body_generation_ = 0;
     Vec3 velocity_{};  // kept while not in the world, applied when it joins
     Vec3 angular_velocity_{};
-    bool velocity_set_ = false;
+    // The step a set_velocity made while in the world counts for (the world's steps() + 1
+    // then); 0 for none.
+    std::uint64_t velocity_set_step_ = 0;
 };
 
 }  // namespace snow

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <mutex>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
-#include "platform/physics/physics.h"
+#include "platform/core/prefs.h"
 #include "platform/core/schema.h"
+#include "platform/physics/physics.h"
 
 namespace snow {
 
@@ -60,6 +67,38 @@ float hills(float x, float z, std::int32_t seed) {
     return sum / norm;
 }
 
+// The same hills for a whole row of samples (x given, one z), to the bit: a row walks each
+// octave's lattice cell by cell, so the lattice is hashed once per cell, not per sample.
+void hills_row(const std::vector<float>& xs, float z, std::int32_t seed, std::vector<float>& out) {
+    out.assign(xs.size(), 0);
+    float norm = 0, amp = 1, freq = 1 / hill_wavelength;
+    for (int o = 0; o < octaves; ++o) {
+        const std::int32_t s = seed + o * 1013;
+        const float zf = z * freq, fz = std::floor(zf);
+        const auto iz = static_cast<std::int32_t>(fz);
+        const float v = fade(zf - fz);
+        std::int32_t cell = 0;
+        float a = 0, b = 0, c = 0, d = 0;
+        bool have = false;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const float xf = xs[i] * freq, fx = std::floor(xf);
+            const auto ix = static_cast<std::int32_t>(fx);
+            if (!have || ix != cell) {
+                cell = ix;
+                have = true;
+                a = lattice(ix, iz, s), b = lattice(ix + 1, iz, s);
+                c = lattice(ix, iz + 1, s), d = lattice(ix + 1, iz + 1, s);
+            }
+            const float u = fade(xf - fx);
+            out[i] += amp * ((a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v);
+        }
+        norm += amp;
+        amp *= 0.45f;
+        freq *= 2.03f;
+    }
+    for (float& h : out) h /= norm;
+}
+
 float smoothstep(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
@@ -68,7 +107,191 @@ float smoothstep(float t) {
 bool finite_number(const json& v) {
     return v.is_number() && std::isfinite(v.get<double>());
 }
+
+// Every set of fields made so far, newest last, while they take no more than a budget of
+// memory (the newest always stays: the scene being played).
+struct HeightsKey {
+    float size;
+    std::int32_t resolution;
+    float height;
+    std::int32_t seed;
+    TerrainRoads roads;
+    friend bool operator==(const HeightsKey&, const HeightsKey&) = default;
+};
+
+class HeightsCache {
+public:
+    template <class Make>
+    std::shared_ptr<const TerrainHeights> get(const HeightsKey& key, Make&& make) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (!(it->key == key)) continue;
+            auto found = std::move(*it);
+            entries_.erase(it);
+            entries_.push_back(std::move(found));
+            return entries_.back().heights;
+        }
+        entries_.push_back({key, make()});
+        std::size_t bytes = 0;
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+            bytes += it->heights->samples.size() * sizeof(float);
+            if (bytes > budget && it != entries_.rbegin()) {
+                entries_.erase(entries_.begin(), it.base());
+                break;
+            }
+        }
+        return entries_.back().heights;
+    }
+
+    void clear() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
+
+private:
+    static constexpr std::size_t budget = 16u << 20;  // a dozen 513 x 513 grounds
+    struct Entry {
+        HeightsKey key;
+        std::shared_ptr<const TerrainHeights> heights;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+HeightsCache& heights_cache() {
+    static HeightsCache cache;
+    return cache;
+}
+
+// The ground kept on disk for the next run, in the data directory's "cache" folder: one file
+// per set of fields, named by a hash of them, holding the fields themselves (checked on
+// reading), the samples and a checksum. A file that is missing, short, of another version or
+// of other fields is made again; one that cannot be written is only missed next time.
+namespace disk {
+constexpr char magic[8] = {'s', 'n', 'o', 'w', 'g', 'r', 'n', 'd'};
+constexpr std::uint32_t version = 1;  // of the generator and of the file
+
+template <class T>
+void put(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+std::string key_bytes(const HeightsKey& k) {
+    std::string out;
+    put(out, version);
+    put(out, k.size);
+    put(out, k.resolution);
+    put(out, k.height);
+    put(out, k.seed);
+    put(out, static_cast<std::uint32_t>(k.roads.roads.size()));
+    for (const TerrainRoad& r : k.roads.roads) {
+        put(out, r.width);
+        put(out, r.shoulder);
+        put(out, static_cast<std::uint32_t>(r.points.size()));
+        for (const Vec2& p : r.points) {
+            put(out, p.x);
+            put(out, p.y);
+        }
+    }
+    return out;
+}
+
+std::uint64_t fnv1a(const void* data, std::size_t n, std::uint64_t h = 14695981039346656037ull) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+// The samples' checksum: the same mixing, eight bytes at a time.
+std::uint64_t checksum(const std::vector<float>& samples) {
+    std::uint64_t h = 14695981039346656037ull;
+    const std::size_t bytes = samples.size() * sizeof(float);
+    const auto* b = reinterpret_cast<const unsigned char*>(samples.data());
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, b + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return fnv1a(b + i, bytes - i, h);
+}
+
+std::filesystem::path file_for(const std::filesystem::path& dir, const std::string& key) {
+    char name[40];
+    std::snprintf(name, sizeof name, "ground-%016llx.bin",
+                  static_cast<unsigned long long>(fnv1a(key.data(), key.size())));
+    return dir / name;
+}
+
+std::shared_ptr<const TerrainHeights> read(const std::filesystem::path& file,
+                                           const std::string& key, std::int32_t n) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    auto out = std::make_shared<TerrainHeights>();
+    const auto count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    char head[sizeof magic];
+    std::uint32_t key_size = 0;
+    std::string stored;
+    std::uint64_t sum = 0;
+    in.read(head, sizeof head);
+    in.read(reinterpret_cast<char*>(&key_size), sizeof key_size);
+    if (!in || std::memcmp(head, magic, sizeof magic) != 0 || key_size != key.size()) return nullptr;
+    stored.resize(key_size);
+    in.read(stored.data(), key_size);
+    if (!in || stored != key) return nullptr;
+    out->resolution = n;
+    out->samples.resize(count);
+    in.read(reinterpret_cast<char*>(&out->min), sizeof out->min);
+    in.read(reinterpret_cast<char*>(&out->max), sizeof out->max);
+    in.read(reinterpret_cast<char*>(out->samples.data()),
+            static_cast<std::streamsize>(count * sizeof(float)));
+    in.read(reinterpret_cast<char*>(&sum), sizeof sum);
+    if (!in || sum != checksum(out->samples)) return nullptr;
+    return out;
+}
+
+// Written beside and renamed into place, so a reader never sees half a file.
+std::string write(const std::filesystem::path& file, const std::string& key,
+                  const TerrainHeights& h) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return ec.message();
+    const std::filesystem::path tmp = file.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        const auto key_size = static_cast<std::uint32_t>(key.size());
+        const std::size_t bytes = h.samples.size() * sizeof(float);
+        const std::uint64_t sum = checksum(h.samples);
+        out.write(magic, sizeof magic);
+        out.write(reinterpret_cast<const char*>(&key_size), sizeof key_size);
+        out.write(key.data(), static_cast<std::streamsize>(key.size()));
+        out.write(reinterpret_cast<const char*>(&h.min), sizeof h.min);
+        out.write(reinterpret_cast<const char*>(&h.max), sizeof h.max);
+        out.write(reinterpret_cast<const char*>(h.samples.data()),
+                  static_cast<std::streamsize>(bytes));
+        out.write(reinterpret_cast<const char*>(&sum), sizeof sum);
+        if (!out.flush()) return "cannot write " + tmp.filename().string();
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return "cannot rename " + tmp.filename().string();
+    }
+    return {};
+}
+}  // namespace disk
+
+std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, float height,
+                                                   std::int32_t seed, const TerrainRoads& flatten);
 }  // namespace
+
+bool operator==(const TerrainRoad& a, const TerrainRoad& b) {
+    return a.width == b.width && a.shoulder == b.shoulder && a.points == b.points;
+}
+
+bool operator==(const TerrainRoads& a, const TerrainRoads& b) {
+    return a.roads == b.roads;
+}
 
 bool TerrainRoads::parse(const json& j, TerrainRoads& out, std::string& path, std::string& error) {
     auto bad = [&](std::string p, std::string e) {
@@ -126,8 +349,12 @@ void Terrain::on_disable() {
     in_world_ = false;
 }
 
-const std::vector<float>& Terrain::heights() {
-    if (heights_.empty()) generate();
+void Terrain::forget_made_heights() {
+    heights_cache().clear();
+}
+
+const std::shared_ptr<const TerrainHeights>& Terrain::shared_heights() {
+    if (!heights_) generate();
     return heights_;
 }
 
@@ -139,17 +366,15 @@ void Terrain::regenerate() {
 }
 
 float Terrain::cell_size() const {
-    return size / static_cast<float>(std::max(built_resolution_, 2) - 1);
+    return size / static_cast<float>(std::max(samples_per_side(), 2) - 1);
 }
 
 float Terrain::min_height() {
-    heights();
-    return min_;
+    return shared_heights()->min;
 }
 
 float Terrain::max_height() {
-    heights();
-    return max_;
+    return shared_heights()->max;
 }
 
 void Terrain::generate() {
@@ -162,16 +387,38 @@ void Terrain::generate() {
                              std::to_string(size) + " raised to 1 m");
         size = 1;
     }
-    built_resolution_ = n;
+    const HeightsKey key{size, n, height, seed, flatten};
+    heights_ = heights_cache().get(key, [&] {
+        // The data directory is where the preference store keeps its file.
+        const std::filesystem::path dir = engine().prefs().file().parent_path() / "cache";
+        const std::string bytes = disk::key_bytes(key);
+        const std::filesystem::path file = disk::file_for(dir, bytes);
+        if (auto kept = disk::read(file, bytes, n)) return kept;
+        auto made = make_heights(size, n, height, seed, flatten);
+        if (std::string why = disk::write(file, bytes, *made); !why.empty())
+            engine().log().info("[physics] terrain not kept for the next run: " + why);
+        return made;
+    });
+}
+
+namespace {
+std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, float height,
+                                                   std::int32_t seed, const TerrainRoads& flatten) {
+    auto out = std::make_shared<TerrainHeights>();
+    out->resolution = n;
+    std::vector<float>& samples = out->samples;
     const auto un = static_cast<std::size_t>(n);
-    const float cell = cell_size();
+    const float cell = size / static_cast<float>(n - 1);
     const float half = size * 0.5f;
     auto sample_x = [&](std::size_t i) { return -half + static_cast<float>(i) * cell; };
 
-    heights_.assign(un * un, 0);
-    for (std::size_t j = 0; j < un; ++j)
-        for (std::size_t i = 0; i < un; ++i)
-            heights_[j * un + i] = height * hills(sample_x(i), sample_x(j), seed);
+    samples.assign(un * un, 0);
+    std::vector<float> xs(un), row;
+    for (std::size_t i = 0; i < un; ++i) xs[i] = sample_x(i);
+    for (std::size_t j = 0; j < un; ++j) {
+        hills_row(xs, sample_x(j), seed, row);
+        for (std::size_t i = 0; i < un; ++i) samples[j * un + i] = height * row[i];
+    }
 
     // Roads: every sample within reach of a road takes the nearest road's smoothed profile.
     std::vector<float> best(un * un, std::numeric_limits<float>::infinity());
@@ -255,21 +502,23 @@ void Terrain::generate() {
             }
         }
     }
-    for (std::size_t idx = 0; idx < heights_.size(); ++idx) {
+    for (std::size_t idx = 0; idx < samples.size(); ++idx) {
         const TerrainRoad* road = owner[idx];
         if (!road) continue;
         float edge = best[idx] - road->width * 0.5f;
         float w = edge <= 0 ? 1 : road->shoulder > 0 ? smoothstep(1 - edge / road->shoulder) : 0;
-        heights_[idx] += (target[idx] - heights_[idx]) * w;
+        samples[idx] += (target[idx] - samples[idx]) * w;
     }
-    auto [lo, hi] = std::minmax_element(heights_.begin(), heights_.end());
-    min_ = *lo;
-    max_ = *hi;
+    auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+    out->min = *lo;
+    out->max = *hi;
+    return out;
 }
+}  // namespace
 
 float Terrain::height_at(float x, float z) {
     const auto& h = heights();
-    const std::int32_t n = built_resolution_;
+    const std::int32_t n = samples_per_side();
     const float cell = cell_size();
     Vec3 origin = game_object().position();
     float gx = std::clamp((x - origin.x + size * 0.5f) / cell, 0.0f, static_cast<float>(n - 1));

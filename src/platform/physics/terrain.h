@@ -7,9 +7,15 @@
 // Each `flatten` road is a polyline of x, z pairs in the terrain's space; along it the ground
 // is levelled to a smoothed profile over `width` metres and blends back to the hills over
 // `shoulder` metres on each side.
+//
+// The heights are made once per process for each set of fields and shared by every terrain
+// made from the same (every level load of a scene), and so is the physics world's heightfield
+// built on them. They are kept on disk too, in the data directory's "cache" folder, for the
+// first load of the next run.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,14 @@ struct TerrainRoads {
     std::vector<TerrainRoad> roads;
     static bool parse(const nlohmann::json& j, TerrainRoads& out, std::string& path,
                       std::string& error);
+    friend bool operator==(const TerrainRoads&, const TerrainRoads&);
+};
+
+// What a terrain's fields make; never changed once made.
+struct TerrainHeights {
+    std::vector<float> samples;  // row by row along z, x fastest
+    std::int32_t resolution = 0;
+    float min = 0, max = 0;
 };
 
 class Terrain : public Component {
@@ -48,9 +62,14 @@ public:
     float height_at(float x, float z);
     // Samples, row by row along z, `resolution` per row, x fastest; heights above the
     // object. Made from the fields on first use; regenerate() after changing them.
-    const std::vector<float>& heights();
+    const std::vector<float>& heights() { return shared_heights()->samples; }
+    // The same, shared: terrains with equal fields get the same object.
+    const std::shared_ptr<const TerrainHeights>& shared_heights();
+    // Forgets the heights made in this process (the data directory keeps its files): the next
+    // terrain reads or makes them again. For tests.
+    static void forget_made_heights();
     void regenerate();
-    std::int32_t samples_per_side() const { return built_resolution_; }  // 0 until made
+    std::int32_t samples_per_side() const { return heights_ ? heights_->resolution : 0; }
     float cell_size() const;
     float min_height();
     float max_height();
@@ -63,9 +82,7 @@ public:
 
 private:
     void generate();
-    std::vector<float> heights_;
-    float min_ = 0, max_ = 0;
-    std::int32_t built_resolution_ = 0;
+    std::shared_ptr<const TerrainHeights> heights_;
     bool in_world_ = false;
 };
 

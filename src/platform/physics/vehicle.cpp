@@ -71,6 +71,7 @@ struct CarController::Vehicle {
     btRigidBody* chassis;
     std::uint32_t generation;
     std::vector<bool> steered, driven;
+    std::uint64_t posed_at_step = ~std::uint64_t{0};  // the world's steps() at the last pose
 };
 
 void CarController::describe(Schema<CarController>& s) {
@@ -167,6 +168,7 @@ void CarController::reset() {
         vehicle_->vehicle->setSteeringValue(0, i);
         vehicle_->vehicle->applyEngineForce(0, i);
     }
+    vehicle_->posed_at_step = ~std::uint64_t{0};  // straight wheels show at once
 }
 
 void CarController::drop_vehicle() {
@@ -334,19 +336,27 @@ void CarController::pose_wheels() {
         for (const ObjectRef& w : wheels)
             wheel_mounts_.push_back(w ? chassis.inverse() * w->rotation() : Quat{});
     }
+    // The wheels stand as they did until the next step (or reset) changes them.
+    const std::uint64_t step = engine().physics().steps();
+    if (vehicle_->posed_at_step == step) return;
+    vehicle_->posed_at_step = step;
+    // Where Bullet's own wheel transform puts each wheel (worked out here at about half the
+    // cost, the same to the rounding): down the suspension from its mount, turned by the
+    // steering about the chassis' up axis, then by its spin about the axle (the chassis' x).
+    const btTransform& frame = vehicle_->chassis->getCenterOfMassTransform();
+    const btQuaternion turn = frame.getRotation();
+    const Quat body{turn.x(), turn.y(), turn.z(), turn.w()};
     for (std::size_t i = 0; i < wheels.size() && static_cast<int>(i) < v.getNumWheels(); ++i) {
         GameObject* w = wheels.items[i].get();
         if (!w) continue;
-        const int wheel = static_cast<int>(i);
-        // Bullet forgets the wheel's contact while posing it; the step finds it again.
-        auto& contact = v.getWheelInfo(wheel).m_raycastInfo.m_isInContact;
-        bool touching = contact;
-        v.updateWheelTransform(wheel, false);
-        contact = touching;
-        const btTransform& t = v.getWheelTransformWS(wheel);
-        btQuaternion q = t.getRotation();
-        w->set_position(from_bt(t.getOrigin()));
-        w->set_rotation(Quat{q.x(), q.y(), q.z(), q.w()} * wheel_mounts_[i]);
+        const btWheelInfo& info = v.getWheelInfo(static_cast<int>(i));
+        btVector3 at = frame * (info.m_chassisConnectionPointCS +
+                                info.m_wheelDirectionCS * info.m_raycastInfo.m_suspensionLength);
+        float steer = info.m_steering * 0.5f, spin = info.m_rotation * 0.5f;
+        Quat wheel = body * Quat{0, std::sin(steer), 0, std::cos(steer)} *
+                     Quat{std::sin(spin), 0, 0, std::cos(spin)};
+        w->set_position(from_bt(at));
+        w->set_rotation(wheel * wheel_mounts_[i]);
     }
 }
 

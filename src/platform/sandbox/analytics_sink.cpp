@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/core/files.h"
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 

@@ -1,0 +1,123 @@
+// What the full-screen holders share (the interstitial slots, the two rewarded formats and the
+// app-open ad): destroying the held ad, requesting a new one into the holder, and notification
+// handlers that speak only for the ad the holder still holds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "ads/AdsCore.h"
+#include "platform/sdk/ads_sdk.h"
+
+namespace full_screen {
+
+template <class Ad>
+const char* format_of() {
+    using snow::ads::Format;
+    if constexpr (std::is_same_v<Ad, snow::ads::InterstitialAd>)
+        return to_string(Format::interstitial);
+    else if constexpr (std::is_same_v<Ad, snow::ads::RewardedInterstitialAd>)
+        return to_string(Format::rewarded_interstitial);
+    else if constexpr (std::is_same_v<Ad, snow::ads::RewardedAd>)
+        return to_string(Format::rewarded);
+    else
+        return to_string(Format::app_open);
+}
+
+inline void start_load(snow::ads::AdsSdk& sdk, const std::string& unit, const snow::ads::Request& r,
+                       snow::ads::Loaded<snow::ads::InterstitialAd> done) {
+    sdk.load_interstitial(unit, r, std::move(done));
+}
+inline void start_load(snow::ads::AdsSdk& sdk, const std::string& unit, const snow::ads::Request& r,
+                       snow::ads::Loaded<snow::ads::RewardedInterstitialAd> done) {
+    sdk.load_rewarded_interstitial(unit, r, std::move(done));
+}
+inline void start_load(snow::ads::AdsSdk& sdk, const std::string& unit, const snow::ads::Request& r,
+                       snow::ads::Loaded<snow::ads::RewardedAd> done) {
+    sdk.load_rewarded(unit, r, std::move(done));
+}
+inline void start_load(snow::ads::AdsSdk& sdk, const std::string& unit, const snow::ads::Request& r,
+                       snow::ads::Loaded<snow::ads::AppOpenAd> done) {
+    sdk.load_app_open(unit, r, std::move(done));
+}
+
+// Held, and the SDK says it can be shown.
+template <class Ad>
+bool ready(const std::unique_ptr<Ad>& ad) {
+    return ad && ad->can_show();
+}
+
+// A failed load waits for the holder's next load step.
+constexpr auto no_retry = [](const std::optional<snow::ads::Error>&) {};
+constexpr auto nothing = [] {};
+
+template <class Ad>
+void destroy_held(AdsCore& core, std::unique_ptr<Ad>& held, const char* slot) {
+    if (!held) return;
+    core.trace_ads("destroy", {{"format", format_of<Ad>()}, {"slot", slot}});
+    held->destroy();
+    core.retire(std::move(held));
+}
+
+// Asks the SDK for an ad for `holder`. A completion with an ad puts it there and runs
+// `on_loaded(ad, unit)`; any other runs `on_failed(error)`. The holder belongs to a part of the
+// ad manager, so it is there for as long as the ad manager's handle is.
+template <class Ad, class OnLoaded, class OnFailed>
+void request(AdsCore& core, std::unique_ptr<Ad>& holder, const char* slot, const std::string& unit,
+             OnLoaded on_loaded, OnFailed on_failed) {
+    snow::ads::AdsSdk* sdk = core.sdk();
+    if (!sdk) return;
+    core.trace_ads("load", {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
+    auto done = [owner = core.self(), holder = &holder, slot, unit, on_loaded, on_failed](
+                    std::unique_ptr<Ad> ad, std::optional<snow::ads::Error> error) {
+        AdsCore* m = owner.get();
+        if (!m) return;
+        if (ad && !error) {
+            m->trace_ads("loaded", {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
+            // With two requests out, the later ad takes the holder; the earlier one is released
+            // without a destroy.
+            *holder = std::move(ad);
+            on_loaded(**holder, unit);
+        } else {
+            m->trace_ads("load_failed",
+                         {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
+            on_failed(error);
+        }
+    };
+    start_load(*sdk, unit, core.CreateAdRequest(), std::move(done));
+}
+
+// A notification handler that runs `fn` only while the holder still holds ad `id`: an ad the
+// manager has let go of reports nothing more.
+template <class Ad, class F>
+std::function<void()> guarded(AdsCore& core, std::unique_ptr<Ad>& holder, std::uint64_t id,
+                              const char* slot, const std::string& unit, const char* op, F fn) {
+    return [owner = core.self(), holder = &holder, id, slot, unit, op, fn] {
+        AdsCore* m = owner.get();
+        if (!m) return;
+        if (!*holder || (*holder)->id() != id) return;
+        m->trace_ads(op, {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
+        fn();
+    };
+}
+
+template <class Ad, class F>
+std::function<void(const snow::ads::Error&)> guarded_failure(AdsCore& core,
+                                                             std::unique_ptr<Ad>& holder,
+                                                             std::uint64_t id, const char* slot,
+                                                             const std::string& unit, F fn) {
+    return [owner = core.self(), holder = &holder, id, slot, unit, fn](const snow::ads::Error&) {
+        AdsCore* m = owner.get();
+        if (!m) return;
+        if (!*holder || (*holder)->id() != id) return;
+        m->trace_ads("failed_to_show", {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
+        fn();
+    };
+}
+
+}  // namespace full_screen
