@@ -222,6 +222,7 @@ struct Built {
 std::vector<ButtonBinding> button_bindings(const std::vector<BindingData>& data, const Built& built,
                                            const char* name) {
     std::vector<ButtonBinding> out;
+    out.reserve(data.size());
     for (const BindingData& b : data) {
         ButtonBinding binding;
         binding.kind = static_cast<ButtonBinding::Kind>(b.kind);
