@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 
 #include "app/game_types.h"
-#include "platform/schema.h"
+#include "platform/core/schema.h"
 #include "temp_dir.h"
 
 #include <chrono>

@@ -6,8 +6,8 @@
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
 #include "headless_engine.h"
-#include "platform/camera.h"
-#include "platform/vehicle.h"
+#include "platform/scene/camera.h"
+#include "platform/physics/vehicle.h"
 
 namespace bench {
 

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "app/game_types.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
 #include "temp_dir.h"
 
 namespace bench {

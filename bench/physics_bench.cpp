@@ -20,11 +20,11 @@
 #include <string>
 
 #include "headless_engine.h"
-#include "platform/collider.h"
-#include "platform/rigidbody.h"
-#include "platform/scene_data.h"
-#include "platform/terrain.h"
-#include "platform/vehicle.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/core/scene_data.h"
+#include "platform/physics/terrain.h"
+#include "platform/physics/vehicle.h"
 
 namespace {
 

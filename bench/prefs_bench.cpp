@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
 
 namespace {
 

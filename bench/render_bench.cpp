@@ -23,15 +23,15 @@
 #include "app/game_types.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/window.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
-#include "platform/vehicle.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
+#include "platform/physics/vehicle.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "headless_engine.h"
-#include "platform/component.h"
-#include "platform/sequence.h"
+#include "platform/core/component.h"
+#include "platform/core/sequence.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "app/game_types.h"
-#include "platform/scene_data.h"
-#include "platform/schema.h"
+#include "platform/core/scene_data.h"
+#include "platform/core/schema.h"
 
 namespace {
 

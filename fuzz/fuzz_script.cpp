@@ -13,9 +13,9 @@
 
 #include "app/game_types.h"
 #include "app/scenario.h"
-#include "platform/engine.h"
-#include "platform/scene_data.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_data.h"
+#include "platform/core/schema.h"
 
 namespace {
 

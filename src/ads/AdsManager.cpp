@@ -2,9 +2,9 @@
 // Banners are in AdsManager_banners.cpp, the full-screen formats in AdsManager_fullscreen.cpp.
 #include "ads/AdsManager.h"
 
-#include "platform/engine.h"
-#include "platform/main_thread.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/main_thread.h"
+#include "platform/core/schema.h"
 
 snow::Ref<AdsManager> AdsManager::instance;
 

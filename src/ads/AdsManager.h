@@ -18,10 +18,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/ads_sdk.h"
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/trace.h"
+#include "platform/sdk/ads_sdk.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/trace.h"
 
 class AdsManager : public snow::Component {
 public:

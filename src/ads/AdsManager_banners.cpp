@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "ads/AdsManager.h"
-#include "platform/engine.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/schema.h"
 
 using snow::ads::BannerView;
 using snow::ads::Position;

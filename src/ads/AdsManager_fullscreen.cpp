@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "ads/AdsManager.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/schema.h"
 
 using snow::ads::AppOpenAd;
 using snow::ads::Error;

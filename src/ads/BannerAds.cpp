@@ -1,7 +1,7 @@
 #include "ads/BannerAds.h"
 
 #include "ads/AdsManager.h"
-#include "platform/schema.h"
+#include "platform/core/schema.h"
 
 void BannerAds::describe(snow::Schema<BannerAds>&) {}
 

@@ -2,7 +2,7 @@
 // bottom-left medium rectangle. A scene shows ads simply by activating an object with it.
 #pragma once
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class BannerAds : public snow::Component {
 public:

@@ -2,7 +2,7 @@
 // once they are there, logs "Game_Started".
 #pragma once
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class FireBaseCustomScript : public snow::Component {
 public:

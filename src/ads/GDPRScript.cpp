@@ -1,7 +1,7 @@
 #include "ads/GDPRScript.h"
 
-#include "platform/engine.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/schema.h"
 
 using snow::consent::FormError;
 

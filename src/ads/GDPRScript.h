@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/component.h"
-#include "platform/consent_sdk.h"
+#include "platform/core/component.h"
+#include "platform/sdk/consent_sdk.h"
 
 class GDPRScript : public snow::Component {
 public:

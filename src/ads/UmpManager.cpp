@@ -1,8 +1,8 @@
 #include "ads/UmpManager.h"
 
 #include "ads/AdsManager.h"
-#include "platform/engine.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/schema.h"
 
 void UmpManager::describe(snow::Schema<UmpManager>& s) { s.op("FuncStart", &UmpManager::FuncStart); }
 

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "platform/component.h"
-#include "platform/consent_sdk.h"
+#include "platform/core/component.h"
+#include "platform/sdk/consent_sdk.h"
 
 class UmpManager : public snow::Component {
 public:

@@ -7,10 +7,10 @@
 #include "app/lookup.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
-#include "platform/object.h"
-#include "platform/terrain.h"
-#include "platform/ui.h"
-#include "platform/vehicle.h"
+#include "platform/core/object.h"
+#include "platform/physics/terrain.h"
+#include "platform/scene/ui.h"
+#include "platform/physics/vehicle.h"
 
 using snow::CarController;
 using snow::DriverInput;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/handle.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace snow {
 class CarController;

@@ -15,7 +15,7 @@
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
 #include "platform/builtin_types.h"
-#include "platform/schema.h"
+#include "platform/core/schema.h"
 
 void register_all_types(snow::ComponentTypes& types) {
     snow::register_platform_types(types);

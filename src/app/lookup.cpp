@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "frontend/mainscen7.h"
-#include "platform/schema.h"
+#include "platform/core/schema.h"
 
 using snow::Component;
 using snow::Engine;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 // Null with a reason (listing candidates) when the name is unknown or ambiguous.
 snow::GameObject* find_object(snow::Engine& engine, std::string_view name, std::string* why);

@@ -7,13 +7,13 @@
 
 #include "app/scenario.h"
 #include "ads/AdsManager.h"
-#include "platform/analytics_sdk.h"
-#include "platform/consent_sdk.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/sdk/analytics_sdk.h"
+#include "platform/sdk/consent_sdk.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/sandbox/ad_network.h"
-#include "platform/scene_data.h"
-#include "platform/schema.h"
+#include "platform/core/scene_data.h"
+#include "platform/core/schema.h"
 
 namespace {
 

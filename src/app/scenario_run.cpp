@@ -12,14 +12,14 @@
 #include "ads/AdsManager.h"
 #include "app/session.h"
 #include "frontend/mainscen7.h"
-#include "platform/animation.h"
-#include "platform/camera.h"
-#include "platform/collider.h"
-#include "platform/rigidbody.h"
+#include "platform/scene/animation.h"
+#include "platform/scene/camera.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/sandbox/ad_network.h"
-#include "platform/vehicle.h"
-#include "platform/scene_data.h"
-#include "platform/ui.h"
+#include "platform/physics/vehicle.h"
+#include "platform/core/scene_data.h"
+#include "platform/scene/ui.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/desktop/desktop_backend.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
 #include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
-#include "platform/schema.h"
-#include "platform/trace.h"
+#include "platform/core/schema.h"
+#include "platform/core/trace.h"
 
 struct SessionOptions {
     std::filesystem::path game_data;  // holds build.json and scenes/

@@ -2,14 +2,13 @@
 
 #include "flow/saved_state.h"
 #include "frontend/mainscen7.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
 
 void LevelLock::describe(snow::Schema<LevelLock>&) {}
 
 void LevelLock::on_enable() {
-    std::string key = saved::level_key(mainscen7::Levelno);
-    if (key.empty()) return;
-    engine().prefs().set_int(key, 1);
+    // A level outside 0 to 9 has no key, and nothing is written.
+    saved::level_done.set(engine().prefs(), mainscen7::Levelno, 1);
 }

@@ -2,7 +2,7 @@
 // once the level is done, and every enabling writes 1 under the level's key.
 #pragma once
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class LevelLock : public snow::Component {
 public:

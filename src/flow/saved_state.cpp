@@ -2,14 +2,11 @@
 
 #include <limits>
 
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
 
 namespace saved {
 
-std::string level_key(std::int32_t level) {
-    if (level < 0 || level >= level_count) return {};
-    return "l" + std::to_string(level + 1);
-}
+std::string level_key(std::int32_t level) { return level_done.key(level); }
 
 std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
     std::int64_t sum = static_cast<std::int64_t>(a) + b;
@@ -19,7 +16,7 @@ std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
 }
 
 void add_coin_reward(snow::PrefsStore& prefs) {
-    prefs.set_int(coins, saturating_add(prefs.get_int(coins), coin_reward));
+    coins.set(prefs, saturating_add(coins.get(prefs), coin_reward));
 }
 
 }  // namespace saved

@@ -1,23 +1,31 @@
-// The keys the game keeps in the preference store, and the arithmetic on them.
+// Everything the game keeps in the preference store, declared once: each key with its type, its
+// default and what it holds. Code reads and writes these through the declarations below; a new
+// preference is one more line here (see docs/engine.md, "Preferences").
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace snow {
-class PrefsStore;
-}
+#include "platform/core/setting.h"
 
 namespace saved {
 
-inline constexpr const char* coins = "coins";
-inline constexpr const char* music = "Music";
-inline constexpr const char* sound = "Sound";
-inline constexpr const char* music_saved = "Music00";
-inline constexpr const char* sound_saved = "Sound00";
-
 inline constexpr std::int32_t level_count = 10;
 inline constexpr std::int32_t coin_reward = 300;
+
+using snow::FloatSetting;
+using snow::IndexedIntSetting;
+using snow::IntSetting;
+
+inline constexpr IndexedIntSetting level_done{"l", level_count, 0, "1 once level L is completed"};
+inline constexpr IntSetting coins{"coins", 0, "the player's coin total; grows by coin_reward"};
+inline constexpr FloatSetting music{"Music", 0.0f, "music volume; restored if music_saved is 1.0"};
+inline constexpr FloatSetting sound{"Sound", 0.0f, "sound volume; restored if sound_saved is 1.0"};
+inline constexpr FloatSetting music_saved{"Music00", 0.0f, "1.0 once Music was saved, even as 0.0"};
+inline constexpr FloatSetting sound_saved{"Sound00", 0.0f, "1.0 once Sound was saved, even as 0.0"};
+
+// The typewriter reads "Music" as an integer (snow::get_as_int): Music only ever holds a float,
+// so that read is 0 and the letter sound does not depend on the music setting.
 
 // "l1" for level 0 up to "l10" for level 9; empty for any other level.
 std::string level_key(std::int32_t level);

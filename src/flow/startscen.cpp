@@ -1,7 +1,7 @@
 #include "flow/startscen.h"
 
-#include "platform/engine.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/schema.h"
 
 void startscen::describe(snow::Schema<startscen>&) {}
 

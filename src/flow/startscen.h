@@ -2,7 +2,7 @@
 // scene starts, whatever the consent flow and the ad manager are doing.
 #pragma once
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class startscen : public snow::Component {
 public:

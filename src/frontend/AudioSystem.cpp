@@ -1,9 +1,9 @@
 #include "frontend/AudioSystem.h"
 
 #include "flow/saved_state.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
 
 void AudioSystem::describe(snow::Schema<AudioSystem>& s) {
     s.field("volumessss", &AudioSystem::volumessss);
@@ -18,22 +18,22 @@ void AudioSystem::describe(snow::Schema<AudioSystem>& s) {
 void AudioSystem::start() {
     auto& prefs = engine().prefs();
     // The flags tell a saved 0.0 from a volume that was never saved.
-    if (prefs.get_float(saved::music_saved) == 1.0f) Music->set_value(prefs.get_float(saved::music));
-    if (prefs.get_float(saved::sound_saved) == 1.0f) Sound->set_value(prefs.get_float(saved::sound));
+    if (saved::music_saved.get(prefs) == 1.0f) Music->set_value(saved::music.get(prefs));
+    if (saved::sound_saved.get(prefs) == 1.0f) Sound->set_value(saved::sound.get(prefs));
 }
 
 void AudioSystem::update() {
     auto& prefs = engine().prefs();
     if (S == 1) {
         volumessss = Music->value();
-        prefs.set_float(saved::music, volumessss);
-        prefs.set_float(saved::music_saved, 1.0f);
+        saved::music.set(prefs, volumessss);
+        saved::music_saved.set(prefs, 1.0f);
         MusicClip->set_volume(volumessss);
     }
     if (S == 2) {
         volumessss = Sound->value();
-        prefs.set_float(saved::sound, volumessss);
-        prefs.set_float(saved::sound_saved, 1.0f);
+        saved::sound.set(prefs, volumessss);
+        saved::sound_saved.set(prefs, 1.0f);
         SoundClip->set_volume(volumessss);
     }
 }

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "platform/audio.h"
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/ui.h"
+#include "platform/scene/audio.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/scene/ui.h"
 
 class AudioSystem : public snow::Component {
 public:

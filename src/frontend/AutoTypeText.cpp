@@ -1,11 +1,11 @@
 #include "frontend/AutoTypeText.h"
 
 #include "flow/saved_state.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
-#include "platform/ui.h"
+#include "platform/scene/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
+#include "platform/scene/ui.h"
 
 using snow::Sequence;
 using snow::wait;
@@ -124,7 +124,7 @@ Sequence AutoTypeText::TypeText() {
         now.push_back(unit);
         text.set_text(from_units(now));
         // "Music" only ever holds a float, so this integer read is 0 and the click always plays.
-        if (engine().prefs().get_int(saved::music) == 0 && !sound.empty())
+        if (snow::get_as_int(engine().prefs(), saved::music) == 0 && !sound.empty())
             game_object().get<snow::AudioSource>().play_one_shot(sound);
         co_await wait(letterPause);
     }

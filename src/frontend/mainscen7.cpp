@@ -3,10 +3,11 @@
 #include <cctype>
 
 #include "ads/AdsManager.h"
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/schema.h"
+#include "flow/saved_state.h"
+#include "platform/scene/animation.h"
+#include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/schema.h"
 
 using snow::Sequence;
 using snow::wait;
@@ -49,15 +50,15 @@ void mainscen7::describe(snow::Schema<mainscen7>& s) {
 void mainscen7::start() {
     engine().set_time_scale(1);
     auto& prefs = engine().prefs();
-    for (int k = 1; k <= 10; ++k)
-        if (prefs.get_int("l" + std::to_string(k)) == 1) levellock.at(k - 1)->set_active(false);
+    for (std::int32_t level = 0; level < saved::level_count; ++level)
+        if (saved::level_done.get(prefs, level) == 1) levellock.at(level)->set_active(false);
     with_ads([](AdsManager& ads) {
         ads.showAdMobBannerTopLeft();
         ads.showAdMobBannerTopRight();
     });
 }
 
-void mainscen7::update() { COINS->set_text(std::to_string(engine().prefs().get_int("coins"))); }
+void mainscen7::update() { COINS->set_text(std::to_string(saved::coins.get(engine().prefs()))); }
 
 // ---------------------------------------------------------------- buttons
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/ui.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/scene/ui.h"
 
 class mainscen7 : public snow::Component {
 public:

@@ -1,7 +1,7 @@
 #include "gameplay/IgnoreCollisions.h"
 
-#include "platform/engine.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/schema.h"
 
 void IgnoreCollisions::describe(snow::Schema<IgnoreCollisions>& s) {
     s.field("ignoreCollisionWith", &IgnoreCollisions::ignoreCollisionWith);

@@ -2,9 +2,9 @@
 // collider of a list (a barrier the truck's trailer must pass through, a gate's own posts).
 #pragma once
 
-#include "platform/collider.h"
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/physics/collider.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 class IgnoreCollisions : public snow::Component {
 public:

@@ -1,7 +1,7 @@
 #include "gameplay/camrotan.h"
 
-#include "platform/engine.h"
-#include "platform/schema.h"
+#include "platform/core/engine.h"
+#include "platform/core/schema.h"
 
 void camrotan::describe(snow::Schema<camrotan>& s) { s.field("speed", &camrotan::speed); }
 

@@ -2,7 +2,7 @@
 // game time (intro camera pans, turntables).
 #pragma once
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class camrotan : public snow::Component {
 public:

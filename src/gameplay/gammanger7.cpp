@@ -2,9 +2,9 @@
 
 #include "ads/AdsManager.h"
 #include "frontend/mainscen7.h"
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/schema.h"
+#include "platform/scene/animation.h"
+#include "platform/core/engine.h"
+#include "platform/core/schema.h"
 
 using snow::Sequence;
 using snow::wait;

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/ui.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/scene/ui.h"
 
 class gammanger7 : public snow::Component {
 public:

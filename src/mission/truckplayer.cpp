@@ -3,11 +3,11 @@
 #include "flow/saved_state.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/rigidbody.h"
-#include "platform/schema.h"
-#include "platform/vehicle.h"
+#include "platform/scene/animation.h"
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/core/schema.h"
+#include "platform/physics/vehicle.h"
 
 using snow::Sequence;
 using snow::wait;

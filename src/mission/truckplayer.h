@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/collider.h"
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/scene/audio.h"
+#include "platform/physics/collider.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 class truckplayer : public snow::Component {
 public:

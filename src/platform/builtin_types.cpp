@@ -1,15 +1,15 @@
 #include "platform/builtin_types.h"
 
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/collider.h"
-#include "platform/ground_snap.h"
-#include "platform/rigidbody.h"
-#include "platform/schema.h"
-#include "platform/terrain.h"
-#include "platform/ui.h"
-#include "platform/vehicle.h"
+#include "platform/scene/animation.h"
+#include "platform/scene/audio.h"
+#include "platform/scene/camera.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/ground_snap.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/core/schema.h"
+#include "platform/physics/terrain.h"
+#include "platform/scene/ui.h"
+#include "platform/physics/vehicle.h"
 
 namespace snow {
 

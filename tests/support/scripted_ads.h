@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads_sdk.h"
+#include "platform/sdk/ads_sdk.h"
 
 namespace test {
 

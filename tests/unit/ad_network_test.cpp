@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/log.h"
-#include "platform/main_thread.h"
+#include "platform/core/log.h"
+#include "platform/core/main_thread.h"
 #include "platform/sandbox/ad_network.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/autopilot.h"
-#include "platform/terrain.h"
-#include "platform/vehicle.h"
+#include "platform/physics/terrain.h"
+#include "platform/physics/vehicle.h"
 #include "support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/log.h"
-#include "platform/main_thread.h"
+#include "platform/core/log.h"
+#include "platform/core/main_thread.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
 #include "temp_dir.h"

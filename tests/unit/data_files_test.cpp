@@ -22,15 +22,15 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
-#include "platform/engine.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/main_thread.h"
-#include "platform/prefs.h"
+#include "platform/core/engine.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/core/main_thread.h"
+#include "platform/core/prefs.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
-#include "platform/scene_data.h"
-#include "platform/schema.h"
+#include "platform/core/scene_data.h"
+#include "platform/core/schema.h"
 #include "temp_dir.h"
 
 namespace {

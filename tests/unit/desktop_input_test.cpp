@@ -13,7 +13,7 @@
 #include "platform/desktop/controls.h"
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
-#include "platform/ui.h"
+#include "platform/scene/ui.h"
 #include "support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
-#include "platform/collider.h"
-#include "platform/terrain.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/terrain.h"
 #include "support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "frontend/mainscen7.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
-#include "platform/animation.h"
+#include "platform/scene/animation.h"
 #include "support.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "frontend/AudioSystem.h"
 #include "frontend/AutoTypeText.h"
 #include "frontend/mainscen7.h"
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/ui.h"
+#include "platform/scene/animation.h"
+#include "platform/scene/audio.h"
+#include "platform/scene/ui.h"
 #include "support.h"
 
 namespace {

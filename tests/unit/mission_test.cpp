@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "frontend/mainscen7.h"
-#include "platform/animation.h"
-#include "platform/collider.h"
-#include "platform/rigidbody.h"
-#include "platform/ui.h"
+#include "platform/scene/animation.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/scene/ui.h"
 #include "support.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/scene/audio.h"
 #include "platform/desktop/mixer.h"
 #include "platform/desktop/synth.h"
-#include "platform/vehicle.h"
+#include "platform/physics/vehicle.h"
 #include "support.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Scene models: animations, audio sources, cameras and sliders as the game drives them.
 #include <gtest/gtest.h>
 
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/ui.h"
+#include "platform/scene/animation.h"
+#include "platform/scene/audio.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/ui.h"
 #include "support.h"
 
 namespace {

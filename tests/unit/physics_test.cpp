@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/collider.h"
-#include "platform/rigidbody.h"
-#include "platform/terrain.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/terrain.h"
 #include "support.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
 
 extern char** environ;
 

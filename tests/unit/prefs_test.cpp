@@ -1,4 +1,4 @@
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace snow {
 namespace {
@@ -337,6 +337,62 @@ TEST(PrefsParse, AcceptsHandEditedEntries) {
                             "\"snowhaul-prefs\", \"saved_by\": \"0.2\" }\n ",
                             &error))
         << error;
+}
+
+// Players' files: a file the game writes today, byte for byte, and one written by the earlier
+// writer, which spelled some control characters differently in keys.
+TEST(PrefsFormat, PlayersFilesReadAndWriteAsBefore) {
+    const Values game = {
+        {"l1", 1},           {"l10", 1},      {"l2", 1},          {"coins", 48300},
+        {"Music", 0.8f},     {"Music00", 1.0f}, {"Sound", 0.0f},  {"Sound00", 1.0f},
+    };
+    const std::string game_file =
+        "{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[\n"
+        "{\"key\":\"Music\",\"float\":0.8,\"bits\":\"3f4ccccd\"},\n"
+        "{\"key\":\"Music00\",\"float\":1,\"bits\":\"3f800000\"},\n"
+        "{\"key\":\"Sound\",\"float\":0,\"bits\":\"00000000\"},\n"
+        "{\"key\":\"Sound00\",\"float\":1,\"bits\":\"3f800000\"},\n"
+        "{\"key\":\"coins\",\"int\":48300},\n"
+        "{\"key\":\"l1\",\"int\":1},\n"
+        "{\"key\":\"l10\",\"int\":1},\n"
+        "{\"key\":\"l2\",\"int\":1}\n"
+        "]}\n";
+    EXPECT_EQ(serialize_prefs(game), game_file);
+
+    const Values awkward = {
+        {"bs\b ff\f del\x7f", 1},
+        {"inf", std::numeric_limits<float>::infinity()},
+        {std::string("nul\0", 4), 2},
+        {"q\"\\\n\r\t\x01", 3},
+        {"sn\xc3\xb8", -0.0f},
+        {"\xff", 4},
+    };
+    const std::string earlier_file =
+        "{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[\n"
+        "{\"key\":\"bs\\b ff\\f del\\u007f\",\"int\":1},\n"
+        "{\"key\":\"inf\",\"float\":null,\"bits\":\"7f800000\"},\n"
+        "{\"key\":\"nul\\u0000\",\"int\":2},\n"
+        "{\"key\":\"q\\\"\\\\\\n\\r\\t\\u0001\",\"int\":3},\n"
+        "{\"key\":\"sn\xc3\xb8\",\"float\":-0,\"bits\":\"80000000\"},\n"
+        "{\"key_hex\":\"ff\",\"int\":4}\n"
+        "]}\n";
+    struct Case {
+        std::string text;
+        const Values& want;
+    };
+    const std::vector<Case> cases = {
+        {game_file, game}, {earlier_file, awkward}, {serialize_prefs(awkward), awkward}};
+    for (const auto& [text, want] : cases) {
+        std::string error;
+        const auto parsed = parse_prefs(text, &error);
+        ASSERT_TRUE(parsed) << error << "\n" << text;
+        EXPECT_EQ(parsed->skipped, 0u) << parsed->first_skip;
+        ASSERT_EQ(parsed->values.size(), want.size()) << text;
+        for (const auto& [key, value] : want) {
+            ASSERT_TRUE(parsed->values.contains(key)) << testing::PrintToString(key);
+            EXPECT_TRUE(identical(parsed->values.at(key), value)) << testing::PrintToString(key);
+        }
+    }
 }
 
 // --- loading and recovery ---------------------------------------------------------------------

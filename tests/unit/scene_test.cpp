@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/scene/ui.h"
 #include "support.h"
 
 namespace {

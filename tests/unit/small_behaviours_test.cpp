@@ -1,7 +1,7 @@
 // IgnoreCollisions and GroundSnap as a scene uses them.
 #include <gtest/gtest.h>
 
-#include "platform/terrain.h"
+#include "platform/physics/terrain.h"
 #include "support.h"
 
 namespace {

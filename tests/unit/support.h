@@ -17,15 +17,15 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_types.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
-#include "platform/scene_data.h"
-#include "platform/schema.h"
-#include "platform/trace.h"
+#include "platform/core/scene_data.h"
+#include "platform/core/schema.h"
+#include "platform/core/trace.h"
 #include "scripted_ads.h"
 #include "temp_dir.h"
 

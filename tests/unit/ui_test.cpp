@@ -1,7 +1,7 @@
 // Presses reach the topmost thing under the point: a lock drawn over a button takes them.
 #include <gtest/gtest.h>
 
-#include "platform/ui.h"
+#include "platform/scene/ui.h"
 #include "support.h"
 
 namespace {

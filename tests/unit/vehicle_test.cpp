@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/rigidbody.h"
-#include "platform/terrain.h"
-#include "platform/vehicle.h"
+#include "platform/scene/audio.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/terrain.h"
+#include "platform/physics/vehicle.h"
 #include "support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "platform/desktop/viewport.h"
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/scene/ui.h"
 
 namespace snow::desktop {
 

@@ -22,7 +22,7 @@
 
 #include <SDL.h>
 
-#include "platform/handle.h"
+#include "platform/core/handle.h"
 
 struct ImDrawList;
 

@@ -27,11 +27,11 @@
 #include "platform/desktop/viewport.h"
 #include "platform/desktop/window.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/object.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
 #include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/consent_service.h"
-#include "platform/ui.h"
+#include "platform/scene/ui.h"
 
 extern char** environ;
 

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/scene/audio.h"
 #include "platform/desktop/synth.h"
-#include "platform/handle.h"
-#include "platform/vehicle.h"
+#include "platform/core/handle.h"
+#include "platform/physics/vehicle.h"
 
 namespace snow::desktop {
 

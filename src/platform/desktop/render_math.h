@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace snow::desktop {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/terrain.h"
+#include "platform/core/math.h"
+#include "platform/physics/terrain.h"
 
 namespace snow::desktop {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 #include "platform/desktop/render_math.h"
 #include "platform/desktop/render_mesh.h"
 #include "platform/desktop/render_shaders.h"
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/terrain.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/physics/terrain.h"
 
 namespace snow::desktop {
 

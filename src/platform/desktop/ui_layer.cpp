@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/desktop/viewport.h"
-#include "platform/engine.h"
-#include "platform/object.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
 
 namespace snow::desktop {
 

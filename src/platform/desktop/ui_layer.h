@@ -12,8 +12,8 @@
 // its value follows the pointer until it is released.
 #pragma once
 
-#include "platform/handle.h"
-#include "platform/ui.h"
+#include "platform/core/handle.h"
+#include "platform/scene/ui.h"
 
 struct ImDrawList;
 struct ImFont;

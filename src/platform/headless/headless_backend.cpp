@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/audio.h"
+#include "platform/scene/audio.h"
 
 namespace snow {
 

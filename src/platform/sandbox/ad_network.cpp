@@ -8,7 +8,7 @@
 #include <random>
 #include <tuple>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace snow::sandbox {
 

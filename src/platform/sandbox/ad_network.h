@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ads_sdk.h"
+#include "platform/sdk/ads_sdk.h"
 
 namespace snow {
 class Log;

@@ -10,9 +10,10 @@
 #include <cstring>
 #include <random>
 
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/trace.h"
+#include "platform/core/files.h"
+#include "platform/core/json_text.h"
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
 
 namespace snow::sandbox {
 

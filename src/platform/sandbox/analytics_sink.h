@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/analytics_sdk.h"
+#include "platform/sdk/analytics_sdk.h"
 
 namespace snow {
 class Log;

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/trace.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
 
 namespace snow::sandbox {
 

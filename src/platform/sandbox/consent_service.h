@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/consent_sdk.h"
+#include "platform/sdk/consent_sdk.h"
 
 namespace snow {
 class Log;

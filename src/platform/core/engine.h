@@ -1,0 +1,354 @@
+// The engine: scenes, the frame loop, time, the scheduler, the preference store and the
+// outside world (backend). Game code runs on the thread that calls frame(), only.
+//
+// Frame order (frame()):
+//   1. advance time (scaled by the time scale)
+//   2. apply a scene load requested earlier (by name, or a background one: BackgroundLoads)
+//   3. drain the main-thread queue (SDK completions and notifications)
+//   4. start() of components enabled since the last frame
+//   5. fixed physics steps, each: fixed_update, then the step's trigger contacts
+//   6. update
+//   7. due timed sequences and delayed calls, in wake-time order, ties in start order
+//   8. late_update
+//   9. render (backend)
+//  10. end of frame: destroy what was marked, flush preferences if due
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <atomic>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/log.h"
+#include "platform/core/main_thread.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/schema.h"
+#include "platform/core/sequence.h"
+#include "platform/core/trace.h"
+
+namespace snow {
+
+class BoxCollider;
+class PrefsStore;
+struct SceneData;
+struct TypeInfo;
+
+// The build: scene order and settings (data/build.json).
+struct BuildSettings {
+    std::vector<std::string> scenes;  // build order; index 0 opens at start
+    std::filesystem::path scene_dir;
+    Vec2 ui_reference{1920, 1080};
+    std::map<std::string, std::string, std::less<>> settings;
+
+    // Throws std::runtime_error ("build.json: /scenes/1: ...", one line) on a bad file.
+    static BuildSettings load(const std::filesystem::path& build_json);
+    // The same from the text of the build.json at `build_json` (the scenes lie beside it).
+    static BuildSettings parse(std::string_view text, const std::filesystem::path& build_json);
+    int index_of(std::string_view scene) const;  // -1 when not in the build
+    std::string setting(std::string_view key, std::string_view fallback = {}) const;
+};
+
+class AudioSource;
+class Camera;
+namespace ads {
+class AdsSdk;
+}
+namespace consent {
+class ConsentSdk;
+}
+namespace analytics {
+class AnalyticsSdk;
+}
+
+enum class SoundCue { play, one_shot, stop };
+
+// What the player asks of the truck this moment; the desktop controls and the runner set it.
+struct DriverInput {
+    float throttle = 0;  // 0 to 1
+    float steer = 0;     // -1 (left) to 1 (right)
+    float brake = 0;     // 0 to 1
+    bool handbrake = false;
+};
+
+// The mobile control scheme of the vehicle package; the choice lasts for the rest of the run.
+enum class ControlScheme { wheel, buttons };
+
+// What the engine needs of the platform it runs on. Every call comes on the main thread.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Only https:// addresses reach it.
+    virtual void open_url(const std::string& url) = 0;
+    virtual std::int32_t system_memory_mb() const = 0;
+    virtual void render(Engine&) {}
+    // A source starts, plays a one-shot or stops; the backend reads its volume as it mixes.
+    virtual void sound(const AudioSource&, std::string_view /*clip*/, SoundCue) {}
+};
+
+struct Time {
+    double delta_time = 0;           // scaled seconds since the previous frame
+    double unscaled_delta_time = 0;  // real seconds since the previous frame
+    double time = 0;                 // scaled game time since start
+    double unscaled_time = 0;        // real time in frames since start (stands in background)
+    double time_scale = 1;
+    double fixed_delta_time = 0.02;  // scaled seconds per physics step
+    std::uint64_t frame_count = 0;
+};
+
+class Scene {
+public:
+    Scene(std::string name, int build_index) : name_(std::move(name)), build_index_(build_index) {}
+    const std::string& name() const { return name_; }
+    int build_index() const { return build_index_; }
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // Every object, parents before children, siblings in order.
+    std::vector<GameObject*> objects_in_order() const;
+    std::size_t object_count() const { return objects_.size(); }
+
+private:
+    friend class Engine;
+    friend class SceneBuilder;
+    std::string name_;
+    int build_index_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+};
+
+// When a background load (Engine::load_next_scene_async) lands.
+enum class BackgroundLoads {
+    // At the first frame boundary after the request, the frame loop waiting for it if need be:
+    // a run with a fixed frame time (headless, scripted) then plays the same every time.
+    next_frame,
+    // At the first frame boundary after it is ready, as on a device (real-time play).
+    when_ready,
+};
+
+struct EngineConfig {
+    const ComponentTypes* types = nullptr;
+    BuildSettings build;
+    Backend* backend = nullptr;
+    Log* log = nullptr;
+    PrefsStore* prefs = nullptr;
+    Trace* trace = nullptr;  // may be null
+    ads::AdsSdk* ads = nullptr;  // the mobile ads SDK; may be null (no ads)
+    consent::ConsentSdk* consent = nullptr;        // may be null
+    analytics::AnalyticsSdk* analytics = nullptr;  // may be null
+    // The device's wall clock in seconds since start; also drives the preference flushes.
+    std::function<double()> wall_clock;
+    BackgroundLoads background_loads = BackgroundLoads::next_frame;
+};
+
+class Engine final : private Scheduler::Hooks {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Opens the first scene of the build (its components start with the first frame).
+    void start();
+    // One frame of `real_dt` real seconds. Nothing runs while in the background or after quit.
+    void frame(double real_dt);
+
+    // --- time
+    const Time& time() const { return time_; }
+    void set_time_scale(double scale);
+    void set_fixed_delta_time(double dt) { time_.fixed_delta_time = dt; }
+    double wall_time() const;
+    // Frame number and game time for trace stamps; safe to read from any thread.
+    TraceStamp stamp() const;
+
+    // --- app state
+    void set_background(bool background);
+    bool in_background() const { return background_; }
+    // Writes the preference store and stops the frame loop after the current frame.
+    void quit();
+    bool quit_requested() const { return quit_; }
+    void set_target_frame_rate(int fps);
+    int target_frame_rate() const { return target_frame_rate_; }
+    void set_listener_volume(float volume);
+    float listener_volume() const { return listener_volume_; }
+    void open_url(std::string_view url);
+    std::int32_t system_memory_mb() const;
+
+    // --- scenes
+    // Replaces the active scene at the start of the next frame. A scene that cannot be loaded
+    // (not in the build, or its file fails to load) ends the game: see load_error().
+    void load_scene(std::string_view name);
+    // Loads the scene after the active one in the build order in the background; the active
+    // scene runs on until it lands (see BackgroundLoads). Past the end of the build order:
+    // logged, nothing else. A load that lands when the scene that asked for it is no longer
+    // the active one is dropped with one line: it never replaces a scene the game moved on to.
+    void load_next_scene_async();
+    Scene* active_scene() const { return active_.get(); }
+    Scene& kept_scene() { return *kept_; }
+    bool load_pending() const;
+    // Why a scene could not be loaded ("GamePlaySnow.json: /objects/12/...: no object ..."),
+    // or empty. The failure is logged once and the game quits: it cannot go on without the
+    // scene, and the frame loop ends with an error of its own.
+    const std::string& load_error() const { return load_error_; }
+    // Marks the object's root to survive scene loads.
+    void keep_across_loads(GameObject& object);
+    // Destroys the object and its children at the end of the frame.
+    void destroy(GameObject& object);
+    // Scenes whose objects are live: the active scene, then the kept objects.
+    std::vector<Scene*> loaded_scenes() const;
+
+    // Builds objects from scene data into `scene` (tests build small scenes this way too).
+    std::unique_ptr<Scene> instantiate(const SceneData& data, int build_index);
+    // Makes `scene` the active scene at once, replacing (and unloading) the current one.
+    void activate_scene(std::unique_ptr<Scene> scene);
+    // An empty scene to build into by hand (tests).
+    GameObject& create_object(Scene& scene, std::string name, GameObject* parent = nullptr);
+    template <class T>
+    T& add_component(GameObject& object);
+    Component& add_component(GameObject& object, const TypeInfo& type);
+
+    // --- driving
+    DriverInput& driver_input() { return driver_input_; }
+    ControlScheme control_scheme() const { return control_scheme_; }
+    void set_control_scheme(ControlScheme scheme);  // traced ("control_scheme")
+    PhysicsWorld& physics();
+
+    // --- cameras
+    Camera* showing_camera() const;
+    void camera_enabled(Camera& camera, bool enabled);
+    void cameras_changed() { camera_dirty_ = true; }
+
+    // --- contacts: what the physics step (and the runner's `enter`) delivers
+    void deliver_trigger_enter(GameObject& body, BoxCollider& zone);
+
+    // --- services
+    Scheduler& scheduler() { return scheduler_; }
+    PrefsStore& prefs() { return *prefs_; }
+    Log& log() { return *log_; }
+    MainThreadQueue& main_thread() { return main_thread_; }
+    Trace* trace() const { return trace_; }
+    const Registry& registry() const { return registry_; }
+    const ComponentTypes& types() const { return *types_; }
+    const BuildSettings& build() const { return build_; }
+    Backend& backend() { return *backend_; }
+    // The ads SDK, or null in a game built without one.
+    ads::AdsSdk* ads() { return ads_; }
+    consent::ConsentSdk* consent() { return consent_; }
+    analytics::AnalyticsSdk* analytics() { return analytics_; }
+
+    // Runs game code on behalf of `c`: a MissingReference (or any exception) is logged in one
+    // line naming the component, its object's path and the field, and the game goes on.
+    template <class F>
+    bool call(Component& c, std::string_view what, F&& f) noexcept;
+    void report(Component& c, std::string_view what, std::exception_ptr error);
+
+    // Used by objects and components.
+    void on_activation_changed(GameObject& object, bool now_active);
+    void on_enabled_changed(Component& c, bool enabled);
+    void trace_active(const GameObject& object, bool value);
+
+private:
+    void on_sequence(Component& owner, std::string_view name, const char* state) override;
+    void on_invoke(Component& owner, std::uint32_t op) override;
+    void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
+
+    void apply_pending_load();
+    void load_failed(const std::string& why);
+    void replace_active_scene(std::unique_ptr<Scene> scene);
+    std::shared_ptr<const SceneData> scene_data(std::string_view name);
+    void unload(Scene& scene);
+    void destroy_now(GameObject& object, bool unlink = true);
+    void enable_component(Component& c);
+    void disable_component(Component& c);
+    void run_starts();
+    // The components of loaded scenes: every one, and those with each per-frame hook. Entries
+    // of destroyed components are null until the list is compacted.
+    enum HookList { all_components, fixed_hook, update_hook, late_hook, hook_lists };
+    struct LiveList {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    template <class F>
+    void for_each_live(HookList list, F&& fn, std::string_view what);
+    void end_of_frame();
+    void register_component(GameObject& object, std::unique_ptr<Component> c,
+                            const TypeInfo& type);
+    void make_live(Scene& scene);
+
+    const ComponentTypes* types_;
+    BuildSettings build_;
+    Backend* backend_;
+    Log* log_;
+    PrefsStore* prefs_;
+    Trace* trace_;
+    ads::AdsSdk* ads_;
+    consent::ConsentSdk* consent_;
+    analytics::AnalyticsSdk* analytics_;
+    std::function<double()> wall_clock_;
+    BackgroundLoads background_loads_;
+
+    Registry registry_;
+    Scheduler scheduler_;
+    MainThreadQueue main_thread_;
+    Time time_;
+    double fixed_accumulator_ = 0;
+    double time_carry_ = 0;
+    std::atomic<std::uint64_t> stamp_frame_{0};
+    std::atomic<double> stamp_time_{0};
+    bool background_ = false;
+    bool quit_ = false;
+    int target_frame_rate_ = -1;
+    float listener_volume_ = 1;
+
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> kept_;
+    std::optional<std::string> pending_load_;
+    std::string load_error_;
+    struct AsyncLoad {
+        std::string name;
+        int index;
+        std::uint64_t asked_by;  // active_serial_ at the request
+        std::string asked_by_name;
+        std::future<std::shared_ptr<const SceneData>> data;
+    };
+    std::uint64_t active_serial_ = 0;  // counts the scenes made active
+    std::vector<AsyncLoad> async_loads_;
+    std::map<std::string, std::shared_ptr<const SceneData>, std::less<>> scene_cache_;
+    std::mutex cache_mutex_;
+
+    LiveList lists_[hook_lists];
+    std::vector<Component*> start_queue_;
+    std::vector<ObjectRef> destroy_queue_;
+    DriverInput driver_input_;
+    ControlScheme control_scheme_ = ControlScheme::wheel;
+    std::unique_ptr<PhysicsWorld> physics_;  // made on first use
+    std::vector<Camera*> cameras_;  // enabled on active objects
+    ComponentRefBase showing_camera_;
+    bool camera_dirty_ = false;
+    void update_showing_camera();
+};
+
+template <class F>
+bool Engine::call(Component& c, std::string_view what, F&& f) noexcept {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        report(c, what, std::current_exception());
+        return false;
+    }
+}
+
+template <class T>
+T& Engine::add_component(GameObject& object) {
+    auto* type = types_->template of<T>();
+    return static_cast<T&>(add_component(object, *type));
+}
+
+}  // namespace snow

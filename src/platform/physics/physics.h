@@ -1,0 +1,72 @@
+// The physics world the engine steps at a fixed rate in scaled game time. Components that
+// take part (rigid bodies, box colliders, terrain, vehicles) find it through Engine::physics()
+// and register while they are enabled on an active object; the implementation (Bullet) stays
+// in the physics sources. docs/physics.md has the model.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/core/math.h"
+
+// Bullet's types, named only; the physics sources include Bullet itself.
+class btActionInterface;
+
+namespace snow {
+
+class BoxCollider;
+class Engine;
+class GameObject;
+class Rigidbody;
+class Terrain;
+
+struct RayHit {
+    Vec3 point;
+    Vec3 normal;
+    float fraction = 0;            // along the segment, 0 at its start
+    GameObject* object = nullptr;  // the body's, the static box's or the terrain's object
+};
+
+class PhysicsWorld {
+public:
+    virtual ~PhysicsWorld() = default;
+    // One fixed step of `dt` scaled seconds: places bodies that game code moved, moves the
+    // bodies, writes their transforms back, then delivers the step's trigger entries through
+    // Engine::deliver_trigger_enter. Main thread.
+    virtual void step(double dt) = 0;
+
+    // Registration, from the components' on_enable and on_disable. Colliders find the body
+    // they belong to (on their object or a parent) at the next step.
+    virtual void add_body(Rigidbody& body) = 0;
+    virtual void remove_body(Rigidbody& body) = 0;
+    // The body's mass, kinematic flag or gravity changed: rebuilt at the next step.
+    virtual void body_changed(Rigidbody& body) = 0;
+    virtual void add_collider(BoxCollider& collider) = 0;
+    virtual void remove_collider(BoxCollider& collider) = 0;
+    virtual void add_terrain(Terrain& terrain) = 0;
+    virtual void remove_terrain(Terrain& terrain) = 0;
+
+    // Bodies (or static colliders) of `a` and `b` stop colliding; the choice lasts while both
+    // colliders exist, across disabling and enabling. Pairs already touching part at once.
+    virtual void ignore_collision(BoxCollider& a, BoxCollider& b, bool ignore) = 0;
+
+    // The first solid thing (ground, box or body; not a trigger) on the segment, passing
+    // through `ignoring` and whatever it ignores. A segment starting inside a box hits it at
+    // once. Sees the world as the last step left it.
+    virtual std::optional<RayHit> raycast(const Vec3& from, const Vec3& to,
+                                          const Rigidbody* ignoring = nullptr) = 0;
+
+    // For the physics sources (vehicles): actions that live with a body. The world drops an
+    // action when its body leaves; remove_action on one already dropped does nothing.
+    virtual void add_action(Rigidbody& owner, btActionInterface& action) = 0;
+    virtual void remove_action(btActionInterface& action) = 0;
+
+    // Steps taken so far.
+    virtual std::uint64_t steps() const = 0;
+};
+
+// The Bullet world; defined with the physics sources.
+std::unique_ptr<PhysicsWorld> make_physics_world(Engine& engine);
+
+}  // namespace snow

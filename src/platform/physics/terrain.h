@@ -1,0 +1,72 @@
+// The snowy ground: a static heightfield made by code from a few fields, so scene files carry
+// no height arrays. The object's position is the centre of the square and its height zero;
+// its rotation and scale are not used.
+//
+// Scene form: {"type": "Terrain", "size": 1024, "resolution": 513, "height": 40, "seed": 7,
+//   "flatten": [{"width": 9, "shoulder": 12, "points": [-400, -300, 0, -250, 350, 120]}]}
+// Each `flatten` road is a polyline of x, z pairs in the terrain's space; along it the ground
+// is levelled to a smoothed profile over `width` metres and blends back to the hills over
+// `shoulder` metres on each side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace snow {
+
+template <class T>
+class Schema;
+
+struct TerrainRoad {
+    float width = 8;
+    float shoulder = 10;
+    std::vector<Vec2> points;  // x, z
+};
+
+struct TerrainRoads {
+    std::vector<TerrainRoad> roads;
+    static bool parse(const nlohmann::json& j, TerrainRoads& out, std::string& path,
+                      std::string& error);
+};
+
+class Terrain : public Component {
+public:
+    static constexpr const char* type_name = "Terrain";
+    static void describe(Schema<Terrain>& s);
+
+    void on_enable() override;
+    void on_disable() override;
+
+    // The ground height (world y) at world x, z, on the same triangles the physics uses;
+    // outside the square, the nearest edge.
+    float height_at(float x, float z);
+    // Samples, row by row along z, `resolution` per row, x fastest; heights above the
+    // object. Made from the fields on first use; regenerate() after changing them.
+    const std::vector<float>& heights();
+    void regenerate();
+    std::int32_t samples_per_side() const { return built_resolution_; }  // 0 until made
+    float cell_size() const;
+    float min_height();
+    float max_height();
+
+    float size = 512;               // metres along x and z
+    std::int32_t resolution = 257;  // samples per side, at least 2
+    float height = 30;              // hill amplitude, metres
+    std::int32_t seed = 1;
+    TerrainRoads flatten;
+
+private:
+    void generate();
+    std::vector<float> heights_;
+    float min_ = 0, max_ = 0;
+    std::int32_t built_resolution_ = 0;
+    bool in_world_ = false;
+};
+
+}  // namespace snow

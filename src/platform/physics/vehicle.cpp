@@ -1,0 +1,409 @@
+#include "platform/physics/vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/core/schema.h"
+
+namespace snow {
+
+namespace {
+constexpr float pi = std::numbers::pi_v<float>;
+constexpr float gravity = 9.81f;
+// Rolling resistance and engine braking while off the pedals, as a fraction of the weight.
+constexpr float coast_resistance = 0.03f;
+constexpr float shift_pause = 0.8f;    // seconds between gear changes
+constexpr float reverse_after = 0.6f;  // seconds on the brake at a standstill
+constexpr float standstill = 0.3f;     // m/s
+
+btVector3 to_bt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 from_bt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+// Wheel rays: the chassis, trigger zones and whatever the chassis ignores are not ground.
+class WheelRays final : public btVehicleRaycaster {
+public:
+    WheelRays(PhysicsWorld& world, const Rigidbody& chassis) : world_(world), chassis_(chassis) {}
+
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override {
+        auto hit = world_.raycast(from_bt(from), from_bt(to), &chassis_);
+        if (!hit) return nullptr;
+        result.m_hitPointInWorld = to_bt(hit->point);
+        result.m_hitNormalInWorld = to_bt(hit->normal);
+        result.m_distFraction = hit->fraction;
+        return hit->object;  // only tested for null
+    }
+
+private:
+    PhysicsWorld& world_;
+    const Rigidbody& chassis_;
+};
+
+float torque_curve(float rpm, float max_rpm) {
+    // Flat to 80% of the limit, falling to half at the limit; nothing past it.
+    if (rpm >= max_rpm) return 0;
+    float knee = 0.8f * max_rpm;
+    if (rpm <= knee) return 1;
+    return 1 - 0.5f * (rpm - knee) / (max_rpm - knee);
+}
+
+bool contains(const ValueList<std::int32_t>& list, std::int32_t v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+}  // namespace
+
+struct CarController::Vehicle {
+    Vehicle(PhysicsWorld& world, const Rigidbody& rb)
+        : rays(world, rb), chassis(rb.bullet_body()), generation(rb.body_generation()) {}
+    WheelRays rays;
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    btRigidBody* chassis;
+    std::uint32_t generation;
+    std::vector<bool> steered, driven;
+};
+
+void CarController::describe(Schema<CarController>& s) {
+    s.field("input_gate", &CarController::input_gate);
+    s.field("engine_sound", &CarController::engine_sound);
+    s.field("max_engine_sound_volume", &CarController::max_engine_sound_volume_);
+    s.field("wheels", &CarController::wheels);
+    s.field("axles", &CarController::axles);
+    s.field("track_width", &CarController::track_width);
+    s.field("wheel_height", &CarController::wheel_height);
+    s.field("wheel_radius", &CarController::wheel_radius);
+    s.field("suspension_rest_length", &CarController::suspension_rest_length);
+    s.field("suspension_travel", &CarController::suspension_travel);
+    s.field("suspension_stiffness", &CarController::suspension_stiffness);
+    s.field("suspension_damping", &CarController::suspension_damping);
+    s.field("wheel_grip", &CarController::wheel_grip);
+    s.field("roll_influence", &CarController::roll_influence);
+    s.field("steered_axles", &CarController::steered_axles);
+    s.field("driven_axles", &CarController::driven_axles);
+    s.field("engine_torque", &CarController::engine_torque);
+    s.field("idle_rpm", &CarController::idle_rpm);
+    s.field("max_rpm", &CarController::max_rpm);
+    s.field("shift_up_rpm", &CarController::shift_up_rpm);
+    s.field("shift_down_rpm", &CarController::shift_down_rpm);
+    s.field("gear_ratios", &CarController::gear_ratios);
+    s.field("reverse_ratio", &CarController::reverse_ratio);
+    s.field("final_drive", &CarController::final_drive);
+    s.field("top_speed_kmh", &CarController::top_speed_kmh);
+    s.field("reverse_speed_kmh", &CarController::reverse_speed_kmh);
+    s.field("brake_force", &CarController::brake_force);
+    s.field("handbrake_force", &CarController::handbrake_force);
+    s.field("brake_reverses", &CarController::brake_reverses);
+    s.field("max_steer_angle", &CarController::max_steer_angle);
+    s.field("high_speed_steer_angle", &CarController::high_speed_steer_angle);
+    s.field("steer_speed", &CarController::steer_speed);
+    s.op("reset", &CarController::reset);
+}
+
+CarController::CarController() {
+    // A heavy six-wheeler: steering front axle, all three driven (snow), five gears.
+    axles.items = {2.6f, -1.0f, -2.4f};
+    steered_axles.items = {0};
+    driven_axles.items = {0, 1, 2};
+    gear_ratios.items = {5.2f, 3.3f, 2.2f, 1.5f, 1.0f};
+}
+
+CarController::~CarController() = default;
+
+bool CarController::input_enabled() const {
+    GameObject* gate = input_gate.get();
+    return gate && gate->active_in_hierarchy();
+}
+
+float CarController::forward_speed() const {
+    auto* rb = game_object().find<Rigidbody>();
+    if (!rb) return 0;
+    return rb->velocity().dot(game_object().rotation().rotate({0, 0, 1}));
+}
+
+float CarController::speed_kmh() const {
+    // What the speedometer shows: along the heading. The springs' push, which the step's
+    // gravity takes back, stays out of it.
+    return std::fabs(forward_speed()) * 3.6f;
+}
+
+std::int32_t CarController::wheel_count() const {
+    return vehicle_ ? vehicle_->vehicle->getNumWheels() : 0;
+}
+
+bool CarController::wheel_on_ground(std::int32_t wheel) const {
+    if (!vehicle_ || wheel < 0 || wheel >= vehicle_->vehicle->getNumWheels()) return false;
+    return vehicle_->vehicle->getWheelInfo(wheel).m_raycastInfo.m_isInContact;
+}
+
+void CarController::set_max_engine_sound_volume(float volume) {
+    max_engine_sound_volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (auto* trace = engine().trace())
+        trace->event("engine_sound_max", {{"value", max_engine_sound_volume_}});
+    apply_sound();
+}
+
+void CarController::on_disable() {
+    drop_vehicle();
+}
+
+void CarController::reset() {
+    gear_ = 1;
+    steer_ = 0;
+    rpm_ = idle_rpm;
+    shift_timer_ = 0;
+    stopped_braking_ = 0;
+    if (!vehicle_) return;
+    for (int i = 0; i < vehicle_->vehicle->getNumWheels(); ++i) {
+        vehicle_->vehicle->setSteeringValue(0, i);
+        vehicle_->vehicle->applyEngineForce(0, i);
+    }
+}
+
+void CarController::drop_vehicle() {
+    if (!vehicle_) return;
+    engine().physics().remove_action(*vehicle_->vehicle);
+    vehicle_.reset();
+}
+
+bool CarController::ensure_vehicle() {
+    auto* rb = game_object().find<Rigidbody>();
+    if (!rb) {
+        if (!warned_)
+            engine().log().error("[vehicle] " + game_object().path() +
+                                 ": a CarController needs a Rigidbody on its object");
+        warned_ = true;
+        drop_vehicle();
+        return false;
+    }
+    btRigidBody* chassis = rb->bullet_body();
+    if (vehicle_ && (vehicle_->chassis != chassis || vehicle_->generation != rb->body_generation()))
+        drop_vehicle();
+    if (!chassis) return false;
+    if (vehicle_) return true;
+
+    PhysicsWorld& world = engine().physics();
+    auto v = std::make_unique<Vehicle>(world, *rb);
+    auto& t = v->tuning;
+    t.m_suspensionStiffness = suspension_stiffness;
+    float critical = 2 * std::sqrt(std::max(suspension_stiffness, 0.0f));
+    t.m_suspensionCompression = suspension_damping * critical;
+    t.m_suspensionDamping = suspension_damping * critical * 1.3f;
+    t.m_maxSuspensionTravelCm = suspension_travel * 100;
+    t.m_frictionSlip = wheel_grip;
+    // Bullet's default (6000 N) would leave a heavy truck sitting on its chassis: one wheel
+    // may carry the whole truck over a bump.
+    t.m_maxSuspensionForce = std::max(rb->mass(), 1.0f) * gravity * 2;
+    v->vehicle = std::make_unique<btRaycastVehicle>(t, chassis, &v->rays);
+    v->vehicle->setCoordinateSystem(0, 1, 2);
+    for (std::size_t a = 0; a < axles.size(); ++a) {
+        auto axle = static_cast<std::int32_t>(a);
+        bool steered = contains(steered_axles, axle);
+        for (float side : {-0.5f, 0.5f}) {
+            Vec3 mount =
+                Vec3{side * track_width, wheel_height, axles.at(axle)} - rb->center_of_mass;
+            btWheelInfo& w =
+                v->vehicle->addWheel(to_bt(mount), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                     suspension_rest_length, wheel_radius, t, steered);
+            w.m_rollInfluence = roll_influence;
+            v->steered.push_back(steered);
+            v->driven.push_back(contains(driven_axles, axle));
+        }
+    }
+    v->vehicle->resetSuspension();
+    chassis->forceActivationState(DISABLE_DEACTIVATION);
+    world.add_action(*rb, *v->vehicle);
+    vehicle_ = std::move(v);
+    return true;
+}
+
+void CarController::fixed_update() {
+    if (!ensure_vehicle()) return;
+    drive(static_cast<float>(engine().time().fixed_delta_time));
+}
+
+void CarController::drive(float dt) {
+    btRaycastVehicle& v = *vehicle_->vehicle;
+    // The truck never sleeps: input may come at any moment.
+    if (vehicle_->chassis->getActivationState() != DISABLE_DEACTIVATION)
+        vehicle_->chassis->forceActivationState(DISABLE_DEACTIVATION);
+
+    const DriverInput in = input_enabled() ? engine().driver_input() : DriverInput{};
+    const float throttle = std::clamp(in.throttle, 0.0f, 1.0f);
+    const float brake = std::clamp(in.brake, 0.0f, 1.0f);
+    const float steer = std::clamp(in.steer, -1.0f, 1.0f);
+    const float fwd = forward_speed();
+    const float speed = std::fabs(fwd);
+
+    // Holding the brake at a standstill may back up; the throttle drives forward again.
+    if (gear_ > 0) {
+        bool holding = brake_reverses && brake > 0.1f && throttle < 0.05f && speed < standstill;
+        stopped_braking_ = holding ? stopped_braking_ + dt : 0;
+        if (stopped_braking_ > reverse_after) {
+            gear_ = -1;
+            stopped_braking_ = 0;
+        }
+    } else if (throttle > 0.1f && fwd > -standstill) {
+        gear_ = 1;
+    }
+    float pedal = gear_ > 0 ? throttle : brake;
+    float braking = gear_ > 0 ? brake : throttle;
+    if (braking > 0.05f) pedal = 0;  // Bullet brakes only wheels without drive
+
+    // A truck brought to a stop (or placed at a start) pulls away in first, not in fourth.
+    if (gear_ > 1 && speed < standstill) gear_ = 1;
+    const auto gears = static_cast<std::int32_t>(gear_ratios.size());
+    auto ratio_of = [&](std::int32_t g) {
+        if (g < 0) return reverse_ratio;
+        return gears > 0 ? gear_ratios.at(std::min(g, gears) - 1) : 1.0f;
+    };
+    const float wheel_rpm = speed / std::max(wheel_radius, 0.05f) * 60 / (2 * pi);
+    shift_timer_ -= dt;
+    if (gear_ > 0 && shift_timer_ <= 0) {
+        float from_wheels = wheel_rpm * ratio_of(gear_) * final_drive;
+        if (from_wheels > shift_up_rpm && gear_ < gears) {
+            ++gear_;
+            shift_timer_ = shift_pause;
+        } else if (from_wheels < shift_down_rpm && gear_ > 1) {
+            --gear_;
+            shift_timer_ = shift_pause;
+        }
+    }
+    const float ratio = ratio_of(gear_);
+    float engine_rpm = wheel_rpm * ratio * final_drive;
+    // In the lowest gears the clutch slips: the engine revs with the pedal at walking pace.
+    if (gear_ == 1 || gear_ == -1)
+        engine_rpm = std::max(engine_rpm, idle_rpm + pedal * (shift_up_rpm - idle_rpm) * 0.6f);
+    engine_rpm = std::max(engine_rpm, idle_rpm);
+    rpm_ += (engine_rpm - rpm_) * std::min(1.0f, 12 * dt);
+
+    float force = pedal * engine_torque * torque_curve(engine_rpm, max_rpm) * ratio * final_drive /
+                  std::max(wheel_radius, 0.05f);
+    const float limit = (gear_ > 0 ? top_speed_kmh : reverse_speed_kmh) / 3.6f;
+    force *= std::clamp((limit - speed) / (0.05f * limit), 0.0f, 1.0f);  // the governor
+    if (gear_ < 0) force = -force;
+
+    const int n = v.getNumWheels();
+    const int driven =
+        static_cast<int>(std::count(vehicle_->driven.begin(), vehicle_->driven.end(), true));
+    const int rear =
+        static_cast<int>(std::count(vehicle_->steered.begin(), vehicle_->steered.end(), false));
+    const float mass = 1 / std::max(vehicle_->chassis->getInvMass(), 1e-6f);
+    const float coast = pedal < 0.01f ? coast_resistance * mass * gravity : 0;
+
+    const float frac = std::clamp(speed / (top_speed_kmh / 3.6f), 0.0f, 1.0f);
+    const float steer_limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * frac;
+    const float target = steer * steer_limit;
+    const float rate = steer_speed * dt * (std::fabs(target) < std::fabs(steer_) ? 1.5f : 1.0f);
+    steer_ += std::clamp(target - steer_, -rate, rate);
+
+    for (int i = 0; i < n; ++i) {
+        auto wheel = static_cast<std::size_t>(i);
+        bool held = in.handbrake && !vehicle_->steered[wheel] && rear > 0;
+        bool drives = vehicle_->driven[wheel] && driven > 0 && !held;
+        v.applyEngineForce(drives ? force / driven : 0, i);
+        float brake_n = (braking * brake_force + coast) / n;
+        if (held) brake_n += handbrake_force / rear;
+        // Bullet takes the brake as the largest impulse per step.
+        v.setBrake(brake_n * dt, i);
+        v.setSteeringValue(vehicle_->steered[wheel] ? steer_ * pi / 180 : 0, i);
+    }
+}
+
+void CarController::update() {
+    if (vehicle_) pose_wheels();
+    apply_sound();
+}
+
+void CarController::pose_wheels() {
+    btRaycastVehicle& v = *vehicle_->vehicle;
+    const Quat chassis = game_object().rotation();
+    // Each wheel object keeps the turn it has in the scene (a cylinder laid on its side)
+    // relative to the wheel; taken once, before the first pose.
+    if (wheel_mounts_.size() != wheels.size()) {
+        wheel_mounts_.clear();
+        for (const ObjectRef& w : wheels)
+            wheel_mounts_.push_back(w ? chassis.inverse() * w->rotation() : Quat{});
+    }
+    for (std::size_t i = 0; i < wheels.size() && static_cast<int>(i) < v.getNumWheels(); ++i) {
+        GameObject* w = wheels.items[i].get();
+        if (!w) continue;
+        const int wheel = static_cast<int>(i);
+        // Bullet forgets the wheel's contact while posing it; the step finds it again.
+        auto& contact = v.getWheelInfo(wheel).m_raycastInfo.m_isInContact;
+        bool touching = contact;
+        v.updateWheelTransform(wheel, false);
+        contact = touching;
+        const btTransform& t = v.getWheelTransformWS(wheel);
+        btQuaternion q = t.getRotation();
+        w->set_position(from_bt(t.getOrigin()));
+        w->set_rotation(Quat{q.x(), q.y(), q.z(), q.w()} * wheel_mounts_[i]);
+    }
+}
+
+void CarController::apply_sound() {
+    AudioSource* sound = engine_sound.get();
+    if (!sound) return;
+    float f = std::clamp((rpm_ - idle_rpm) / std::max(max_rpm - idle_rpm, 1.0f), 0.0f, 1.0f);
+    // In steps of 1/20, so the trace shows the changes one can hear, not every frame.
+    float volume = std::round(max_engine_sound_volume_ * (0.35f + 0.65f * f) * 20) / 20;
+    volume = std::min(volume, max_engine_sound_volume_);
+    if (std::fabs(volume - sound->volume()) > 1e-4f) sound->set_volume(volume);
+    sound->pitch = 0.7f + 0.8f * f;
+}
+
+// ---------------------------------------------------------------- chase camera
+
+void ChaseCamera::describe(Schema<ChaseCamera>& s) {
+    s.field("target", &ChaseCamera::target);
+    s.field("distance", &ChaseCamera::distance);
+    s.field("height", &ChaseCamera::height);
+    s.field("look_height", &ChaseCamera::look_height);
+    s.field("follow", &ChaseCamera::follow);
+    s.field("turn", &ChaseCamera::turn);
+}
+
+void ChaseCamera::late_update() {
+    GameObject* t = target.get();
+    if (!t) return;
+    GameObject& self = game_object();
+    const float dt = static_cast<float>(engine().time().delta_time);
+    const Vec3 at = t->position();
+    Vec3 fwd = t->rotation().rotate({0, 0, 1});
+    fwd.y = 0;
+    if (float len = fwd.length(); len > 1e-3f) {
+        fwd = fwd * (1 / len);
+        if (snap_) {
+            heading_ = fwd;
+        } else {
+            heading_ = heading_ + (fwd - heading_) * (1 - std::exp(-turn * dt));
+            if (float h = heading_.length(); h > 1e-3f) heading_ = heading_ * (1 / h);
+        }
+    }
+    Vec3 place = at - heading_ * distance + Vec3{0, height, 0};
+    Vec3 pos = self.position();
+    // A target that jumped (a level start) is not chased across the map.
+    if (snap_ || (place - pos).length() > 4 * std::max(distance, 1.0f))
+        pos = place;
+    else
+        pos = pos + (place - pos) * (1 - std::exp(-follow * dt));
+    snap_ = false;
+    self.set_position(pos);
+    Vec3 look = at + Vec3{0, look_height, 0} - pos;
+    float len = look.length();
+    if (len < 1e-4f) return;
+    float yaw = std::atan2(look.x, look.z) * 180 / pi;
+    float pitch = -std::asin(std::clamp(look.y / len, -1.0f, 1.0f)) * 180 / pi;
+    self.set_rotation(Quat::euler({pitch, yaw, 0}));
+}
+
+}  // namespace snow

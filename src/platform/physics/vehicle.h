@@ -1,0 +1,144 @@
+// The vehicle package: the truck's drivetrain on a raycast vehicle, and the camera that
+// chases it.
+//
+// CarController goes on the truck's object, next to its Rigidbody (whose mass and centre of
+// mass it uses) and BoxColliders (the chassis). The wheels are rays cast down from mounts on
+// each axle; they roll over the ground and bodies but not through trigger zones.
+//
+// Scene form: {"type": "CarController", "input_gate": "GameplayButtons",
+//   "engine_sound": "EngineSound", "axles": [2.6, -1.0, -2.4], "track_width": 2.1}
+// Forward is the object's +Z, right its +X.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/scene/audio.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+
+namespace snow {
+
+template <class T>
+class Schema;
+
+class CarController : public Component {
+public:
+    static constexpr const char* type_name = "CarController";
+    static void describe(Schema<CarController>& s);
+
+    CarController();
+    ~CarController() override;
+
+    // Reads the driver's input (only while the gate is active), shifts and drives the wheels.
+    void fixed_update() override;
+    // Poses the wheel objects and sets the engine sound.
+    void update() override;
+    void on_disable() override;
+
+    float speed_kmh() const;      // how fast along the heading, whichever way
+    float forward_speed() const;  // m/s along +Z; negative when backing
+    float rpm() const { return rpm_; }
+    std::int32_t gear() const { return gear_; }   // 1 and up forward, -1 reverse
+    float steer_angle() const { return steer_; }  // degrees at the front wheels, + is right
+    std::int32_t wheel_count() const;
+    bool wheel_on_ground(std::int32_t wheel) const;
+    // Whether the driver's input reaches the truck: the gate is set and active.
+    bool input_enabled() const;
+
+    // Back to first gear, wheels straight, engine at idle: for a truck just placed at a start.
+    void reset();
+
+    float max_engine_sound_volume() const { return max_engine_sound_volume_; }
+    void set_max_engine_sound_volume(float volume);  // traced ("engine_sound_max")
+
+    // --- scene fields
+    // The controls' panel: input counts only while it is active in the hierarchy.
+    ObjectRef input_gate;
+    // Optional: its volume follows the rpm, times max_engine_sound_volume.
+    Ref<AudioSource> engine_sound;
+    // Optional objects posed on the wheels, left then right for each axle, front first. Each
+    // keeps the turn relative to the truck it has when first posed.
+    ObjectList wheels;
+
+    // Layout, metres in the object's space: each axle's z, front first; two wheels per axle.
+    ValueList<float> axles;
+    float track_width = 2.1f;
+    float wheel_height = -0.3f;  // y of the suspension mounts
+    float wheel_radius = 0.55f;
+    float suspension_rest_length = 0.45f;
+    float suspension_travel = 0.3f;
+    float suspension_stiffness = 22;        // 1/s^2: force per metre per kg of truck, each wheel
+    float suspension_damping = 0.35f;       // fraction of critical damping
+    float wheel_grip = 1.1f;                // friction coefficient of the tyres
+    float roll_influence = 0.15f;           // < 1 keeps the tall truck from rolling over
+    ValueList<std::int32_t> steered_axles;  // indices into axles
+    ValueList<std::int32_t> driven_axles;
+
+    // Drivetrain: torque in N m, speeds in km/h, forces in N for the whole truck.
+    float engine_torque = 650;
+    float idle_rpm = 700;
+    float max_rpm = 2600;
+    float shift_up_rpm = 2200;
+    float shift_down_rpm = 1150;
+    ValueList<float> gear_ratios;
+    float reverse_ratio = 5;
+    float final_drive = 5.5f;
+    float top_speed_kmh = 85;
+    float reverse_speed_kmh = 18;
+    float brake_force = 70000;
+    float handbrake_force = 45000;
+    // Holding the brake at a standstill selects reverse (then the brake pedal backs up and
+    // the throttle goes forward again); off, the brake just holds the truck.
+    bool brake_reverses = false;
+    // Steering in degrees: the limit narrows from the first to the second at top speed.
+    float max_steer_angle = 32;
+    float high_speed_steer_angle = 8;
+    float steer_speed = 80;  // degrees per second
+
+private:
+    struct Vehicle;
+    bool ensure_vehicle();
+    void drop_vehicle();
+    void drive(float dt);
+    void pose_wheels();
+    void apply_sound();
+
+    std::unique_ptr<Vehicle> vehicle_;
+    std::vector<Quat> wheel_mounts_;  // each wheel object's turn on its wheel
+    float max_engine_sound_volume_ = 1;
+    float rpm_ = 0;
+    float steer_ = 0;
+    std::int32_t gear_ = 1;
+    float shift_timer_ = 0;
+    float stopped_braking_ = 0;  // seconds held on the brake at a standstill
+    bool warned_ = false;
+};
+
+// Follows a target from behind and above, turning after it smoothly; looks at it.
+// Scene form: {"type": "ChaseCamera", "target": "Truck", "distance": 10, "height": 4}
+class ChaseCamera : public Component {
+public:
+    static constexpr const char* type_name = "ChaseCamera";
+    static void describe(Schema<ChaseCamera>& s);
+
+    void on_enable() override { snap_ = true; }
+    void late_update() override;
+    // The next late_update jumps to its place instead of gliding there (after a teleport).
+    void snap() { snap_ = true; }
+
+    ObjectRef target;
+    float distance = 10;  // metres behind
+    float height = 4;     // metres above the target
+    float look_height = 1.5f;
+    float follow = 5;   // 1/s: how fast it closes on its place
+    float turn = 2.5f;  // 1/s: how fast it swings round behind a turning target
+
+private:
+    Vec3 heading_{0, 0, 1};
+    bool snap_ = true;
+};
+
+}  // namespace snow

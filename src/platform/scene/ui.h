@@ -1,0 +1,103 @@
+// The UI model: texts, images and buttons laid out on the reference screen (see UiRect on the
+// object). Backends draw it; presses go through hit_test so that whatever is drawn on top
+// (a lock image over a level button) takes the press.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+
+namespace snow {
+
+template <class T>
+class Schema;
+
+class Text : public Component {
+public:
+    static constexpr const char* type_name = "Text";
+    static void describe(Schema<Text>& s);
+
+    const std::string& text() const { return text_; }
+    // Traced ("text"); an absent string is passed as empty.
+    void set_text(std::string_view value);
+
+    Color color{};
+    float font_size = 36;
+    bool raycast_target = false;
+
+private:
+    std::string text_;
+};
+
+class Image : public Component {
+public:
+    static constexpr const char* type_name = "Image";
+    static void describe(Schema<Image>& s);
+
+    Color color{};
+    bool raycast_target = true;
+};
+
+// One thing a press does, in the order the scene lists them: call a bound operation of a
+// component (with its int argument when it takes one), or activate / deactivate an object.
+struct ButtonBinding {
+    enum class Kind { call, activate, deactivate };
+    Kind kind = Kind::call;
+    ComponentRefBase target;
+    std::uint32_t op = 0;
+    std::int32_t arg = 0;
+    ObjectRef object;
+};
+
+class Button : public Component {
+public:
+    static constexpr const char* type_name = "Button";
+    static void describe(Schema<Button>& s);
+
+    // Runs the bindings; each is guarded on its own, so a broken one does not stop the rest.
+    void press();
+
+    bool interactable = true;
+    std::vector<ButtonBinding> on_click;
+};
+
+// A horizontal slider from min_value (left) to max_value (right).
+class Slider : public Component {
+public:
+    static constexpr const char* type_name = "Slider";
+    static void describe(Schema<Slider>& s);
+
+    float value() const { return value_; }
+    // Clamped to the range (and rounded with whole_numbers); traced ("slider") whoever sets it.
+    void set_value(float value);
+    // Where the handle sits for a value, and the value for a point on the track (drags).
+    float value_at(float x) const;
+
+    float min_value = 0;
+    float max_value = 1;
+    bool whole_numbers = false;
+    bool interactable = true;
+
+private:
+    float value_ = 0;
+};
+
+// The topmost object under (x, y) that takes presses, in draw order (later draws on top),
+// over every loaded scene; null when nothing is there.
+GameObject* hit_test(Engine& engine, float x, float y);
+// The button a press at (x, y) reaches: the first enabled, interactable Button on the hit
+// object or one of its parents.
+Button* button_at(Engine& engine, float x, float y);
+// Presses the button on `object` as a player would, at the centre of its rectangle. Returns
+// an empty string on success, else why not ("inactive", "not a button", "covered by ...").
+std::string click(Engine& engine, GameObject& object);
+// Drags the slider on `object` to `value` as a player would: the press lands on the slider
+// (its bindings run, if it has a Button) and the value follows. Errors as click().
+std::string slide(Engine& engine, GameObject& object, float value);
+
+}  // namespace snow
