@@ -2,7 +2,9 @@
 // objects kept across loads, and the loader's refusal of broken scene files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/scene/ui.h"
@@ -219,7 +221,13 @@ TEST_F(Scenes, ABackgroundLoadOfASceneNoLongerActiveIsDropped) {
         game.frame();
         game.engine().load_next_scene_async();
         game.engine().load_scene(c.then);
-        for (int i = 0; i < 100000 && game.engine().load_pending(); ++i) game.frame();
+        // When ready means whenever the worker thread is done: bound the wait by the clock, not
+        // by a count of frames, which a loaded machine can run through before the worker runs.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (game.engine().load_pending() && std::chrono::steady_clock::now() < give_up) {
+            game.frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
         ASSERT_FALSE(game.engine().load_pending());
         game.frames(2);
         EXPECT_EQ(game.engine().active_scene()->name(), c.then);
