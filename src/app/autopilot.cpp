@@ -258,8 +258,7 @@ DriverInput RouteDriver::drive(CarController& car, double now) {
     if (points_.size() < 2) return {};
     const float dt = last_ < 0 ? 0.0f : static_cast<float>(std::max(now - last_, 0.0));
     last_ = now;
-    GameObject& truck = car.game_object();
-    const Vec2 pos = ground(truck.position());
+    const Vec2 pos = ground(car.game_object().position());
     track(car, now, dt, pos);
 
     if (!car.input_enabled() || report_.gave_up) {
@@ -273,30 +272,48 @@ DriverInput RouteDriver::drive(CarController& car, double now) {
         in.brake = 1;
         return in;
     }
+    const Steering aim = steer(car, pos, v);
+    in.steer = aim.steer;
+    if (phase_ == Phase::none && stalled(now, v) && !start_recovery(car, now, v, aim.alpha))
+        return {};
+    if (phase_ != Phase::none)
+        in = recover(car, now, aim.alpha);
+    else
+        hold_speed(v, std::fabs(aim.curve), dt, in);
+    keep_off_edge(car, pos, v, in);
+    return in;
+}
 
-    // Pure pursuit from the rear axles towards a point a speed-dependent distance ahead.
-    snow::Vec3 f3 = truck.rotation().rotate({0, 0, 1});
-    Vec2 fwd{f3.x, f3.z};
-    fwd = length(fwd) > 1e-3f ? fwd * (1 / length(fwd)) : Vec2{0, 1};
-    const Vec2 right{fwd.y, -fwd.x};
-    float front = 0, rear = 0;
+RouteDriver::Axles RouteDriver::axles(const CarController& car) {
+    Axles out;
     int fronts = 0, rears = 0;
     for (std::size_t a = 0; a < car.axles.size(); ++a) {
         bool steered = std::find(car.steered_axles.begin(), car.steered_axles.end(),
                                  static_cast<std::int32_t>(a)) != car.steered_axles.end();
-        (steered ? front : rear) += car.axles.items[a];
+        (steered ? out.front : out.rear) += car.axles.items[a];
         ++(steered ? fronts : rears);
     }
-    front = fronts ? front / static_cast<float>(fronts) : 2.5f;
-    rear = rears ? rear / static_cast<float>(rears) : -2.0f;
-    const float wheelbase = std::max(front - rear, 1.0f);
-    const Vec2 axle = pos + fwd * rear;
+    out.front = fronts ? out.front / static_cast<float>(fronts) : 2.5f;
+    out.rear = rears ? out.rear / static_cast<float>(rears) : -2.0f;
+    return out;
+}
+
+RouteDriver::Steering RouteDriver::steer(const CarController& car, Vec2 pos, float v) const {
+    const GameObject& truck = car.game_object();
+    snow::Vec3 f3 = truck.rotation().rotate({0, 0, 1});
+    Vec2 fwd{f3.x, f3.z};
+    fwd = length(fwd) > 1e-3f ? fwd * (1 / length(fwd)) : Vec2{0, 1};
+    const Vec2 right{fwd.y, -fwd.x};
+    const Axles span = axles(car);
+    const float wheelbase = std::max(span.front - span.rear, 1.0f);
+    const Vec2 axle = pos + fwd * span.rear;
     // Off the road the aim goes further on, so the truck joins it at a shallow angle.
     const float ahead = std::clamp(params_.lookahead_min + params_.lookahead_time * std::fabs(v),
                                    params_.lookahead_min, params_.lookahead_max) +
                         std::min(off_, window);
     const Vec2 aim = point_at(report_.progress + ahead) - axle;
-    const float alpha = std::atan2(dot(aim, right), dot(aim, fwd));
+    Steering out;
+    out.alpha = std::atan2(dot(aim, right), dot(aim, fwd));
     const float reach = std::max(length(aim), 1.0f);
     const float top = std::max(car.top_speed_kmh / 3.6f, 1.0f);
     const float narrowing = std::clamp(std::fabs(v) / top, 0.0f, 1.0f);
@@ -304,73 +321,73 @@ DriverInput RouteDriver::drive(CarController& car, double now) {
         car.max_steer_angle + (car.high_speed_steer_angle - car.max_steer_angle) * narrowing, 1.0f);
     // An aim behind gets full lock towards it; the plain law would turn ever more gently.
     const float lock = std::tan(limit / rad_to_deg) / wheelbase;
-    const float curve = std::fabs(alpha) < half_turn ? 2 * std::sin(alpha) / reach
-                        : alpha > 0                  ? lock
-                                                     : -lock;  // 1/m, + to the right
-    const float wheel_deg = std::atan(wheelbase * curve) * rad_to_deg;
-    in.steer = std::clamp(wheel_deg / limit, -1.0f, 1.0f);
+    out.curve = std::fabs(out.alpha) < half_turn ? 2 * std::sin(out.alpha) / reach
+                : out.alpha > 0                  ? lock
+                                                 : -lock;
+    const float wheel_deg = std::atan(wheelbase * out.curve) * rad_to_deg;
+    out.steer = std::clamp(wheel_deg / limit, -1.0f, 1.0f);
+    return out;
+}
 
-    // Stuck: no headway for a while with the controls working; moving on the spot (a turn
-    // back to the road) gets longer.
+bool RouteDriver::stalled(double now, float v) const {
     const double stalled = now - best_at_;
-    if (phase_ == Phase::none && ((stalled > params_.stuck_seconds && std::fabs(v) < 2) ||
-                                  stalled > 3 * params_.stuck_seconds)) {
-        std::string where = "stuck near waypoint " + std::to_string(report_.waypoint) + " of " +
-                            report_.route + " at " + fixed(std::fabs(v) * 3.6f) + " km/h";
-        if (++attempts_ > max_attempts) {
-            report_.gave_up = true;
-            log(car, where + " after " + std::to_string(max_attempts) + " tries: giving up");
-            return {};
-        }
-        ++report_.recoveries;
-        phase_at_ = now;
-        if (car.brake_reverses) {
-            phase_ = Phase::select_reverse;
-            log(car, where + ": backing up");
-        } else {
-            // No reverse gear for the driver: turn out of it at full lock, the other way
-            // on every second try.
-            phase_ = Phase::pivot;
-            recover_steer_ = (alpha >= 0) == (attempts_ % 2 == 1) ? 1.0f : -1.0f;
-            log(car, where + ": this truck cannot back up; turning out at full lock");
-        }
-    }
-    if (phase_ != Phase::none) {
-        in = recover(car, now, alpha);
-    } else {
-        // Speed: a PI controller on the throttle, the brake when well over the plan.
-        const float want = target_speed(std::fabs(curve));
-        const float err = want - v;
-        if (want < 0.05f && std::fabs(v) < 1) {
-            in.brake = 1;
-            integral_ = 0;
-        } else if (err > -0.6f) {
-            float u = 0.35f * err + integral_;
-            if (u < 1 || err < 0) integral_ = std::clamp(integral_ + 0.08f * err * dt, 0.0f, 0.8f);
-            in.throttle = std::clamp(u, 0.0f, 1.0f);
-        } else {
-            in.brake = std::clamp(0.3f * (-err - 0.3f), 0.05f, 1.0f);
-            integral_ *= 0.9f;
-        }
-    }
+    return (stalled > params_.stuck_seconds && std::fabs(v) < 2) ||
+           stalled > 3 * params_.stuck_seconds;
+}
 
-    // Whatever the plan, never towards the edge of the map.
-    if (have_map_) {
-        snow::Vec3 vel = truck.rotation().rotate({0, 0, v});
-        Vec2 next = pos + Vec2{vel.x, vel.z} * 2.0f;
-        bool inside = next.x > map_min_.x + map_margin && next.x < map_max_.x - map_margin &&
-                      next.y > map_min_.y + map_margin && next.y < map_max_.y - map_margin;
-        if (!inside) {
-            in.throttle = 0;
-            in.brake = 1;
-            if (!at_edge_)
-                log(car, "at the edge of the map near waypoint " +
-                             std::to_string(report_.waypoint) + " of " + report_.route +
-                             ": stopping");
-        }
-        at_edge_ = !inside;
+bool RouteDriver::start_recovery(CarController& car, double now, float v, float alpha) {
+    std::string where = "stuck near waypoint " + std::to_string(report_.waypoint) + " of " +
+                        report_.route + " at " + fixed(std::fabs(v) * 3.6f) + " km/h";
+    if (++attempts_ > max_attempts) {
+        report_.gave_up = true;
+        log(car, where + " after " + std::to_string(max_attempts) + " tries: giving up");
+        return false;
     }
-    return in;
+    ++report_.recoveries;
+    phase_at_ = now;
+    if (car.brake_reverses) {
+        phase_ = Phase::select_reverse;
+        log(car, where + ": backing up");
+    } else {
+        // No reverse gear for the driver: turn out of it at full lock, the other way
+        // on every second try.
+        phase_ = Phase::pivot;
+        recover_steer_ = (alpha >= 0) == (attempts_ % 2 == 1) ? 1.0f : -1.0f;
+        log(car, where + ": this truck cannot back up; turning out at full lock");
+    }
+    return true;
+}
+
+void RouteDriver::hold_speed(float v, float curve, float dt, DriverInput& in) {
+    const float want = target_speed(curve);
+    const float err = want - v;
+    if (want < 0.05f && std::fabs(v) < 1) {
+        in.brake = 1;
+        integral_ = 0;
+    } else if (err > -0.6f) {
+        float u = 0.35f * err + integral_;
+        if (u < 1 || err < 0) integral_ = std::clamp(integral_ + 0.08f * err * dt, 0.0f, 0.8f);
+        in.throttle = std::clamp(u, 0.0f, 1.0f);
+    } else {
+        in.brake = std::clamp(0.3f * (-err - 0.3f), 0.05f, 1.0f);
+        integral_ *= 0.9f;
+    }
+}
+
+void RouteDriver::keep_off_edge(CarController& car, Vec2 pos, float v, DriverInput& in) {
+    if (!have_map_) return;
+    snow::Vec3 vel = car.game_object().rotation().rotate({0, 0, v});
+    Vec2 next = pos + Vec2{vel.x, vel.z} * 2.0f;
+    bool inside = next.x > map_min_.x + map_margin && next.x < map_max_.x - map_margin &&
+                  next.y > map_min_.y + map_margin && next.y < map_max_.y - map_margin;
+    if (!inside) {
+        in.throttle = 0;
+        in.brake = 1;
+        if (!at_edge_)
+            log(car, "at the edge of the map near waypoint " + std::to_string(report_.waypoint) +
+                         " of " + report_.route + ": stopping");
+    }
+    at_edge_ = !inside;
 }
 
 // ---------------------------------------------------------------- the player

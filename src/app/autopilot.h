@@ -81,6 +81,29 @@ private:
     // The speed to aim for, `curve` being the curvature (1/m) the wheel is steering now.
     float target_speed(float curve) const;
     snow::DriverInput recover(snow::CarController& car, double now, float alpha);
+
+    // The steps of one drive(), in order.
+    struct Steering {
+        float steer = 0;  // the wheel, -1 to 1
+        float alpha = 0;  // the aim's bearing from straight ahead (radians, + to the right)
+        float curve = 0;  // the curvature the wheel is on (1/m, + to the right)
+    };
+    // Pure pursuit from the rear axles towards a point a speed-dependent distance ahead.
+    Steering steer(const snow::CarController& car, snow::Vec2 pos, float v) const;
+    // No headway for a while with the controls working; moving on the spot (a turn back to
+    // the road) takes longer.
+    bool stalled(double now, float v) const;
+    // Backing up or turning out at full lock; false once it has tried too often and gives up.
+    bool start_recovery(snow::CarController& car, double now, float v, float alpha);
+    // A PI controller on the throttle, the brake when well over the speed plan.
+    void hold_speed(float v, float curve, float dt, snow::DriverInput& in);
+    // Whatever the plan, never towards the edge of the map.
+    void keep_off_edge(snow::CarController& car, snow::Vec2 pos, float v, snow::DriverInput& in);
+    // The mean position along the truck of its steered and of its other axles (m).
+    struct Axles {
+        float front = 0, rear = 0;
+    };
+    static Axles axles(const snow::CarController& car);
     void track(snow::CarController& car, double now, float dt, snow::Vec2 pos);
     void log(snow::CarController& car, const std::string& line) const;
 

@@ -60,6 +60,11 @@ std::optional<std::string> read_script(const std::filesystem::path& path, std::s
 Script parse_script(std::string_view text, std::string file, const snow::ComponentTypes& types,
                     const snow::BuildSettings& build);
 
+// The script language as the parser knows it: every command's first word, and every name an
+// expectation (`expect NAME ...`, `wait-until SECONDS NAME ...`) can have, in the parser's order.
+std::vector<std::string_view> script_verbs();
+std::vector<std::string_view> script_expectations();
+
 struct RunResult {
     int exit_code = 0;    // 0 every expectation met, 1 a failure
     std::string failure;  // "FILE:LINE: expected ..., found ..."

@@ -81,15 +81,73 @@ std::string strip_comment(std::string_view line) {
     return std::string(line);
 }
 
+[[noreturn]] void fail_at(const std::string& file, int line, const std::string& what) {
+    throw ScriptError(file + ":" + std::to_string(line) + ": " + snow::one_line(what));
+}
+
+// The words of an expectation, from where it starts in its line: word(0) is its name.
+struct Expectation {
+    const std::vector<Token>& tokens;
+    std::size_t at;
+    const char* lead;  // how the command starts, for the usage lines
+
+    const std::string& word(std::size_t i) const { return tokens[at + i].text; }
+    std::size_t size() const { return tokens.size() - at; }
+};
+
+// One line of a script: its words checked against the game and turned into a command.
 class LineParser {
 public:
-    LineParser(const std::string& file, int line, const snow::ComponentTypes& types,
+    LineParser(const std::string& file, int line, const std::string& raw,
+               const std::vector<Token>& tokens, const snow::ComponentTypes& types,
                const snow::BuildSettings& build)
-        : file_(file), line_(line), types_(types), build_(build) {}
+        : file_(file), line_(line), raw_(raw), t_(tokens), types_(types), build_(build) {}
 
-    [[noreturn]] void fail(const std::string& what) const {
-        throw ScriptError(file_ + ":" + std::to_string(line_) + ": " + snow::one_line(what));
-    }
+    ScriptCommand parse() const;
+
+    // The commands, one parser each (the verbs table below): word(0) is the verb.
+    void wait(ScriptCommand& c) const;
+    void frames(ScriptCommand& c) const;
+    void load(ScriptCommand& c) const;
+    void level(ScriptCommand& c) const;
+    void slide(ScriptCommand& c) const;
+    void on_object(ScriptCommand& c) const;  // click, enter
+    void call(ScriptCommand& c) const;
+    void set(ScriptCommand& c) const;
+    void timescale(ScriptCommand& c) const;
+    void app(ScriptCommand& c) const;
+    void quit(ScriptCommand& c) const;
+    void drive(ScriptCommand& c) const;
+    void expect(ScriptCommand& c) const;
+    void wait_until(ScriptCommand& c) const;
+    void autopilot(ScriptCommand& c) const;
+    void ads(ScriptCommand& c) const;
+    void screenshot(ScriptCommand& c) const;
+    void consent(ScriptCommand& c) const;
+    void analytics(ScriptCommand& c) const;
+
+    // The expectations of `expect` and `wait-until`, one parser each (the expectations table
+    // below).
+    void is_scene(const Expectation& x, ScriptCommand& c) const;
+    void is_active(const Expectation& x, ScriptCommand& c) const;  // active, inactive
+    void is_text(const Expectation& x, ScriptCommand& c) const;
+    void is_pref(const Expectation& x, ScriptCommand& c) const;
+    void is_level(const Expectation& x, ScriptCommand& c) const;
+    void is_logged(const Expectation& x, ScriptCommand& c) const;
+    void is_speed(const Expectation& x, ScriptCommand& c) const;  // speed-below, speed-above
+    void is_drag(const Expectation& x, ScriptCommand& c) const;
+    void is_on(const Expectation& x, ScriptCommand& c) const;  // anim, collider
+    void is_camera(const Expectation& x, ScriptCommand& c) const;
+    void is_number(const Expectation& x, ScriptCommand& c) const;  // timescale, volume
+    void is_slider(const Expectation& x, ScriptCommand& c) const;
+    void is_near(const Expectation& x, ScriptCommand& c) const;
+    void is_ad_showing(const Expectation& x, ScriptCommand& c) const;
+    void is_banner(const Expectation& x, ScriptCommand& c) const;
+    void is_consent(const Expectation& x, ScriptCommand& c) const;
+
+private:
+    [[noreturn]] void fail(const std::string& what) const { fail_at(file_, line_, what); }
+    const std::string& word(std::size_t i) const { return t_[i].text; }
 
     double number(const std::string& s, const char* what) const {
         double d = 0;
@@ -109,8 +167,20 @@ public:
                  std::to_string(hi) + "): " + s);
         return v;
     }
-    void count(const std::vector<Token>& t, std::size_t n, const char* usage) const {
-        if (t.size() != n) fail(std::string("usage: ") + usage);
+    // The line has exactly n words.
+    void count(std::size_t n, const std::string& usage) const {
+        if (t_.size() != n) fail("usage: " + usage);
+    }
+    // The expectation has exactly n words.
+    void words(const Expectation& x, std::size_t n, const std::string& usage) const {
+        if (x.size() != n) fail("usage: " + std::string(x.lead) + " " + usage);
+    }
+    // A time to wait: wait's and wait-until's SECONDS.
+    double seconds(const std::string& s) const {
+        double d = number(s, "seconds");
+        if (d < 0) fail("cannot wait a negative time");
+        if (d > 1e7) fail("wait too long: " + s);
+        return d;
     }
     const snow::TypeInfo& type(const std::string& name) const {
         const snow::TypeInfo* t = types_.find(name);
@@ -131,7 +201,6 @@ public:
             fail("no scene \"" + name + "\" in the build (" + list + ")");
         }
     }
-
     // An ad format's name; `full_screen` leaves out banners.
     std::string format(const std::string& name, bool full_screen) const {
         auto f = snow::sandbox::format_from_string(name);
@@ -147,33 +216,82 @@ public:
             fail("the ad manager has no banner slot \"" + slot +
                  "\" (slots are named by their view fields, e.g. bannerViewTopLeft)");
     }
+    // The value of `set`'s JSON, checked the way the scene loader reads it.
+    nlohmann::json field_value(const std::string& json_text, const snow::FieldInfo& f) const;
+    // The expectation from word `at` on, for `expect` and `wait-until`.
+    void condition(std::size_t at, const char* lead, ScriptCommand& c) const;
 
-    ScriptCommand parse(const std::string& raw, const std::vector<Token>& t) const;
-    // An expectation from t[at] on, for `expect` and `wait-until`; `lead` is how the command
-    // starts, for the usage lines.
-    void condition(const std::vector<Token>& t, std::size_t at, const std::string& lead,
-                   ScriptCommand& c) const;
-
-private:
     const std::string& file_;
     int line_;
+    const std::string& raw_;  // the line without its comment
+    const std::vector<Token>& t_;
     const snow::ComponentTypes& types_;
     const snow::BuildSettings& build_;
 };
 
-// The words a command's verb and `what` can be: commands hold these spellings, not copies
-// of them (a script of a million short lines keeps a million commands).
+// The script language's commands: the one list of them, with the parser of each.
+// docs/scenarios.md documents every one (a test holds the two together).
+struct Verb {
+    std::string_view name;
+    void (LineParser::*parse)(ScriptCommand&) const;
+};
+constexpr Verb verbs[] = {
+    {"wait", &LineParser::wait},
+    {"frames", &LineParser::frames},
+    {"load", &LineParser::load},
+    {"level", &LineParser::level},
+    {"slide", &LineParser::slide},
+    {"click", &LineParser::on_object},
+    {"enter", &LineParser::on_object},
+    {"call", &LineParser::call},
+    {"set", &LineParser::set},
+    {"timescale", &LineParser::timescale},
+    {"app", &LineParser::app},
+    {"quit", &LineParser::quit},
+    {"drive", &LineParser::drive},
+    {"expect", &LineParser::expect},
+    {"wait-until", &LineParser::wait_until},
+    {"autopilot", &LineParser::autopilot},
+    {"ads", &LineParser::ads},
+    {"screenshot", &LineParser::screenshot},
+    {"consent", &LineParser::consent},
+    {"analytics", &LineParser::analytics},
+};
+
+// What `expect` and `wait-until` can look at, with the parser of each; documented as the
+// commands are.
+struct Condition {
+    std::string_view name;
+    void (LineParser::*parse)(const Expectation&, ScriptCommand&) const;
+};
+constexpr Condition conditions[] = {
+    {"scene", &LineParser::is_scene},
+    {"active", &LineParser::is_active},
+    {"inactive", &LineParser::is_active},
+    {"text", &LineParser::is_text},
+    {"pref", &LineParser::is_pref},
+    {"level", &LineParser::is_level},
+    {"log", &LineParser::is_logged},
+    {"speed-below", &LineParser::is_speed},
+    {"speed-above", &LineParser::is_speed},
+    {"drag", &LineParser::is_drag},
+    {"anim", &LineParser::is_on},
+    {"collider", &LineParser::is_on},
+    {"camera", &LineParser::is_camera},
+    {"timescale", &LineParser::is_number},
+    {"volume", &LineParser::is_number},
+    {"slider", &LineParser::is_slider},
+    {"near", &LineParser::is_near},
+    {"ad-showing", &LineParser::is_ad_showing},
+    {"banner", &LineParser::is_banner},
+    {"consent", &LineParser::is_consent},
+};
+
+// The words after app, autopilot, ads, consent and analytics. Commands hold the spellings of
+// the tables, never copies (a script of a million short lines keeps a million commands).
 constexpr std::string_view known_words[] = {
-    // verbs
-    "wait", "frames", "load", "level", "slide", "click", "enter", "call", "set", "timescale",
-    "app", "quit", "drive", "expect", "wait-until", "autopilot", "ads", "screenshot", "consent",
-    "analytics",
-    // conditions
-    "scene", "active", "inactive", "text", "pref", "log", "speed-below", "speed-above", "drag",
-    "anim", "collider", "camera", "volume", "slider", "near", "ad-showing", "banner",
-    // the words after app, autopilot, ads, consent and analytics
-    "background", "foreground", "on", "off", "fill", "latency", "fail-next", "close",
-    "autoclose", "region", "answer", "fail", "status"};
+    "background", "foreground", "on",     "off",    "fill", "latency", "fail-next",
+    "close",      "autoclose",  "region", "answer", "fail", "status"};
 
 std::string_view spelling(std::string_view word) {
     for (std::string_view k : known_words)
@@ -185,268 +303,338 @@ std::string_view spelling(std::string_view word) {
 constexpr std::int64_t i32_min = INT32_MIN;
 constexpr std::int64_t i32_max = INT32_MAX;
 
-ScriptCommand LineParser::parse(const std::string& raw, const std::vector<Token>& t) const {
+ScriptCommand LineParser::parse() const {
     ScriptCommand c;
     c.line = line_;
-    const std::string& v = t[0].text;
-    auto word = [&](std::size_t i) -> const std::string& { return t[i].text; };
-
-    if (v == "wait") {
-        count(t, 2, "wait SECONDS");
-        c.number = number(word(1), "seconds");
-        if (c.number < 0) fail("cannot wait a negative time");
-        if (c.number > 1e7) fail("wait too long: " + word(1));
-    } else if (v == "frames") {
-        count(t, 2, "frames N");
-        c.integer = integer(word(1), "a frame count", 0, 100'000'000);
-    } else if (v == "load") {
-        count(t, 2, "load SCENE");
-        scene(word(1));
-        c.args = {word(1)};
-    } else if (v == "level") {
-        count(t, 2, "level N");
-        c.integer = integer(word(1), "a level", i32_min, i32_max);
-    } else if (v == "slide") {
-        count(t, 3, "slide OBJECT VALUE");
-        c.args = {word(1)};
-        c.number = number(word(2), "a slider value");
-    } else if (v == "click" || v == "enter") {
-        count(t, 2, v == "click" ? "click OBJECT" : "enter OBJECT");
-        c.args = {word(1)};
-    } else if (v == "call") {
-        if (t.size() != 2 && t.size() != 3) fail("usage: call TYPE.OPERATION [INT]");
-        auto [type, name] = dotted(word(1));
-        const snow::OpInfo* op = type->op(name);
-        if (!op) fail(type->name + " has no operation \"" + name + "\"");
-        if (op->takes_int && t.size() != 3) fail(word(1) + " takes an INT argument");
-        if (!op->takes_int && t.size() == 3) fail(word(1) + " takes no argument");
-        if (t.size() == 3)
-            c.arg = static_cast<std::int32_t>(integer(word(2), "an INT argument", i32_min, i32_max));
-        c.args = {type->name, name};
-    } else if (v == "set") {
-        if (t.size() < 3) fail("usage: set TYPE.FIELD JSON");
-        auto [type, name] = dotted(word(1));
-        const snow::FieldInfo* f = type->field(name);
-        if (!f) fail(type->name + " has no field \"" + name + "\"");
-        if (f->kind == snow::FieldKind::bindings) fail("button bindings cannot be set");
-        std::string json_text = raw.substr(t[1].end);
-        // The scene loader's nesting limit holds here too: the runner feeds this to its readers.
-        try {
-            snow::check_json_depth(json_text, word(1));
-        } catch (const snow::SceneError& e) {
-            fail(std::string("bad JSON for ") + e.what());
-        }
-        try {
-            c.value = nlohmann::json::parse(json_text);
-        } catch (const nlohmann::json::parse_error& e) {
-            fail("bad JSON for " + word(1) + " (byte " + std::to_string(e.byte) + ")");
-        } catch (const nlohmann::json::exception& e) {
-            // A number past the double range (1e999) comes as out_of_range, not as a parse error.
-            fail("bad JSON for " + word(1) +
-                 (e.id == 406 ? std::string(" (a number out of range)")
-                              : " (reader error " + std::to_string(e.id) + ")"));
-        }
-        if (snow::is_plain(f->kind)) {
-            try {
-                (void)snow::read_plain_field(c.value, *f, word(1));
-            } catch (const snow::SceneError& e) {
-                fail(e.what());
-            }
-        }
-        c.args = {type->name, name};
-    } else if (v == "timescale") {
-        count(t, 2, "timescale X");
-        c.number = number(word(1), "a time scale");
-        if (c.number < 0) fail("the time scale cannot be negative");
-    } else if (v == "app") {
-        count(t, 2, "app background|foreground");
-        if (word(1) != "background" && word(1) != "foreground")
-            fail("expected background or foreground, found \"" + word(1) + "\"");
-        c.what = spelling(word(1));
-    } else if (v == "quit") {
-        count(t, 1, "quit");
-    } else if (v == "drive") {
-        count(t, 4, "drive THROTTLE STEER BRAKE");
-        double throttle = number(word(1), "a throttle from 0 to 1");
-        double steer = number(word(2), "a steer from -1 to 1");
-        double brake = number(word(3), "a brake from 0 to 1");
-        if (throttle < 0 || throttle > 1) fail("the throttle goes from 0 to 1: " + word(1));
-        if (steer < -1 || steer > 1) fail("the steer goes from -1 to 1: " + word(2));
-        if (brake < 0 || brake > 1) fail("the brake goes from 0 to 1: " + word(3));
-        c.args = {word(1), word(2), word(3)};
-    } else if (v == "expect") {
-        if (t.size() < 2) fail("usage: expect WHAT ...");
-        condition(t, 1, "expect", c);
-    } else if (v == "wait-until") {
-        if (t.size() < 3) fail("usage: wait-until SECONDS CONDITION");
-        c.within = number(word(1), "seconds");
-        if (c.within < 0) fail("cannot wait a negative time");
-        if (c.within > 1e7) fail("wait too long: " + word(1));
-        if (word(2) == "expect") fail("the condition goes without \"expect\"");
-        condition(t, 2, "wait-until SECONDS", c);
-        std::size_t from = raw.find_first_not_of(" \t", t[1].end);
-        std::size_t to = raw.find_last_not_of(" \t\r");
-        c.condition = raw.substr(from, to + 1 - from);
-    } else if (v == "autopilot") {
-        count(t, 2, "autopilot on|off");
-        if (word(1) != "on" && word(1) != "off")
-            fail("expected on or off, found \"" + word(1) + "\"");
-        c.what = spelling(word(1));
-    } else if (v == "ads") {
-        const char* usage = "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | "
-                            "close | autoclose SECONDS";
-        if (t.size() < 2) fail(usage);
-        const std::string& w = word(1);
-        if (w == "fill") {
-            count(t, 4, "ads fill FORMAT RATE");
-            c.args = {format(word(2), false)};
-            c.number = number(word(3), "a fill rate from 0 to 1");
-            if (c.number < 0 || c.number > 1) fail("the fill rate goes from 0 to 1: " + word(3));
-        } else if (w == "latency" || w == "autoclose") {
-            count(t, 3, w == "latency" ? "ads latency SECONDS" : "ads autoclose SECONDS");
-            c.number = number(word(2), "seconds");
-            if (c.number < 0) fail("the " + w + " cannot be negative");
-            if (c.number > 1e7) fail(w + " too long: " + word(2));
-        } else if (w == "fail-next") {
-            count(t, 3, "ads fail-next FORMAT");
-            c.args = {format(word(2), false)};
-        } else if (w == "close") {
-            count(t, 2, "ads close");
-        } else {
-            fail("expected fill, latency, fail-next, close or autoclose, found \"" + w + "\"");
-        }
-        c.what = spelling(w);
-    } else if (v == "screenshot") {
-        count(t, 2, "screenshot NAME");
-        // A file name of its own, never a path: NAME.png in the screenshot directory.
-        const std::string& name = word(1);
-        bool plain = !name.empty() && name.size() <= 64;
-        for (char ch : name)
-            plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_');
-        if (!plain)
-            fail("a screenshot name is 1 to 64 letters, digits, '-' or '_', not \"" + name + "\"");
-        c.args = {name};
-    } else if (v == "consent") {
-        const char* usage = "usage: consent region eea|other | answer accept|refuse | "
-                            "fail update|form";
-        if (t.size() != 3) fail(usage);
-        const std::string& w = word(1);
-        auto one_of = [&](const char* a, const char* b) {
-            if (word(2) != a && word(2) != b)
-                fail(std::string("expected ") + a + " or " + b + ", found \"" + word(2) + "\"");
-        };
-        if (w == "region") {
-            one_of("eea", "other");
-        } else if (w == "answer") {
-            one_of("accept", "refuse");
-        } else if (w == "fail") {
-            one_of("update", "form");
-        } else {
-            fail("expected region, answer or fail, found \"" + w + "\"");
-        }
-        c.what = spelling(w);
-        c.args = {word(2)};
-    } else if (v == "analytics") {
-        count(t, 3, "analytics status NAME");
-        if (word(1) != "status") fail("usage: analytics status NAME");
-        if (!snow::analytics::dependency_status_from_string(word(2)))
-            fail("unknown dependency status \"" + word(2) +
-                 "\" (Available, UnavailableDisabled, UnavailableInvalid, UnavailableMissing, "
-                 "UnavailablePermission, UnavailableUpdating, UnavailableUpdateRequired, "
-                 "UnavailableOther)");
-        c.what = spelling(word(1));
-        c.args = {word(2)};
-    } else {
-        fail("unknown command \"" + v + "\"");
+    const std::string& v = word(0);
+    for (const Verb& verb : verbs) {
+        if (verb.name != v) continue;
+        (this->*verb.parse)(c);
+        c.verb = verb.name;
+        return c;
     }
-    c.verb = spelling(v);
-    return c;
+    fail("unknown command \"" + v + "\"");
 }
 
-void LineParser::condition(const std::vector<Token>& t, std::size_t at, const std::string& lead,
-                           ScriptCommand& c) const {
-    // word(1) is the condition's first argument; n counts the condition's own words.
-    auto word = [&](std::size_t i) -> const std::string& { return t[at + i].text; };
-    auto words = [&](std::size_t n, const std::string& usage) {
-        if (t.size() - at != n) fail("usage: " + lead + " " + usage);
-    };
-    const std::string& w = word(0);
-    if (w == "scene") {
-        words(2, "scene NAME");
-        scene(word(1));
-        c.args = {word(1)};
-    } else if (w == "active" || w == "inactive") {
-        words(2, "active|inactive OBJECT");
-        c.args = {word(1)};
-    } else if (w == "text") {
-        words(3, "text OBJECT \"TEXT\"");
-        if (!t[at + 2].quoted) fail("the expected text goes in double quotes");
-        c.args = {word(1), word(2)};
-    } else if (w == "pref") {
-        if (t.size() - at == 3 && word(2) == "absent") {
-            c.args = {word(1), "absent"};
-        } else {
-            words(4, "pref KEY int N | float X | absent");
-            if (word(2) == "int")
-                c.integer = integer(word(3), "an int", i32_min, i32_max);
-            else if (word(2) == "float")
-                c.number = number(word(3), "a float");
-            else
-                fail("expected int, float or absent, found \"" + word(2) + "\"");
-            c.args = {word(1), word(2)};
+void LineParser::condition(std::size_t at, const char* lead, ScriptCommand& c) const {
+    const Expectation x{t_, at, lead};
+    const std::string& w = x.word(0);
+    for (const Condition& k : conditions) {
+        if (k.name != w) continue;
+        (this->*k.parse)(x, c);
+        c.what = k.name;
+        return;
+    }
+    fail("unknown expectation \"" + w + "\"");
+}
+
+// ---------------------------------------------------------------- the commands
+
+void LineParser::wait(ScriptCommand& c) const {
+    count(2, "wait SECONDS");
+    c.number = seconds(word(1));
+}
+
+void LineParser::frames(ScriptCommand& c) const {
+    count(2, "frames N");
+    c.integer = integer(word(1), "a frame count", 0, 100'000'000);
+}
+
+void LineParser::load(ScriptCommand& c) const {
+    count(2, "load SCENE");
+    scene(word(1));
+    c.args = {word(1)};
+}
+
+void LineParser::level(ScriptCommand& c) const {
+    count(2, "level N");
+    c.integer = integer(word(1), "a level", i32_min, i32_max);
+}
+
+void LineParser::slide(ScriptCommand& c) const {
+    count(3, "slide OBJECT VALUE");
+    c.args = {word(1)};
+    c.number = number(word(2), "a slider value");
+}
+
+void LineParser::on_object(ScriptCommand& c) const {
+    count(2, word(0) + " OBJECT");
+    c.args = {word(1)};
+}
+
+void LineParser::call(ScriptCommand& c) const {
+    if (t_.size() != 2 && t_.size() != 3) fail("usage: call TYPE.OPERATION [INT]");
+    auto [type, name] = dotted(word(1));
+    const snow::OpInfo* op = type->op(name);
+    if (!op) fail(type->name + " has no operation \"" + name + "\"");
+    if (op->takes_int && t_.size() != 3) fail(word(1) + " takes an INT argument");
+    if (!op->takes_int && t_.size() == 3) fail(word(1) + " takes no argument");
+    if (t_.size() == 3)
+        c.arg = static_cast<std::int32_t>(integer(word(2), "an INT argument", i32_min, i32_max));
+    c.args = {type->name, name};
+}
+
+void LineParser::set(ScriptCommand& c) const {
+    if (t_.size() < 3) fail("usage: set TYPE.FIELD JSON");
+    auto [type, name] = dotted(word(1));
+    const snow::FieldInfo* f = type->field(name);
+    if (!f) fail(type->name + " has no field \"" + name + "\"");
+    if (f->kind == snow::FieldKind::bindings) fail("button bindings cannot be set");
+    c.value = field_value(raw_.substr(t_[1].end), *f);
+    c.args = {type->name, name};
+}
+
+nlohmann::json LineParser::field_value(const std::string& json_text,
+                                       const snow::FieldInfo& f) const {
+    // The scene loader's nesting limit holds here too: the runner feeds this to its readers.
+    try {
+        snow::check_json_depth(json_text, word(1));
+    } catch (const snow::SceneError& e) {
+        fail(std::string("bad JSON for ") + e.what());
+    }
+    nlohmann::json value;
+    try {
+        value = nlohmann::json::parse(json_text);
+    } catch (const nlohmann::json::parse_error& e) {
+        fail("bad JSON for " + word(1) + " (byte " + std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception& e) {
+        // A number past the double range (1e999) comes as out_of_range, not as a parse error.
+        fail("bad JSON for " + word(1) +
+             (e.id == 406 ? std::string(" (a number out of range)")
+                          : " (reader error " + std::to_string(e.id) + ")"));
+    }
+    if (snow::is_plain(f.kind)) {
+        try {
+            (void)snow::read_plain_field(value, f, word(1));
+        } catch (const snow::SceneError& e) {
+            fail(e.what());
         }
-    } else if (w == "level") {
-        words(2, "level N");
-        c.integer = integer(word(1), "a level", i32_min, i32_max);
-    } else if (w == "log") {
-        words(2, "log \"SUBSTRING\"");
-        c.args = {word(1)};
-    } else if (w == "speed-below" || w == "speed-above") {
-        words(2, w + " KMH");
-        c.number = number(word(1), "a speed in km/h");
-    } else if (w == "drag") {
-        words(3, "drag OBJECT X");
-        c.args = {word(1)};
-        c.number = number(word(2), "a drag");
-    } else if (w == "anim" || w == "collider") {
-        words(3, w + " OBJECT on|off");
-        if (word(2) != "on" && word(2) != "off")
-            fail("expected on or off, found \"" + word(2) + "\"");
-        c.args = {word(1), word(2)};
-    } else if (w == "camera") {
-        words(2, "camera OBJECT");
-        c.args = {word(1)};
-    } else if (w == "timescale" || w == "volume") {
-        words(2, w + " X");
-        c.number = number(word(1), "a number");
-    } else if (w == "slider") {
-        words(3, "slider OBJECT X");
-        c.args = {word(1)};
-        c.number = number(word(2), "a slider value");
-    } else if (w == "near") {
-        words(3, "near OBJECT METRES");
-        c.args = {word(1)};
-        c.number = number(word(2), "a distance in metres");
-        if (c.number < 0) fail("a distance cannot be negative");
-    } else if (w == "ad-showing") {
-        words(2, "ad-showing FORMAT");
-        c.args = {format(word(1), true)};
-    } else if (w == "banner") {
-        words(3, "banner SLOT shown|hidden|none");
-        if (word(2) != "shown" && word(2) != "hidden" && word(2) != "none")
-            fail("expected shown, hidden or none, found \"" + word(2) + "\"");
-        banner_slot(word(1));
-        c.args = {word(1), word(2)};
-    } else if (w == "consent") {
-        words(2, "consent unknown|not_required|required|obtained");
-        if (!snow::consent::status_from_string(word(1)))
-            fail("expected unknown, not_required, required or obtained, found \"" + word(1) +
-                 "\"");
-        c.args = {word(1)};
+    }
+    return value;
+}
+
+void LineParser::timescale(ScriptCommand& c) const {
+    count(2, "timescale X");
+    c.number = number(word(1), "a time scale");
+    if (c.number < 0) fail("the time scale cannot be negative");
+}
+
+void LineParser::app(ScriptCommand& c) const {
+    count(2, "app background|foreground");
+    if (word(1) != "background" && word(1) != "foreground")
+        fail("expected background or foreground, found \"" + word(1) + "\"");
+    c.what = spelling(word(1));
+}
+
+void LineParser::quit(ScriptCommand&) const { count(1, "quit"); }
+
+void LineParser::drive(ScriptCommand& c) const {
+    count(4, "drive THROTTLE STEER BRAKE");
+    double throttle = number(word(1), "a throttle from 0 to 1");
+    double steer = number(word(2), "a steer from -1 to 1");
+    double brake = number(word(3), "a brake from 0 to 1");
+    if (throttle < 0 || throttle > 1) fail("the throttle goes from 0 to 1: " + word(1));
+    if (steer < -1 || steer > 1) fail("the steer goes from -1 to 1: " + word(2));
+    if (brake < 0 || brake > 1) fail("the brake goes from 0 to 1: " + word(3));
+    c.args = {word(1), word(2), word(3)};
+}
+
+void LineParser::expect(ScriptCommand& c) const {
+    if (t_.size() < 2) fail("usage: expect WHAT ...");
+    condition(1, "expect", c);
+}
+
+void LineParser::wait_until(ScriptCommand& c) const {
+    if (t_.size() < 3) fail("usage: wait-until SECONDS CONDITION");
+    c.within = seconds(word(1));
+    if (word(2) == "expect") fail("the condition goes without \"expect\"");
+    condition(2, "wait-until SECONDS", c);
+    std::size_t from = raw_.find_first_not_of(" \t", t_[1].end);
+    std::size_t to = raw_.find_last_not_of(" \t\r");
+    c.condition = raw_.substr(from, to + 1 - from);
+}
+
+void LineParser::autopilot(ScriptCommand& c) const {
+    count(2, "autopilot on|off");
+    if (word(1) != "on" && word(1) != "off") fail("expected on or off, found \"" + word(1) + "\"");
+    c.what = spelling(word(1));
+}
+
+void LineParser::ads(ScriptCommand& c) const {
+    if (t_.size() < 2)
+        fail("usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
+             "autoclose SECONDS");
+    const std::string& w = word(1);
+    if (w == "fill") {
+        count(4, "ads fill FORMAT RATE");
+        c.args = {format(word(2), false)};
+        c.number = number(word(3), "a fill rate from 0 to 1");
+        if (c.number < 0 || c.number > 1) fail("the fill rate goes from 0 to 1: " + word(3));
+    } else if (w == "latency" || w == "autoclose") {
+        count(3, "ads " + w + " SECONDS");
+        c.number = number(word(2), "seconds");
+        if (c.number < 0) fail("the " + w + " cannot be negative");
+        if (c.number > 1e7) fail(w + " too long: " + word(2));
+    } else if (w == "fail-next") {
+        count(3, "ads fail-next FORMAT");
+        c.args = {format(word(2), false)};
+    } else if (w == "close") {
+        count(2, "ads close");
     } else {
-        fail("unknown expectation \"" + w + "\"");
+        fail("expected fill, latency, fail-next, close or autoclose, found \"" + w + "\"");
     }
     c.what = spelling(w);
+}
+
+void LineParser::screenshot(ScriptCommand& c) const {
+    count(2, "screenshot NAME");
+    // A file name of its own, never a path: NAME.png in the screenshot directory.
+    const std::string& name = word(1);
+    bool plain = !name.empty() && name.size() <= 64;
+    for (char ch : name)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_');
+    if (!plain)
+        fail("a screenshot name is 1 to 64 letters, digits, '-' or '_', not \"" + name + "\"");
+    c.args = {name};
+}
+
+void LineParser::consent(ScriptCommand& c) const {
+    if (t_.size() != 3)
+        fail("usage: consent region eea|other | answer accept|refuse | fail update|form");
+    const std::string& w = word(1);
+    auto one_of = [&](const char* a, const char* b) {
+        if (word(2) != a && word(2) != b)
+            fail(std::string("expected ") + a + " or " + b + ", found \"" + word(2) + "\"");
+    };
+    if (w == "region") {
+        one_of("eea", "other");
+    } else if (w == "answer") {
+        one_of("accept", "refuse");
+    } else if (w == "fail") {
+        one_of("update", "form");
+    } else {
+        fail("expected region, answer or fail, found \"" + w + "\"");
+    }
+    c.what = spelling(w);
+    c.args = {word(2)};
+}
+
+void LineParser::analytics(ScriptCommand& c) const {
+    count(3, "analytics status NAME");
+    if (word(1) != "status") fail("usage: analytics status NAME");
+    if (!snow::analytics::dependency_status_from_string(word(2)))
+        fail("unknown dependency status \"" + word(2) +
+             "\" (Available, UnavailableDisabled, UnavailableInvalid, UnavailableMissing, "
+             "UnavailablePermission, UnavailableUpdating, UnavailableUpdateRequired, "
+             "UnavailableOther)");
+    c.what = spelling(word(1));
+    c.args = {word(2)};
+}
+
+// ---------------------------------------------------------------- the expectations
+
+void LineParser::is_scene(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, "scene NAME");
+    scene(x.word(1));
+    c.args = {x.word(1)};
+}
+
+void LineParser::is_active(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, "active|inactive OBJECT");
+    c.args = {x.word(1)};
+}
+
+void LineParser::is_text(const Expectation& x, ScriptCommand& c) const {
+    words(x, 3, "text OBJECT \"TEXT\"");
+    if (!x.tokens[x.at + 2].quoted) fail("the expected text goes in double quotes");
+    c.args = {x.word(1), x.word(2)};
+}
+
+void LineParser::is_pref(const Expectation& x, ScriptCommand& c) const {
+    if (x.size() == 3 && x.word(2) == "absent") {
+        c.args = {x.word(1), "absent"};
+        return;
+    }
+    words(x, 4, "pref KEY int N | float X | absent");
+    if (x.word(2) == "int")
+        c.integer = integer(x.word(3), "an int", i32_min, i32_max);
+    else if (x.word(2) == "float")
+        c.number = number(x.word(3), "a float");
+    else
+        fail("expected int, float or absent, found \"" + x.word(2) + "\"");
+    c.args = {x.word(1), x.word(2)};
+}
+
+void LineParser::is_level(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, "level N");
+    c.integer = integer(x.word(1), "a level", i32_min, i32_max);
+}
+
+void LineParser::is_logged(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, "log \"SUBSTRING\"");
+    c.args = {x.word(1)};
+}
+
+void LineParser::is_speed(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, x.word(0) + " KMH");
+    c.number = number(x.word(1), "a speed in km/h");
+}
+
+void LineParser::is_drag(const Expectation& x, ScriptCommand& c) const {
+    words(x, 3, "drag OBJECT X");
+    c.args = {x.word(1)};
+    c.number = number(x.word(2), "a drag");
+}
+
+void LineParser::is_on(const Expectation& x, ScriptCommand& c) const {
+    words(x, 3, x.word(0) + " OBJECT on|off");
+    if (x.word(2) != "on" && x.word(2) != "off")
+        fail("expected on or off, found \"" + x.word(2) + "\"");
+    c.args = {x.word(1), x.word(2)};
+}
+
+void LineParser::is_camera(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, "camera OBJECT");
+    c.args = {x.word(1)};
+}
+
+void LineParser::is_number(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, x.word(0) + " X");
+    c.number = number(x.word(1), "a number");
+}
+
+void LineParser::is_slider(const Expectation& x, ScriptCommand& c) const {
+    words(x, 3, "slider OBJECT X");
+    c.args = {x.word(1)};
+    c.number = number(x.word(2), "a slider value");
+}
+
+void LineParser::is_near(const Expectation& x, ScriptCommand& c) const {
+    words(x, 3, "near OBJECT METRES");
+    c.args = {x.word(1)};
+    c.number = number(x.word(2), "a distance in metres");
+    if (c.number < 0) fail("a distance cannot be negative");
+}
+
+void LineParser::is_ad_showing(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, "ad-showing FORMAT");
+    c.args = {format(x.word(1), true)};
+}
+
+void LineParser::is_banner(const Expectation& x, ScriptCommand& c) const {
+    words(x, 3, "banner SLOT shown|hidden|none");
+    const std::string& state = x.word(2);
+    if (state != "shown" && state != "hidden" && state != "none")
+        fail("expected shown, hidden or none, found \"" + state + "\"");
+    banner_slot(x.word(1));
+    c.args = {x.word(1), state};
+}
+
+void LineParser::is_consent(const Expectation& x, ScriptCommand& c) const {
+    words(x, 2, "consent unknown|not_required|required|obtained");
+    if (!snow::consent::status_from_string(x.word(1)))
+        fail("expected unknown, not_required, required or obtained, found \"" + x.word(1) + "\"");
+    c.args = {x.word(1)};
 }
 
 }  // namespace
@@ -500,11 +688,23 @@ Script parse_script(std::string_view text, std::string file, const snow::Compone
         std::string raw = strip_comment(line);
         std::string error;
         auto tokens = tokenize(raw, &error);
-        LineParser p(script.file, line_no, types, build);
-        if (!error.empty()) p.fail(error);
+        if (!error.empty()) fail_at(script.file, line_no, error);
         if (tokens.empty()) continue;
-        if (tokens[0].quoted) p.fail("a command starts with a word");
-        script.commands.push_back(p.parse(raw, tokens));
+        if (tokens[0].quoted) fail_at(script.file, line_no, "a command starts with a word");
+        script.commands.push_back(
+            LineParser(script.file, line_no, raw, tokens, types, build).parse());
     }
     return script;
+}
+
+std::vector<std::string_view> script_verbs() {
+    std::vector<std::string_view> out;
+    for (const Verb& v : verbs) out.push_back(v.name);
+    return out;
+}
+
+std::vector<std::string_view> script_expectations() {
+    std::vector<std::string_view> out;
+    for (const Condition& k : conditions) out.push_back(k.name);
+    return out;
 }

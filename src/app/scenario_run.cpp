@@ -54,6 +54,8 @@ public:
           shots_(std::move(shots)) {}
 
     RunResult run() {
+        // A verb the parser takes and the runner does not is found before anything runs.
+        for (const ScriptCommand& c : script_.commands) (void)step_of(c);
         e_.start();
         if (!e_.load_error().empty()) {
             if (auto* t = s_.trace()) t->flush();
@@ -62,7 +64,7 @@ public:
         for (const ScriptCommand& c : script_.commands) {
             command_objects_.clear();
             try {
-                step(c);
+                (this->*step_of(c))(c);
             } catch (const Failure& f) {
                 RunResult r{1, where(c) + f.message};
                 if (auto* t = s_.trace()) t->flush();
@@ -75,6 +77,24 @@ public:
     }
 
 private:
+    // The runner's side of the script language: what each verb and each expectation that the
+    // parser takes does (the tables below the class).
+    using Step = void (Runner::*)(const ScriptCommand&);
+    using Check = Verdict (Runner::*)(const ScriptCommand&);
+    struct Command {
+        std::string_view verb;
+        Step run;
+    };
+    struct Expectation {
+        std::string_view what;
+        Check check;
+    };
+    static const Command commands_[];
+    static const Expectation expectations_[];
+    static Step step_of(const ScriptCommand& c);
+    // An expect or wait-until condition's check.
+    static Check check_of(const ScriptCommand& c);
+
     std::string where(const ScriptCommand& c) const {
         return script_.file + ":" + std::to_string(c.line) + ": ";
     }
@@ -134,15 +154,52 @@ private:
         singles_.clear();
     }
 
-    void step(const ScriptCommand& c);
+    // The commands.
+    void wait(const ScriptCommand& c);
+    void frames(const ScriptCommand& c);
+    void load(const ScriptCommand& c);
+    void level(const ScriptCommand& c);
+    void click(const ScriptCommand& c);
+    void slide(const ScriptCommand& c);
+    void call(const ScriptCommand& c);
+    void enter(const ScriptCommand& c);
     void set_field(const ScriptCommand& c);
-    // Looks at an expect condition; an object or component it cannot find is a Failure.
-    Verdict evaluate(const ScriptCommand& c);
+    void timescale(const ScriptCommand& c);
+    void app(const ScriptCommand& c);
+    void quit(const ScriptCommand& c);
+    void drive(const ScriptCommand& c);
+    void expect(const ScriptCommand& c);
     void wait_until(const ScriptCommand& c);
+    void autopilot(const ScriptCommand& c);
     void ads(const ScriptCommand& c);
+    void screenshot(const ScriptCommand& c);
     void consent(const ScriptCommand& c);
-    void screenshot(const std::string& name);
-    Verdict banner(const ScriptCommand& c);
+    void analytics(const ScriptCommand& c);
+
+    // The expectations; an object or component one cannot find is a Failure.
+    Verdict is_scene(const ScriptCommand& c);
+    Verdict is_active(const ScriptCommand& c);  // active, inactive
+    Verdict is_text(const ScriptCommand& c);
+    Verdict is_pref(const ScriptCommand& c);
+    Verdict is_level(const ScriptCommand& c);
+    Verdict is_logged(const ScriptCommand& c);
+    Verdict is_speed(const ScriptCommand& c);  // speed-below, speed-above
+    Verdict is_drag(const ScriptCommand& c);
+    Verdict is_on(const ScriptCommand& c);  // anim, collider
+    Verdict is_camera(const ScriptCommand& c);
+    Verdict is_timescale(const ScriptCommand& c);
+    Verdict is_volume(const ScriptCommand& c);
+    Verdict is_slider(const ScriptCommand& c);
+    Verdict is_near(const ScriptCommand& c);
+    Verdict is_ad_showing(const ScriptCommand& c);
+    Verdict is_banner(const ScriptCommand& c);
+    Verdict is_consent(const ScriptCommand& c);
+    Verdict is_unknown(const ScriptCommand& c);
+
+    // The one live CarController.
+    snow::CarController& truck() {
+        return static_cast<snow::CarController&>(single("CarController"));
+    }
 
     Session& s_;
     snow::Engine& e_;
@@ -157,71 +214,139 @@ private:
     std::unique_ptr<Autopilot> autopilot_;  // made by the first `autopilot on`
 };
 
-void Runner::step(const ScriptCommand& c) {
-    const std::string_view v = c.verb;
-    if (v == "wait") {
-        double end = s_.wall() + c.number;
-        while (static_cast<double>(slot_ + 1) * dt_ <= end + 1e-9) tick();
-        s_.set_wall(std::max(end, s_.wall()));
-    } else if (v == "frames") {
-        for (std::int64_t i = 0; i < c.integer; ++i) tick();
-    } else if (v == "load") {
-        e_.load_scene(c.args[0]);
-    } else if (v == "level") {
-        mainscen7::Levelno = static_cast<std::int32_t>(c.integer);
-    } else if (v == "click") {
-        GameObject& o = object(c.args[0]);
-        std::string why = snow::click(e_, o);
-        if (!why.empty()) fail("cannot click " + o.path() + ": " + why);
-    } else if (v == "slide") {
-        GameObject& o = object(c.args[0]);
-        std::string why = snow::slide(e_, o, static_cast<float>(c.number));
-        if (!why.empty()) fail("cannot slide " + o.path() + ": " + why);
-    } else if (v == "call") {
-        snow::Component& comp = single(c.args[0]);
-        const snow::OpInfo* op = comp.type().op(c.args[1]);
-        e_.call(comp, "call " + op->name, [&] { op->call(comp, c.arg.value_or(0)); });
-    } else if (v == "enter") {
-        GameObject& zone = object(c.args[0]);
-        auto* collider = zone.find<snow::BoxCollider>();
-        if (!collider) fail(zone.path() + " has no BoxCollider");
-        std::string why;
-        GameObject* body = find_object(e_, "tag:Player", &why);
-        if (!body) fail("no player's truck to enter with: " + why);
-        if (collider->is_active_and_enabled()) e_.deliver_trigger_enter(*body, *collider);
-    } else if (v == "set") {
-        set_field(c);
-    } else if (v == "timescale") {
-        e_.set_time_scale(c.number);
-    } else if (v == "app") {
-        e_.set_background(c.what == "background");
-    } else if (v == "quit") {
-        e_.quit();
-    } else if (v == "drive") {
-        auto& in = e_.driver_input();
-        in.throttle = std::stof(c.args[0]);
-        in.steer = std::stof(c.args[1]);
-        in.brake = std::stof(c.args[2]);
-    } else if (v == "expect") {
-        Verdict r = evaluate(c);
-        if (!r.held) fail("expected " + r.expected + ", found " + r.found);
-    } else if (v == "wait-until") {
-        wait_until(c);
-    } else if (v == "autopilot") {
-        if (!autopilot_) autopilot_ = std::make_unique<Autopilot>(e_);
-        autopilot_->set_enabled(c.what == "on");
-    } else if (v == "ads") {
-        ads(c);
-    } else if (v == "screenshot") {
-        screenshot(c.args[0]);
-    } else if (v == "consent") {
-        consent(c);
-    } else if (v == "analytics") {
-        s_.analytics().force_status(snow::analytics::dependency_status_from_string(c.args[0]));
-    }
+const Runner::Command Runner::commands_[] = {
+    {"wait", &Runner::wait},
+    {"frames", &Runner::frames},
+    {"load", &Runner::load},
+    {"level", &Runner::level},
+    {"click", &Runner::click},
+    {"slide", &Runner::slide},
+    {"call", &Runner::call},
+    {"enter", &Runner::enter},
+    {"set", &Runner::set_field},
+    {"timescale", &Runner::timescale},
+    {"app", &Runner::app},
+    {"quit", &Runner::quit},
+    {"drive", &Runner::drive},
+    {"expect", &Runner::expect},
+    {"wait-until", &Runner::wait_until},
+    {"autopilot", &Runner::autopilot},
+    {"ads", &Runner::ads},
+    {"screenshot", &Runner::screenshot},
+    {"consent", &Runner::consent},
+    {"analytics", &Runner::analytics},
+};
+
+const Runner::Expectation Runner::expectations_[] = {
+    {"scene", &Runner::is_scene},
+    {"active", &Runner::is_active},
+    {"inactive", &Runner::is_active},
+    {"text", &Runner::is_text},
+    {"pref", &Runner::is_pref},
+    {"level", &Runner::is_level},
+    {"log", &Runner::is_logged},
+    {"speed-below", &Runner::is_speed},
+    {"speed-above", &Runner::is_speed},
+    {"drag", &Runner::is_drag},
+    {"anim", &Runner::is_on},
+    {"collider", &Runner::is_on},
+    {"camera", &Runner::is_camera},
+    {"timescale", &Runner::is_timescale},
+    {"volume", &Runner::is_volume},
+    {"slider", &Runner::is_slider},
+    {"near", &Runner::is_near},
+    {"ad-showing", &Runner::is_ad_showing},
+    {"banner", &Runner::is_banner},
+    {"consent", &Runner::is_consent},
+};
+
+Runner::Step Runner::step_of(const ScriptCommand& c) {
+    for (const Command& k : commands_)
+        if (k.verb == c.verb) return k.run;
+    throw std::logic_error("the runner has no command \"" + std::string(c.verb) + "\"");
 }
 
-void Runner::screenshot(const std::string& name) {
+Runner::Check Runner::check_of(const ScriptCommand& c) {
+    for (const Expectation& k : expectations_)
+        if (k.what == c.what) return k.check;
+    return &Runner::is_unknown;
+}
+
+// ---------------------------------------------------------------- the commands
+
+void Runner::wait(const ScriptCommand& c) {
+    double end = s_.wall() + c.number;
+    while (static_cast<double>(slot_ + 1) * dt_ <= end + 1e-9) tick();
+    s_.set_wall(std::max(end, s_.wall()));
+}
+
+void Runner::frames(const ScriptCommand& c) {
+    for (std::int64_t i = 0; i < c.integer; ++i) tick();
+}
+
+void Runner::load(const ScriptCommand& c) { e_.load_scene(c.args[0]); }
+
+void Runner::level(const ScriptCommand& c) {
+    mainscen7::Levelno = static_cast<std::int32_t>(c.integer);
+}
+
+void Runner::click(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    std::string why = snow::click(e_, o);
+    if (!why.empty()) fail("cannot click " + o.path() + ": " + why);
+}
+
+void Runner::slide(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    std::string why = snow::slide(e_, o, static_cast<float>(c.number));
+    if (!why.empty()) fail("cannot slide " + o.path() + ": " + why);
+}
+
+void Runner::call(const ScriptCommand& c) {
+    snow::Component& comp = single(c.args[0]);
+    const snow::OpInfo* op = comp.type().op(c.args[1]);
+    e_.call(comp, "call " + op->name, [&] { op->call(comp, c.arg.value_or(0)); });
+}
+
+void Runner::enter(const ScriptCommand& c) {
+    GameObject& zone = object(c.args[0]);
+    auto* collider = zone.find<snow::BoxCollider>();
+    if (!collider) fail(zone.path() + " has no BoxCollider");
+    std::string why;
+    GameObject* body = find_object(e_, "tag:Player", &why);
+    if (!body) fail("no player's truck to enter with: " + why);
+    if (collider->is_active_and_enabled()) e_.deliver_trigger_enter(*body, *collider);
+}
+
+void Runner::timescale(const ScriptCommand& c) { e_.set_time_scale(c.number); }
+
+void Runner::app(const ScriptCommand& c) { e_.set_background(c.what == "background"); }
+
+void Runner::quit(const ScriptCommand&) { e_.quit(); }
+
+void Runner::drive(const ScriptCommand& c) {
+    auto& in = e_.driver_input();
+    in.throttle = std::stof(c.args[0]);
+    in.steer = std::stof(c.args[1]);
+    in.brake = std::stof(c.args[2]);
+}
+
+void Runner::expect(const ScriptCommand& c) {
+    Verdict r = (this->*check_of(c))(c);
+    if (!r.held) fail("expected " + r.expected + ", found " + r.found);
+}
+
+void Runner::autopilot(const ScriptCommand& c) {
+    if (!autopilot_) autopilot_ = std::make_unique<Autopilot>(e_);
+    autopilot_->set_enabled(c.what == "on");
+}
+
+void Runner::analytics(const ScriptCommand& c) {
+    s_.analytics().force_status(snow::analytics::dependency_status_from_string(c.args[0]));
+}
+
+void Runner::screenshot(const ScriptCommand& c) {
+    const std::string& name = c.args[0];
     auto* desktop = s_.desktop();
     if (!desktop) fail("screenshot needs the window: run without --headless");
     std::error_code ec;
@@ -262,25 +387,13 @@ void Runner::ads(const ScriptCommand& c) {
     }
 }
 
-// A slot is shown while its showing flag is set, hidden while it holds a view that is not
-// showing, and none before its first request.
-Verdict Runner::banner(const ScriptCommand& c) {
-    const std::string& slot = c.args[0];
-    AdsManager* ads = AdsManager::instance.get();
-    if (!ads) return verdict(false, "banner " + slot + " " + c.args[1], "no ad manager");
-    const AdsManager::SlotState st = *ads->banner_slot(slot);
-    const std::string state = st.showing ? "shown" : st.view ? "hidden" : "none";
-    auto yes = [](bool b) { return b ? "true" : "false"; };
-    return verdict(state == c.args[1], "banner " + slot + " " + c.args[1],
-                   state + " (" + slot + "Loaded " + yes(st.loaded) + ", " + slot + "Showing " +
-                       yes(st.showing) + ")");
-}
 
 void Runner::wait_until(const ScriptCommand& c) {
     // What stands in the way (an object not loaded yet) is only "not yet" until the time is up.
+    const Check check = check_of(c);
     auto look = [&]() -> Verdict {
         try {
-            return evaluate(c);
+            return (this->*check)(c);
         } catch (const Failure& f) {
             return {false, {}, f.message};
         }
@@ -343,113 +456,153 @@ void Runner::set_field(const ScriptCommand& c) {
     }
 }
 
-Verdict Runner::evaluate(const ScriptCommand& c) {
-    const std::string_view w = c.what;
-    if (w == "scene") {
-        auto* scene = e_.active_scene();
-        std::string found = scene ? "\"" + scene->name() + "\"" : "no scene";
-        return verdict(scene && scene->name() == c.args[0], "scene \"" + c.args[0] + "\"", found);
-    } else if (w == "active" || w == "inactive") {
-        GameObject& o = object(c.args[0]);
-        bool want = w == "active";
-        std::string state = o.active_in_hierarchy() ? "active"
-                            : o.active_self()       ? "inactive (a parent is inactive)"
-                                                    : "inactive";
-        return verdict(o.active_in_hierarchy() == want, std::string(w) + " " + o.path(), state);
-    } else if (w == "text") {
-        GameObject& o = object(c.args[0]);
-        auto* text = o.find<snow::Text>();
-        if (!text) fail(o.path() + " has no Text");
-        return verdict(text->text() == c.args[1], "text \"" + c.args[1] + "\" on " + o.path(),
-                       "\"" + text->text() + "\"");
-    } else if (w == "pref") {
-        auto v = s_.prefs().find(c.args[0]);
-        auto show = [&]() -> std::string {
-            if (!v) return "absent";
-            if (auto* i = std::get_if<std::int32_t>(&*v)) return "int " + std::to_string(*i);
-            return "float " + fmt(std::get<float>(*v));
-        };
-        const std::string& kind = c.args[1];
-        if (kind == "absent") {
-            return verdict(!v, "pref " + c.args[0] + " absent", show());
-        } else if (kind == "int") {
-            auto* i = v ? std::get_if<std::int32_t>(&*v) : nullptr;
-            return verdict(i && *i == c.integer,
-                           "pref " + c.args[0] + " int " + std::to_string(c.integer), show());
-        } else {
-            auto* f = v ? std::get_if<float>(&*v) : nullptr;
-            return verdict(f && *f == static_cast<float>(c.number),
-                           "pref " + c.args[0] + " float " + fmt(c.number), show());
-        }
-    } else if (w == "level") {
-        return verdict(mainscen7::Levelno == c.integer, "level " + std::to_string(c.integer),
-                       "level " + std::to_string(mainscen7::Levelno));
-    } else if (w == "log") {
-        return verdict(s_.log().contains(c.args[0]), "a log line containing \"" + c.args[0] + "\"",
-                       "none");
-    } else if (w == "speed-below" || w == "speed-above") {
-        auto& car = static_cast<snow::CarController&>(single("CarController"));
-        double kmh = car.speed_kmh();
-        bool below = w == "speed-below";
-        return verdict(
-            below ? kmh < c.number : kmh > c.number,
-            std::string(below ? "a speed below " : "a speed above ") + fmt(c.number) + " km/h",
-            fmt(kmh) + " km/h");
-    } else if (w == "drag") {
-        GameObject& o = object(c.args[0]);
-        auto* body = o.find<snow::Rigidbody>();
-        if (!body) fail(o.path() + " has no Rigidbody");
-        return verdict(std::fabs(body->drag() - c.number) < 1e-6,
-                       "drag " + fmt(c.number) + " on " + o.path(), fmt(body->drag()));
-    } else if (w == "anim" || w == "collider") {
-        GameObject& o = object(c.args[0]);
-        snow::Component* comp = w == "anim"
-                                    ? static_cast<snow::Component*>(o.find<snow::Animation>())
-                                    : static_cast<snow::Component*>(o.find<snow::BoxCollider>());
-        if (!comp) fail(o.path() + (w == "anim" ? " has no Animation" : " has no BoxCollider"));
-        bool want = c.args[1] == "on";
-        return verdict(comp->enabled() == want, std::string(w) + " " + c.args[1] + " on " + o.path(),
-                       comp->enabled() ? "on" : "off");
-    } else if (w == "camera") {
-        GameObject& o = object(c.args[0]);
-        snow::Camera* showing = e_.showing_camera();
-        return verdict(showing && &showing->game_object() == &o, "camera " + o.path(),
-                       showing ? showing->game_object().path() : std::string("no camera"));
-    } else if (w == "timescale") {
-        double t = e_.time().time_scale;
-        return verdict(std::fabs(t - c.number) < 1e-9, "time scale " + fmt(c.number), fmt(t));
-    } else if (w == "volume") {
-        double vol = e_.listener_volume();
-        return verdict(std::fabs(vol - c.number) < 1e-6, "volume " + fmt(c.number), fmt(vol));
-    } else if (w == "slider") {
-        GameObject& o = object(c.args[0]);
-        auto* slider = o.find<snow::Slider>();
-        if (!slider) fail(o.path() + " has no Slider");
-        return verdict(std::fabs(slider->value() - c.number) < 1e-6,
-                       "slider " + o.path() + " at " + fmt(c.number), fmt(slider->value()));
-    } else if (w == "near") {
-        GameObject& o = object(c.args[0]);
-        auto& car = static_cast<snow::CarController&>(single("CarController"));
-        snow::Vec3 d = car.game_object().position() - o.position();
-        double metres = std::hypot(d.x, d.z);
-        return verdict(metres <= c.number,
-                       "the truck within " + fmt(c.number) + " m of " + o.path(),
-                       fmt(metres) + " m");
-    } else if (w == "ad-showing") {
-        auto screen = s_.ads().screen();
-        std::string found = "no full-screen ad";
-        if (auto& f = screen.full_screen)
-            found = std::string(snow::ads::to_string(f->format)) + " (" + f->unit_id + ")";
-        return verdict(screen.full_screen &&
-                           snow::ads::to_string(screen.full_screen->format) == c.args[0],
-                       "a full-screen " + c.args[0] + " ad on screen", found);
-    } else if (w == "banner") {
-        return banner(c);
-    } else if (w == "consent") {
-        const char* status = snow::consent::to_string(s_.consent().status());
-        return verdict(status == c.args[0], "consent " + c.args[0], status);
+// ---------------------------------------------------------------- the expectations
+
+Verdict Runner::is_scene(const ScriptCommand& c) {
+    auto* scene = e_.active_scene();
+    std::string found = scene ? "\"" + scene->name() + "\"" : "no scene";
+    return verdict(scene && scene->name() == c.args[0], "scene \"" + c.args[0] + "\"", found);
+}
+
+Verdict Runner::is_active(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    bool want = c.what == "active";
+    std::string state = o.active_in_hierarchy() ? "active"
+                        : o.active_self()       ? "inactive (a parent is inactive)"
+                                                : "inactive";
+    return verdict(o.active_in_hierarchy() == want, std::string(c.what) + " " + o.path(), state);
+}
+
+Verdict Runner::is_text(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    auto* text = o.find<snow::Text>();
+    if (!text) fail(o.path() + " has no Text");
+    return verdict(text->text() == c.args[1], "text \"" + c.args[1] + "\" on " + o.path(),
+                   "\"" + text->text() + "\"");
+}
+
+Verdict Runner::is_pref(const ScriptCommand& c) {
+    auto v = s_.prefs().find(c.args[0]);
+    auto show = [&]() -> std::string {
+        if (!v) return "absent";
+        if (auto* i = std::get_if<std::int32_t>(&*v)) return "int " + std::to_string(*i);
+        return "float " + fmt(std::get<float>(*v));
+    };
+    const std::string& kind = c.args[1];
+    if (kind == "absent") return verdict(!v, "pref " + c.args[0] + " absent", show());
+    if (kind == "int") {
+        auto* i = v ? std::get_if<std::int32_t>(&*v) : nullptr;
+        return verdict(i && *i == c.integer,
+                       "pref " + c.args[0] + " int " + std::to_string(c.integer), show());
     }
-    return verdict(false, "a known condition", "\"" + std::string(w) + "\"");
+    auto* f = v ? std::get_if<float>(&*v) : nullptr;
+    return verdict(f && *f == static_cast<float>(c.number),
+                   "pref " + c.args[0] + " float " + fmt(c.number), show());
+}
+
+Verdict Runner::is_level(const ScriptCommand& c) {
+    return verdict(mainscen7::Levelno == c.integer, "level " + std::to_string(c.integer),
+                   "level " + std::to_string(mainscen7::Levelno));
+}
+
+Verdict Runner::is_logged(const ScriptCommand& c) {
+    return verdict(s_.log().contains(c.args[0]), "a log line containing \"" + c.args[0] + "\"",
+                   "none");
+}
+
+Verdict Runner::is_speed(const ScriptCommand& c) {
+    double kmh = truck().speed_kmh();
+    bool below = c.what == "speed-below";
+    return verdict(below ? kmh < c.number : kmh > c.number,
+                   std::string(below ? "a speed below " : "a speed above ") + fmt(c.number) +
+                       " km/h",
+                   fmt(kmh) + " km/h");
+}
+
+Verdict Runner::is_drag(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    auto* body = o.find<snow::Rigidbody>();
+    if (!body) fail(o.path() + " has no Rigidbody");
+    return verdict(std::fabs(body->drag() - c.number) < 1e-6,
+                   "drag " + fmt(c.number) + " on " + o.path(), fmt(body->drag()));
+}
+
+Verdict Runner::is_on(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    const bool anim = c.what == "anim";
+    snow::Component* comp = anim ? static_cast<snow::Component*>(o.find<snow::Animation>())
+                                 : static_cast<snow::Component*>(o.find<snow::BoxCollider>());
+    if (!comp) fail(o.path() + (anim ? " has no Animation" : " has no BoxCollider"));
+    bool want = c.args[1] == "on";
+    return verdict(comp->enabled() == want,
+                   std::string(c.what) + " " + c.args[1] + " on " + o.path(),
+                   comp->enabled() ? "on" : "off");
+}
+
+Verdict Runner::is_camera(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    snow::Camera* showing = e_.showing_camera();
+    return verdict(showing && &showing->game_object() == &o, "camera " + o.path(),
+                   showing ? showing->game_object().path() : std::string("no camera"));
+}
+
+Verdict Runner::is_timescale(const ScriptCommand& c) {
+    double t = e_.time().time_scale;
+    return verdict(std::fabs(t - c.number) < 1e-9, "time scale " + fmt(c.number), fmt(t));
+}
+
+Verdict Runner::is_volume(const ScriptCommand& c) {
+    double vol = e_.listener_volume();
+    return verdict(std::fabs(vol - c.number) < 1e-6, "volume " + fmt(c.number), fmt(vol));
+}
+
+Verdict Runner::is_slider(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    auto* slider = o.find<snow::Slider>();
+    if (!slider) fail(o.path() + " has no Slider");
+    return verdict(std::fabs(slider->value() - c.number) < 1e-6,
+                   "slider " + o.path() + " at " + fmt(c.number), fmt(slider->value()));
+}
+
+Verdict Runner::is_near(const ScriptCommand& c) {
+    GameObject& o = object(c.args[0]);
+    snow::Vec3 d = truck().game_object().position() - o.position();
+    double metres = std::hypot(d.x, d.z);
+    return verdict(metres <= c.number, "the truck within " + fmt(c.number) + " m of " + o.path(),
+                   fmt(metres) + " m");
+}
+
+Verdict Runner::is_ad_showing(const ScriptCommand& c) {
+    auto screen = s_.ads().screen();
+    std::string found = "no full-screen ad";
+    if (auto& f = screen.full_screen)
+        found = std::string(snow::ads::to_string(f->format)) + " (" + f->unit_id + ")";
+    return verdict(
+        screen.full_screen && snow::ads::to_string(screen.full_screen->format) == c.args[0],
+        "a full-screen " + c.args[0] + " ad on screen", found);
+}
+
+// A slot is shown while its showing flag is set, hidden while it holds a view that is not
+// showing, and none before its first request.
+Verdict Runner::is_banner(const ScriptCommand& c) {
+    const std::string& slot = c.args[0];
+    AdsManager* ads = AdsManager::instance.get();
+    if (!ads) return verdict(false, "banner " + slot + " " + c.args[1], "no ad manager");
+    const AdsManager::SlotState st = *ads->banner_slot(slot);
+    const std::string state = st.showing ? "shown" : st.view ? "hidden" : "none";
+    auto yes = [](bool b) { return b ? "true" : "false"; };
+    return verdict(state == c.args[1], "banner " + slot + " " + c.args[1],
+                   state + " (" + slot + "Loaded " + yes(st.loaded) + ", " + slot + "Showing " +
+                       yes(st.showing) + ")");
+}
+
+Verdict Runner::is_consent(const ScriptCommand& c) {
+    const char* status = snow::consent::to_string(s_.consent().status());
+    return verdict(status == c.args[0], "consent " + c.args[0], status);
+}
+
+Verdict Runner::is_unknown(const ScriptCommand& c) {
+    return verdict(false, "a known condition", "\"" + std::string(c.what) + "\"");
 }
 
 }  // namespace

@@ -8,125 +8,150 @@
 #include "app/exit_codes.h"
 #include "app/game_types.h"
 
+namespace {
+
+// The run cannot start: `why` in one line, and the exit code for it.
+bool refuse(std::string* error, int* exit_code, std::string why, int code) {
+    *error = std::move(why);
+    *exit_code = code;
+    return false;
+}
+
+// The game's build settings, and from them the device's region for consent, as a phone would
+// know it.
+bool read_build(const SessionOptions& options, snow::BuildSettings* build,
+                snow::consent::Region* region, std::string* error, int* exit_code) {
+    try {
+        *build = snow::BuildSettings::load(options.game_data / "build.json");
+    } catch (const std::exception& e) {
+        return refuse(error, exit_code, e.what(), exit_code::game_data);
+    }
+    *region = snow::consent::Region::other;
+    if (std::string r = build->setting("consent_region", "other"); r == "eea") {
+        *region = snow::consent::Region::eea;
+    } else if (r != "other") {
+        return refuse(error, exit_code,
+                      (options.game_data / "build.json").string() +
+                          ": settings.consent_region: expected \"eea\" or \"other\", found \"" +
+                          r + "\"",
+                      exit_code::game_data);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<Session> Session::open(const SessionOptions& options, std::string* error,
                                        int* exit_code) {
     std::unique_ptr<Session> s(new Session());
     snow::BuildSettings build;
-    try {
-        build = snow::BuildSettings::load(options.game_data / "build.json");
-    } catch (const std::exception& e) {
-        *error = e.what();
-        *exit_code = exit_code::game_data;
-        return nullptr;
-    }
-
-    // The device's region for consent, as a phone would know it.
-    snow::consent::Region region = snow::consent::Region::other;
-    if (std::string r = build.setting("consent_region", "other"); r == "eea") {
-        region = snow::consent::Region::eea;
-    } else if (r != "other") {
-        *error = (options.game_data / "build.json").string() +
-                 ": settings.consent_region: expected \"eea\" or \"other\", found \"" + r + "\"";
-        *exit_code = exit_code::game_data;
-        return nullptr;
-    }
-
-    std::string why;
-    auto failure = snow::DataDirLock::Failure::unusable;
-    s->lock_ = snow::DataDirLock::acquire(options.data_dir, &why, &failure);
-    if (!s->lock_) {
-        *error = why;
-        *exit_code = failure == snow::DataDirLock::Failure::held ? exit_code::locked
-                                                                 : exit_code::data_dir;
-        return nullptr;
-    }
-
+    snow::consent::Region region{};
+    if (!read_build(options, &build, &region, error, exit_code)) return nullptr;
+    if (!s->lock_data_dir(options, error, exit_code)) return nullptr;
     if (options.log_to_stderr) s->log_.add_sink(snow::stderr_sink());
     s->prefs_ = std::make_unique<snow::PrefsStore>(options.data_dir, s->log_);
     register_all_types(s->types_);
-    if (options.desktop) {
-        WindowOptions window = options.window;
-        window.memory_mb = options.device_ram_mb;
-        std::string why = no_window_in_build;
-        if (options.open_window) s->desktop_ = options.open_window(window, s->log_, &why);
-        if (!s->desktop_) {
-            *error = why;
-            *exit_code = exit_code::no_window;
-            return nullptr;
-        }
-        s->backend_ = &s->desktop_->backend();
+    if (!s->open_backend(options, error, exit_code)) return nullptr;
+    if (!s->open_trace(options, error, exit_code)) return nullptr;
+    s->open_services(options, region);
+    s->start_engine(options, std::move(build));
+    return s;
+}
+
+bool Session::lock_data_dir(const SessionOptions& options, std::string* error, int* exit_code) {
+    std::string why;
+    auto failure = snow::DataDirLock::Failure::unusable;
+    lock_ = snow::DataDirLock::acquire(options.data_dir, &why, &failure);
+    if (lock_) return true;
+    return refuse(error, exit_code, why,
+                  failure == snow::DataDirLock::Failure::held ? exit_code::locked
+                                                              : exit_code::data_dir);
+}
+
+bool Session::open_backend(const SessionOptions& options, std::string* error, int* exit_code) {
+    if (!options.desktop) {
+        headless_ = std::make_unique<snow::HeadlessBackend>();
+        headless_->memory_mb = options.device_ram_mb;
+        backend_ = headless_.get();
+        return true;
+    }
+    WindowOptions window = options.window;
+    window.memory_mb = options.device_ram_mb;
+    std::string why = no_window_in_build;
+    if (options.open_window) desktop_ = options.open_window(window, log_, &why);
+    if (!desktop_) return refuse(error, exit_code, why, exit_code::no_window);
+    backend_ = &desktop_->backend();
+    return true;
+}
+
+bool Session::open_trace(const SessionOptions& options, std::string* error, int* exit_code) {
+    if (options.trace.empty()) return true;
+    if (options.trace == "-") {
+        trace_file_ = stdout;
     } else {
-        s->headless_ = std::make_unique<snow::HeadlessBackend>();
-        s->headless_->memory_mb = options.device_ram_mb;
-        s->backend_ = s->headless_.get();
-    }
-
-    Session* self = s.get();
-    if (!options.trace.empty()) {
-        if (options.trace == "-") {
-            s->trace_file_ = stdout;
-        } else {
-            s->trace_file_ = std::fopen(options.trace.c_str(), "we");  // not inherited by children
-            if (!s->trace_file_) {
-                // A path that cannot be written is a bad command line.
-                *error = "cannot write the trace file " + options.trace + ": " +
-                         std::system_category().message(errno);
-                *exit_code = exit_code::usage;
-                return nullptr;
-            }
-            s->own_trace_file_ = true;
+        trace_file_ = std::fopen(options.trace.c_str(), "we");  // not inherited by children
+        if (!trace_file_) {
+            // A path that cannot be written is a bad command line.
+            return refuse(error, exit_code,
+                          "cannot write the trace file " + options.trace + ": " +
+                              std::system_category().message(errno),
+                          exit_code::usage);
         }
-        s->trace_name_ = options.trace == "-" ? "to stdout" : "file " + options.trace;
-        s->trace_ = std::make_unique<snow::Trace>(s->trace_file_, [self] {
-            return self->stamp_engine_ ? self->stamp_engine_->stamp()
-                                      : snow::TraceStamp{0, 0, self->wall()};
-        });
-        snow::Trace* trace = s->trace_.get();
-        s->trace_sink_ = s->log_.add_sink([trace](snow::LogLevel level, std::string_view msg) {
-            trace->event("log", {{"level", snow::to_string(level)}, {"msg", msg}});
-        });
+        own_trace_file_ = true;
     }
+    trace_name_ = options.trace == "-" ? "to stdout" : "file " + options.trace;
+    trace_ = std::make_unique<snow::Trace>(trace_file_, [this] {
+        return stamp_engine_ ? stamp_engine_->stamp() : snow::TraceStamp{0, 0, wall()};
+    });
+    snow::Trace* trace = trace_.get();
+    trace_sink_ = log_.add_sink([trace](snow::LogLevel level, std::string_view msg) {
+        trace->event("log", {{"level", snow::to_string(level)}, {"msg", msg}});
+    });
+    return true;
+}
 
+void Session::open_services(const SessionOptions& options, snow::consent::Region region) {
     snow::sandbox::AdNetworkSettings ads;
-    ads.log = &s->log_;
+    ads.log = &log_;
     // As on a phone, the game goes to the background while a full-screen ad covers it.
-    ads.on_cover = [self](bool covered) {
-        self->covered_ = covered;
-        self->apply_background();
+    ads.on_cover = [this](bool covered) {
+        covered_ = covered;
+        apply_background();
     };
     // The network asks the consent service before every request (made below, before any).
-    ads.may_request = [self] { return self->consent_ && self->consent_->can_request_ads(); };
-    s->ads_ = std::make_unique<snow::sandbox::AdNetwork>(std::move(ads));
+    ads.may_request = [this] { return consent_ && consent_->can_request_ads(); };
+    ads_ = std::make_unique<snow::sandbox::AdNetwork>(std::move(ads));
 
-    s->consent_ = std::make_unique<snow::sandbox::ConsentService>(options.data_dir, region,
-                                                                   s->log_, s->trace_.get());
-    s->analytics_ = std::make_unique<snow::sandbox::AnalyticsSink>(
-        options.data_dir, s->trace_.get(), [self] { return self->wall(); });
-    s->analytics_->set_log(&s->log_);
+    consent_ = std::make_unique<snow::sandbox::ConsentService>(options.data_dir, region, log_,
+                                                               trace_.get());
+    analytics_ = std::make_unique<snow::sandbox::AnalyticsSink>(options.data_dir, trace_.get(),
+                                                                [this] { return wall(); });
+    analytics_->set_log(&log_);
+}
 
+void Session::start_engine(const SessionOptions& options, snow::BuildSettings build) {
     snow::EngineConfig config;
-    config.types = &s->types_;
+    config.types = &types_;
     config.build = std::move(build);
-    config.backend = s->backend_;
-    config.log = &s->log_;
-    config.prefs = s->prefs_.get();
-    config.trace = s->trace_.get();
-    config.ads = s->ads_.get();
-    config.consent = s->consent_.get();
-    config.analytics = s->analytics_.get();
-    config.wall_clock = [self] { return self->wall(); };
+    config.backend = backend_;
+    config.log = &log_;
+    config.prefs = prefs_.get();
+    config.trace = trace_.get();
+    config.ads = ads_.get();
+    config.consent = consent_.get();
+    config.analytics = analytics_.get();
+    config.wall_clock = [this] { return wall(); };
     config.background_loads =
         options.real_time ? snow::BackgroundLoads::when_ready : snow::BackgroundLoads::next_frame;
-    s->engine_ = std::make_unique<snow::Engine>(std::move(config));
-    s->stamp_engine_ = s->engine_.get();
-    if (s->desktop_) {
-        s->desktop_->attach(s->ads_.get(), s->consent_.get());
-        s->desktop_->set_on_away([self](bool away) {
-            self->away_ = away;
-            self->apply_background();
+    engine_ = std::make_unique<snow::Engine>(std::move(config));
+    stamp_engine_ = engine_.get();
+    if (desktop_) {
+        desktop_->attach(ads_.get(), consent_.get());
+        desktop_->set_on_away([this](bool away) {
+            away_ = away;
+            apply_background();
         });
     }
-    return s;
 }
 
 void Session::apply_background() {

@@ -69,6 +69,13 @@ public:
 
 private:
     Session() = default;
+    // The steps of open() after the build settings are read, in order; those that can fail
+    // give the reason and the exit code.
+    bool lock_data_dir(const SessionOptions& options, std::string* error, int* exit_code);
+    bool open_backend(const SessionOptions& options, std::string* error, int* exit_code);
+    bool open_trace(const SessionOptions& options, std::string* error, int* exit_code);
+    void open_services(const SessionOptions& options, snow::consent::Region region);
+    void start_engine(const SessionOptions& options, snow::BuildSettings build);
 
     snow::Log log_;
     std::optional<snow::DataDirLock> lock_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "app/scenario.h"
@@ -146,6 +147,57 @@ TEST(ScriptParse, WaitUntilTakesAnyExpectation) {
     EXPECT_EQ(s.commands[1].what, "speed-below");
     EXPECT_EQ(s.commands[1].number, 1);
     EXPECT_EQ(s.commands[1].within, 30);
+}
+
+// The code spans (`...`) in the first cell of each row of the table under `heading` in
+// docs/scenarios.md; a cell's `\|` is a | of the span.
+std::vector<std::vector<std::string>> first_cells(const std::string& heading) {
+    std::ifstream in(std::filesystem::path(SNOWHAUL_DATA_DIR).parent_path() / "docs" /
+                     "scenarios.md");
+    std::vector<std::vector<std::string>> rows;
+    bool in_section = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("## ")) in_section = line == heading;
+        if (!in_section || !line.starts_with("| `")) continue;
+        std::vector<std::string> spans;
+        bool code = false;
+        for (std::size_t i = 1; i < line.size() && (code || line[i] != '|'); ++i) {
+            if (line[i] == '`') {
+                code = !code;
+                if (code) spans.emplace_back();
+            } else if (code && !(line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|')) {
+                spans.back() += line[i];
+            }
+        }
+        rows.push_back(spans);
+    }
+    return rows;
+}
+
+std::string nth_word(const std::string& s, std::size_t n) {
+    std::istringstream words(s);
+    std::string w;
+    for (std::size_t i = 0; i <= n; ++i) words >> w;
+    return w;
+}
+
+// The parser's tables are the language: the docs' tables must name the same words, no more.
+// `expect` has a table of its own.
+TEST(ScriptLanguage, TheDocsListEveryCommandAndExpectation) {
+    std::set<std::string> commands, expectations;
+    for (auto& spans : first_cells("## Commands"))
+        for (auto& span : spans) commands.insert(nth_word(span, 0));
+    for (auto& spans : first_cells("## Expectations")) {
+        for (auto& span : spans) {
+            commands.insert(nth_word(span, 0));
+            expectations.insert(nth_word(span, 1));
+        }
+    }
+    std::set<std::string> verbs, conditions;
+    for (std::string_view v : script_verbs()) verbs.emplace(v);
+    for (std::string_view w : script_expectations()) conditions.emplace(w);
+    EXPECT_EQ(commands, verbs) << "docs/scenarios.md's commands table";
+    EXPECT_EQ(expectations, conditions) << "docs/scenarios.md's expectations table";
 }
 
 using test::run_game;

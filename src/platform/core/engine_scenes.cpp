@@ -202,6 +202,75 @@ void Engine::make_live(Scene& scene) {
 
 // ---------------------------------------------------------------- building
 
+namespace {
+
+// The objects and components of a scene being built, in scene-data order, for its references.
+struct Built {
+    const std::vector<GameObject*>& objects;
+    const std::vector<std::vector<Component*>>& components;
+
+    GameObject* object_at(ObjectLink l) const {
+        return l.object >= 0 ? objects[static_cast<std::size_t>(l.object)] : nullptr;
+    }
+    Component* component_at(ComponentLink l) const {
+        if (l.object < 0) return nullptr;
+        const auto& on = components[static_cast<std::size_t>(l.object)];
+        return on[static_cast<std::size_t>(l.component)];
+    }
+};
+
+std::vector<ButtonBinding> button_bindings(const std::vector<BindingData>& data, const Built& built,
+                                           const char* name) {
+    std::vector<ButtonBinding> out;
+    out.reserve(data.size());
+    for (const BindingData& b : data) {
+        ButtonBinding binding;
+        binding.kind = static_cast<ButtonBinding::Kind>(b.kind);
+        binding.op = b.op;
+        binding.arg = b.arg;
+        if (b.kind == BindingData::Kind::call)
+            binding.target = ComponentRefBase(built.component_at(b.target), name);
+        else
+            binding.object = ObjectRef(built.object_at(b.object), name);
+        out.push_back(binding);
+    }
+    return out;
+}
+
+// One field of a component as the scene data gives it; references point into `built`.
+void assign_field(Component& c, const FieldInfo& field, const FieldValue& value,
+                  const Built& built) {
+    if (is_plain(field.kind)) {
+        store_plain_field(c, field, value);
+        return;
+    }
+    void* addr = field.address(c);
+    const char* name = field.qualified.c_str();
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, ObjectLink>) {
+                *static_cast<ObjectRef*>(addr) = ObjectRef(built.object_at(v), name);
+            } else if constexpr (std::is_same_v<V, std::vector<ObjectLink>>) {
+                auto* list = static_cast<ObjectList*>(addr);
+                list->items.clear();
+                for (auto l : v) list->items.emplace_back(built.object_at(l), name);
+                list->name_ = name;
+            } else if constexpr (std::is_same_v<V, ComponentLink>) {
+                field.assign_components(c, {built.component_at(v)}, name);
+            } else if constexpr (std::is_same_v<V, std::vector<ComponentLink>>) {
+                std::vector<Component*> targets;
+                for (auto l : v) targets.push_back(built.component_at(l));
+                field.assign_components(c, targets, name);
+            } else if constexpr (std::is_same_v<V, std::vector<BindingData>>) {
+                *static_cast<std::vector<ButtonBinding>*>(addr) = button_bindings(v, built, name);
+            }
+        },
+        value);
+}
+
+}  // namespace
+
 std::unique_ptr<Scene> Engine::instantiate(const SceneData& data, int build_index) {
     auto scene = std::make_unique<Scene>(data.name, build_index);
     std::vector<GameObject*> objs;
@@ -238,62 +307,13 @@ std::unique_ptr<Scene> Engine::instantiate(const SceneData& data, int build_inde
             comps[i].push_back(c);
         }
     }
-    auto object_at = [&](ObjectLink l) -> GameObject* {
-        return l.object >= 0 ? objs[static_cast<std::size_t>(l.object)] : nullptr;
-    };
-    auto component_at = [&](ComponentLink l) -> Component* {
-        if (l.object < 0) return nullptr;
-        return comps[static_cast<std::size_t>(l.object)][static_cast<std::size_t>(l.component)];
-    };
+    // Fields last, so that references can point anywhere in the scene.
+    const Built built{objs, comps};
     for (std::size_t i = 0; i < data.objects.size(); ++i) {
         const auto& cds = data.objects[i].components;
-        for (std::size_t k = 0; k < cds.size(); ++k) {
-            Component& c = *comps[i][k];
-            for (const auto& field_value : cds[k].values) {
-                // (named, not a structured binding: clang 14 cannot capture those)
-                const FieldInfo* field = field_value.first;
-                const FieldValue& value = field_value.second;
-                void* addr = field->address(c);
-                const char* name = field->qualified.c_str();
-                if (is_plain(field->kind)) {
-                    store_plain_field(c, *field, value);
-                    continue;
-                }
-                std::visit(
-                    [&](const auto& v) {
-                        using V = std::decay_t<decltype(v)>;
-                        if constexpr (std::is_same_v<V, ObjectLink>) {
-                            *static_cast<ObjectRef*>(addr) = ObjectRef(object_at(v), name);
-                        } else if constexpr (std::is_same_v<V, std::vector<ObjectLink>>) {
-                            auto* list = static_cast<ObjectList*>(addr);
-                            list->items.clear();
-                            for (auto l : v) list->items.emplace_back(object_at(l), name);
-                            list->name_ = name;
-                        } else if constexpr (std::is_same_v<V, ComponentLink>) {
-                            field->assign_components(c, {component_at(v)}, name);
-                        } else if constexpr (std::is_same_v<V, std::vector<ComponentLink>>) {
-                            std::vector<Component*> targets;
-                            for (auto l : v) targets.push_back(component_at(l));
-                            field->assign_components(c, targets, name);
-                        } else if constexpr (std::is_same_v<V, std::vector<BindingData>>) {
-                            auto* list = static_cast<std::vector<ButtonBinding>*>(addr);
-                            list->clear();
-                            for (const BindingData& b : v) {
-                                ButtonBinding out;
-                                out.kind = static_cast<ButtonBinding::Kind>(b.kind);
-                                out.op = b.op;
-                                out.arg = b.arg;
-                                if (b.kind == BindingData::Kind::call)
-                                    out.target = ComponentRefBase(component_at(b.target), name);
-                                else
-                                    out.object = ObjectRef(object_at(b.object), name);
-                                list->push_back(out);
-                            }
-                        }
-                    },
-                    value);
-            }
-        }
+        for (std::size_t k = 0; k < cds.size(); ++k)
+            for (const auto& [field, value] : cds[k].values)
+                assign_field(*comps[i][k], *field, value, built);
     }
     return scene;
 }

@@ -459,19 +459,18 @@ LoadedFile load_file(const fs::path& path) {
 
 // --- text -------------------------------------------------------------------------------------
 
-std::optional<PrefParseResult> parse_prefs(std::string_view text, std::string* error) {
-    auto fail = [error](std::string why) -> std::optional<PrefParseResult> {
-        if (error) *error = std::move(why);
-        return std::nullopt;
-    };
-    if (text.size() > max_file_size) return fail("larger than 16 MiB");
+namespace {
+
+// The file's JSON, or why not. A string value that is not UTF-8 comes out of the reader as a
+// binary value holding the text as written: no string can be taken for it (see parse_entry).
+std::optional<json> read_document(std::string_view text, std::string& why) {
     std::string patched;
     std::vector<BadString> bad;
-    if (auto why = prescan(text, patched, bad)) return fail(std::move(*why));
+    if (auto scan = prescan(text, patched, bad)) {
+        why = std::move(*scan);
+        return std::nullopt;
+    }
     const std::string_view input = patched.empty() ? text : std::string_view(patched);
-
-    // A string value that is not UTF-8 comes out of the reader as a binary value holding the
-    // text as written: no string can be taken for it (see parse_entry).
     std::size_t strings = 0, next_bad = 0;
     const json::parser_callback_t mark_bad = [&](int, json::parse_event_t event, json& parsed) {
         if (event != json::parse_event_t::key &&
@@ -488,40 +487,53 @@ std::optional<PrefParseResult> parse_prefs(std::string_view text, std::string* e
         ++strings;
         return true;
     };
-
-    json doc;
     try {
-        doc = bad.empty() ? json::parse(input.begin(), input.end())
-                          : json::parse(input.begin(), input.end(), mark_bad);
+        return bad.empty() ? json::parse(input.begin(), input.end())
+                           : json::parse(input.begin(), input.end(), mark_bad);
     } catch (const json::parse_error& e) {
-        return fail("syntax error at " + place(text, e.byte));
+        why = "syntax error at " + place(text, e.byte);
     } catch (const json::exception& e) {
-        return fail("not valid JSON (reader error " + std::to_string(e.id) + ")");
+        why = "not valid JSON (reader error " + std::to_string(e.id) + ")";
     }
+    return std::nullopt;
+}
 
-    if (!doc.is_object()) return fail("the top level is not an object");
+// The entries of a prefs file of our format and version, or why it is not one.
+const json* entries_of(const json& doc, std::string& why) {
+    if (!doc.is_object()) {
+        why = "the top level is not an object";
+        return nullptr;
+    }
     const auto end = doc.end();
     const auto format = doc.find("format");
     if (format == end || !format->is_string() ||
         format->get_ref<const std::string&>() != format_marker) {
-        return fail("not a prefs file (\"format\" is not \"snowhaul-prefs\")");
+        why = "not a prefs file (\"format\" is not \"snowhaul-prefs\")";
+        return nullptr;
     }
     const auto version = doc.find("version");
     if (version == end || !version->is_number_integer()) {
-        return fail("\"version\" is missing or not an integer");
+        why = "\"version\" is missing or not an integer";
+        return nullptr;
     }
     if (version->is_number_unsigned() ? version->get<std::uint64_t>() != format_version
                                       : version->get<std::int64_t>() != format_version) {
-        return fail("unsupported version " + version->dump());
+        why = "unsupported version " + version->dump();
+        return nullptr;
     }
     const auto entries = doc.find("entries");
     if (entries == end || !entries->is_array()) {
-        return fail("\"entries\" is missing or not an array");
+        why = "\"entries\" is missing or not an array";
+        return nullptr;
     }
+    return &*entries;
+}
 
+// Each good entry; a bad one costs only itself, and the first is described.
+PrefParseResult read_entries(const json& entries) {
     PrefParseResult result;
     std::size_t index = 0;
-    for (const json& entry : *entries) {
+    for (const json& entry : entries) {
         ++index;
         std::optional<std::string> key;
         std::string why;
@@ -542,6 +554,23 @@ std::optional<PrefParseResult> parse_prefs(std::string_view text, std::string* e
         }
     }
     return result;
+}
+
+}  // namespace
+
+std::optional<PrefParseResult> parse_prefs(std::string_view text, std::string* error) {
+    std::string why;
+    const json* entries = nullptr;
+    std::optional<json> doc;
+    if (text.size() > max_file_size)
+        why = "larger than 16 MiB";
+    else if ((doc = read_document(text, why)))
+        entries = entries_of(*doc, why);
+    if (!entries) {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    }
+    return read_entries(*entries);
 }
 
 std::string serialize_prefs(const std::map<std::string, PrefValue, std::less<>>& values) {

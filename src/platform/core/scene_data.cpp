@@ -124,6 +124,18 @@ public:
     std::shared_ptr<const SceneData> run(const json& root);
 
 private:
+    // The sections of a scene file, in the order run() reads them: the top level (returns the
+    // objects list), the objects' ids and component types (so references can point anywhere
+    // in the file), then each object with its shape, rect and components, and last the
+    // hierarchy.
+    const json& scene(const json& root, SceneData& data) const;
+    void index(const json& objects);
+    ObjectData object(const json& objects, std::size_t i);
+    Shape shape(const json& s, const std::string& sp) const;
+    UiRect rect(const json& r, const std::string& rp) const;
+    ComponentData component(const json& c, const TypeInfo& t, const std::string& cp);
+    void check_forest(const SceneData& data) const;
+
     int object_index(const json& j, const std::string& path) const {
         if (j.is_null()) return -1;
         expect(j.is_string(), path, j, "an object id");
@@ -280,18 +292,28 @@ FieldValue Parser::value(const json& j, const std::string& path, const FieldInfo
 }
 
 std::shared_ptr<const SceneData> Parser::run(const json& root) {
-    expect(root.is_object(), "", root, "an object");
     auto data = std::make_shared<SceneData>();
+    const json& objects = scene(root, *data);
+    index(objects);
+    for (std::size_t i = 0; i < objects.size(); ++i) data->objects.push_back(object(objects, i));
+    check_forest(*data);
+    return data;
+}
+
+const json& Parser::scene(const json& root, SceneData& data) const {
+    expect(root.is_object(), "", root, "an object");
     for (auto& [k, v] : root.items())
         if (k != "scene" && k != "objects") fail("/" + k, "unknown field");
     if (!root.contains("scene")) fail("", "missing \"scene\" (the scene's name)");
-    data->name = string(root.at("scene"), "/scene");
-    if (data->name.empty()) fail("/scene", "the scene needs a name");
+    data.name = string(root.at("scene"), "/scene");
+    if (data.name.empty()) fail("/scene", "the scene needs a name");
     if (!root.contains("objects")) fail("", "missing \"objects\"");
     const json& objects = root.at("objects");
     expect(objects.is_array(), "/objects", objects, "a list of objects");
+    return objects;
+}
 
-    // First pass: ids and component types, so references can point anywhere in the file.
+void Parser::index(const json& objects) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
         std::string p = "/objects/" + std::to_string(i);
         const json& o = objects[i];
@@ -319,96 +341,99 @@ std::shared_ptr<const SceneData> Parser::run(const json& root) {
         }
         object_types_.push_back(std::move(types));
     }
+}
 
+ObjectData Parser::object(const json& objects, std::size_t i) {
     static const std::set<std::string, std::less<>> object_keys = {
         "id", "name", "tag", "active", "parent", "position", "rotation", "scale",
         "shape", "rect", "components"};
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        std::string p = "/objects/" + std::to_string(i);
-        const json& o = objects[i];
-        ObjectData od;
-        for (auto& [k, v] : o.items())
-            if (!object_keys.contains(k)) fail(p + "/" + k, "unknown field");
-        od.name = string(o.at("name"), p + "/name");
-        od.id = o.contains("id") ? string(o.at("id"), p + "/id") : od.name;
-        if (o.contains("tag")) od.tag = string(o.at("tag"), p + "/tag");
-        if (o.contains("active")) {
-            expect(o.at("active").is_boolean(), p + "/active", o.at("active"), "a boolean");
-            od.active = o.at("active").get<bool>();
-        }
-        if (o.contains("parent")) od.parent = object_index(o.at("parent"), p + "/parent");
-        if (o.contains("position")) od.position = vec3(o.at("position"), p + "/position");
-        if (o.contains("rotation"))
-            od.rotation = Quat::euler(vec3(o.at("rotation"), p + "/rotation"));
-        if (o.contains("scale")) od.scale = vec3(o.at("scale"), p + "/scale");
-        if (o.contains("shape")) {
-            const json& s = o.at("shape");
-            std::string sp = p + "/shape";
-            expect(s.is_object(), sp, s, "a shape object");
-            for (auto& [k, v] : s.items()) {
-                if (k == "kind") {
-                    static const std::map<std::string, Shape::Kind, std::less<>> kinds = {
-                        {"none", Shape::Kind::none},       {"box", Shape::Kind::box},
-                        {"cylinder", Shape::Kind::cylinder}, {"sphere", Shape::Kind::sphere},
-                        {"plane", Shape::Kind::plane},     {"terrain", Shape::Kind::terrain}};
-                    auto it = kinds.find(string(v, sp + "/kind"));
-                    if (it == kinds.end()) fail(sp + "/kind", "unknown shape \"" + v.dump() + "\"");
-                    od.shape.kind = it->second;
-                } else if (k == "size") {
-                    od.shape.size = vec3(v, sp + "/size");
-                } else if (k == "color") {
-                    od.shape.color = color(v, sp + "/color");
-                } else {
-                    fail(sp + "/" + k, "unknown field");
-                }
-            }
-        }
-        if (o.contains("rect")) {
-            const json& r = o.at("rect");
-            std::string rp = p + "/rect";
-            expect(r.is_object(), rp, r, "a rect object");
-            UiRect rect;
-            for (auto& [k, v] : r.items()) {
-                if (k == "anchor_min") rect.anchor_min = vec2(v, rp + "/" + k);
-                else if (k == "anchor_max") rect.anchor_max = vec2(v, rp + "/" + k);
-                else if (k == "offset_min") rect.offset_min = vec2(v, rp + "/" + k);
-                else if (k == "offset_max") rect.offset_max = vec2(v, rp + "/" + k);
-                else if (k == "anchor") rect.anchor_min = rect.anchor_max = vec2(v, rp + "/" + k);
-                else fail(rp + "/" + k, "unknown field");
-            }
-            od.rect = rect;
-        }
-        if (o.contains("components")) {
-            const json& cs = o.at("components");
-            for (std::size_t k = 0; k < cs.size(); ++k) {
-                std::string cp = p + "/components/" + std::to_string(k);
-                const TypeInfo* t = object_types_[i][k];
-                ComponentData cd;
-                cd.type = t;
-                std::set<std::string, std::less<>> seen;
-                for (auto& [key, v] : cs[k].items()) {
-                    if (key == "type") continue;
-                    if (key == "enabled") {
-                        expect(v.is_boolean(), cp + "/enabled", v, "a boolean");
-                        cd.enabled = v.get<bool>();
-                        continue;
-                    }
-                    const FieldInfo* f = t->field(key);
-                    if (!f) fail(cp + "/" + key, t->name + " has no field \"" + key + "\"");
-                    cd.values.emplace_back(f, value(v, cp + "/" + key, *f));
-                }
-                od.components.push_back(std::move(cd));
-            }
-        }
-        data->objects.push_back(std::move(od));
+    std::string p = "/objects/" + std::to_string(i);
+    const json& o = objects[i];
+    ObjectData od;
+    for (auto& [k, v] : o.items())
+        if (!object_keys.contains(k)) fail(p + "/" + k, "unknown field");
+    od.name = string(o.at("name"), p + "/name");
+    od.id = o.contains("id") ? string(o.at("id"), p + "/id") : od.name;
+    if (o.contains("tag")) od.tag = string(o.at("tag"), p + "/tag");
+    if (o.contains("active")) {
+        expect(o.at("active").is_boolean(), p + "/active", o.at("active"), "a boolean");
+        od.active = o.at("active").get<bool>();
     }
+    if (o.contains("parent")) od.parent = object_index(o.at("parent"), p + "/parent");
+    if (o.contains("position")) od.position = vec3(o.at("position"), p + "/position");
+    if (o.contains("rotation")) od.rotation = Quat::euler(vec3(o.at("rotation"), p + "/rotation"));
+    if (o.contains("scale")) od.scale = vec3(o.at("scale"), p + "/scale");
+    if (o.contains("shape")) od.shape = shape(o.at("shape"), p + "/shape");
+    if (o.contains("rect")) od.rect = rect(o.at("rect"), p + "/rect");
+    if (o.contains("components")) {
+        const json& cs = o.at("components");
+        for (std::size_t k = 0; k < cs.size(); ++k)
+            od.components.push_back(
+                component(cs[k], *object_types_[i][k], p + "/components/" + std::to_string(k)));
+    }
+    return od;
+}
 
-    // The hierarchy must be a forest. Each object is walked over once (a long chain of parents
-    // must not cost its length squared): 1 while on the current walk, 2 once known to reach a
-    // root.
-    std::vector<char> state(data->objects.size(), 0);
-    auto parent_of = [&](int o) { return data->objects[static_cast<std::size_t>(o)].parent; };
-    for (std::size_t i = 0; i < data->objects.size(); ++i) {
+Shape Parser::shape(const json& s, const std::string& sp) const {
+    expect(s.is_object(), sp, s, "a shape object");
+    Shape shape;
+    for (auto& [k, v] : s.items()) {
+        if (k == "kind") {
+            static const std::map<std::string, Shape::Kind, std::less<>> kinds = {
+                {"none", Shape::Kind::none},         {"box", Shape::Kind::box},
+                {"cylinder", Shape::Kind::cylinder}, {"sphere", Shape::Kind::sphere},
+                {"plane", Shape::Kind::plane},       {"terrain", Shape::Kind::terrain}};
+            auto it = kinds.find(string(v, sp + "/kind"));
+            if (it == kinds.end()) fail(sp + "/kind", "unknown shape \"" + v.dump() + "\"");
+            shape.kind = it->second;
+        } else if (k == "size") {
+            shape.size = vec3(v, sp + "/size");
+        } else if (k == "color") {
+            shape.color = color(v, sp + "/color");
+        } else {
+            fail(sp + "/" + k, "unknown field");
+        }
+    }
+    return shape;
+}
+
+UiRect Parser::rect(const json& r, const std::string& rp) const {
+    expect(r.is_object(), rp, r, "a rect object");
+    UiRect rect;
+    for (auto& [k, v] : r.items()) {
+        if (k == "anchor_min") rect.anchor_min = vec2(v, rp + "/" + k);
+        else if (k == "anchor_max") rect.anchor_max = vec2(v, rp + "/" + k);
+        else if (k == "offset_min") rect.offset_min = vec2(v, rp + "/" + k);
+        else if (k == "offset_max") rect.offset_max = vec2(v, rp + "/" + k);
+        else if (k == "anchor") rect.anchor_min = rect.anchor_max = vec2(v, rp + "/" + k);
+        else fail(rp + "/" + k, "unknown field");
+    }
+    return rect;
+}
+
+ComponentData Parser::component(const json& c, const TypeInfo& t, const std::string& cp) {
+    ComponentData cd;
+    cd.type = &t;
+    for (auto& [key, v] : c.items()) {
+        if (key == "type") continue;
+        if (key == "enabled") {
+            expect(v.is_boolean(), cp + "/enabled", v, "a boolean");
+            cd.enabled = v.get<bool>();
+            continue;
+        }
+        const FieldInfo* f = t.field(key);
+        if (!f) fail(cp + "/" + key, t.name + " has no field \"" + key + "\"");
+        cd.values.emplace_back(f, value(v, cp + "/" + key, *f));
+    }
+    return cd;
+}
+
+// The hierarchy must be a forest. Each object is walked over once (a long chain of parents
+// must not cost its length squared): 1 while on the current walk, 2 once known to reach a root.
+void Parser::check_forest(const SceneData& data) const {
+    std::vector<char> state(data.objects.size(), 0);
+    auto parent_of = [&](int o) { return data.objects[static_cast<std::size_t>(o)].parent; };
+    for (std::size_t i = 0; i < data.objects.size(); ++i) {
         int o = static_cast<int>(i);
         for (; o >= 0 && state[static_cast<std::size_t>(o)] == 0; o = parent_of(o))
             state[static_cast<std::size_t>(o)] = 1;
@@ -418,7 +443,6 @@ std::shared_ptr<const SceneData> Parser::run(const json& root) {
              o = parent_of(o))
             state[static_cast<std::size_t>(o)] = 2;
     }
-    return data;
 }
 
 }  // namespace

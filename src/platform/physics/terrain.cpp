@@ -402,112 +402,146 @@ void Terrain::generate() {
 }
 
 namespace {
+// The sample grid: n x n samples over a square of `size` metres centred on the origin.
+struct Grid {
+    std::int32_t n;
+    float cell, half;
+    std::size_t side() const { return static_cast<std::size_t>(n); }
+    float at(std::size_t i) const { return -half + static_cast<float>(i) * cell; }
+    // The sample indices from coordinate lo - reach to hi + reach, clamped to the grid.
+    std::pair<std::size_t, std::size_t> range(float lo, float hi, float reach) const {
+        float f0 = std::floor((lo - reach + half) / cell);
+        float f1 = std::ceil((hi + reach + half) / cell);
+        auto i0 = static_cast<std::size_t>(std::clamp(f0, 0.0f, static_cast<float>(n - 1)));
+        auto i1 = static_cast<std::size_t>(std::clamp(f1, 0.0f, static_cast<float>(n - 1)));
+        return {i0, i1};
+    }
+};
+
+// A road's height along its centreline: raw heights averaged over a long window, so the road
+// climbs with the hills but not over every bump.
+struct RoadProfile {
+    std::vector<float> seg_start;  // metres along the road where each segment starts
+    std::vector<float> heights;    // one every `step` metres
+    float step = 1;
+
+    float at(float s) const {
+        const std::size_t count = heights.size();
+        float f = std::clamp(s / step, 0.0f, static_cast<float>(count - 1));
+        auto k = std::min(static_cast<std::size_t>(f), count - 2);
+        float t = f - static_cast<float>(k);
+        return heights[k] + (heights[k + 1] - heights[k]) * t;
+    }
+};
+
+RoadProfile road_profile(const TerrainRoad& road, float step, float height, std::int32_t seed) {
+    RoadProfile p;
+    p.step = step;
+    p.seg_start = {0};
+    for (std::size_t k = 1; k < road.points.size(); ++k) {
+        Vec2 a = road.points[k - 1], b = road.points[k];
+        p.seg_start.push_back(p.seg_start.back() + std::hypot(b.x - a.x, b.y - a.y));
+    }
+    const float length = p.seg_start.back();
+    const auto count = static_cast<std::size_t>(length / step) + 2;
+    const auto radius = static_cast<std::ptrdiff_t>(std::max(3 * road.width, 30.0f) / step);
+    // Raw heights run on past both ends along the end directions, so the window is whole at
+    // the ends too: a road that ends on another then gets the same profile there as the road
+    // it joins, and the two surfaces meet without a step.
+    const auto pad = static_cast<std::size_t>(radius);
+    std::vector<float> raw(count + 2 * pad);
+    std::size_t seg = 0;
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        float s = (static_cast<float>(k) - static_cast<float>(pad)) * step;
+        float along = std::clamp(s, 0.0f, length);
+        while (seg + 2 < p.seg_start.size() && along > p.seg_start[seg + 1])
+            ++seg;
+        float seg_len = p.seg_start[seg + 1] - p.seg_start[seg];
+        float t = seg_len > 0 ? (along - p.seg_start[seg]) / seg_len : 0;
+        Vec2 a = road.points[seg], b = road.points[seg + 1];
+        float x = a.x + (b.x - a.x) * t, z = a.y + (b.y - a.y) * t;
+        float beyond = s < 0 ? s : s > length ? s - length : 0;  // metres past an end
+        if (beyond != 0 && seg_len > 0) {
+            x += (b.x - a.x) / seg_len * beyond;
+            z += (b.y - a.y) / seg_len * beyond;
+        }
+        raw[k] = height * hills(x, z, seed);
+    }
+    std::vector<double> prefix(raw.size() + 1, 0);
+    for (std::size_t k = 0; k < raw.size(); ++k)
+        prefix[k + 1] = prefix[k] + raw[k];
+    p.heights.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t lo = k, hi = k + 2 * pad + 1;  // centred on raw[k + pad]
+        p.heights[k] = static_cast<float>((prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo));
+    }
+    return p;
+}
+
+// Which road each sample lies nearest to (within its reach), how far, and that road's height
+// there.
+struct RoadClaims {
+    std::vector<float> distance;
+    std::vector<float> target;
+    std::vector<const TerrainRoad*> owner;
+};
+
+void claim_samples(const TerrainRoad& road, const RoadProfile& profile, const Grid& grid,
+                   RoadClaims& claims) {
+    const float reach = road.width * 0.5f + road.shoulder;
+    const std::size_t un = grid.side();
+    for (std::size_t k = 0; k + 1 < road.points.size(); ++k) {
+        Vec2 a = road.points[k], b = road.points[k + 1];
+        float dx = b.x - a.x, dz = b.y - a.y;
+        float len2 = dx * dx + dz * dz;
+        auto [i0, i1] = grid.range(std::min(a.x, b.x), std::max(a.x, b.x), reach);
+        auto [j0, j1] = grid.range(std::min(a.y, b.y), std::max(a.y, b.y), reach);
+        for (std::size_t j = j0; j <= j1; ++j) {
+            for (std::size_t i = i0; i <= i1; ++i) {
+                float px = grid.at(i) - a.x, pz = grid.at(j) - a.y;
+                float t = len2 > 0 ? std::clamp((px * dx + pz * dz) / len2, 0.0f, 1.0f) : 0;
+                float d = std::hypot(px - dx * t, pz - dz * t);
+                std::size_t idx = j * un + i;
+                if (d >= reach || d >= claims.distance[idx]) continue;
+                claims.distance[idx] = d;
+                claims.owner[idx] = &road;
+                claims.target[idx] = profile.at(profile.seg_start[k] + t * std::sqrt(len2));
+            }
+        }
+    }
+}
+
 std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, float height,
                                                    std::int32_t seed, const TerrainRoads& flatten) {
     auto out = std::make_shared<TerrainHeights>();
     out->resolution = n;
     std::vector<float>& samples = out->samples;
-    const auto un = static_cast<std::size_t>(n);
-    const float cell = size / static_cast<float>(n - 1);
-    const float half = size * 0.5f;
-    auto sample_x = [&](std::size_t i) { return -half + static_cast<float>(i) * cell; };
+    const Grid grid{n, size / static_cast<float>(n - 1), size * 0.5f};
+    const std::size_t un = grid.side();
 
     samples.assign(un * un, 0);
     std::vector<float> xs(un), row;
-    for (std::size_t i = 0; i < un; ++i) xs[i] = sample_x(i);
+    for (std::size_t i = 0; i < un; ++i) xs[i] = grid.at(i);
     for (std::size_t j = 0; j < un; ++j) {
-        hills_row(xs, sample_x(j), seed, row);
+        hills_row(xs, grid.at(j), seed, row);
         for (std::size_t i = 0; i < un; ++i) samples[j * un + i] = height * row[i];
     }
 
     // Roads: every sample within reach of a road takes the nearest road's smoothed profile.
-    std::vector<float> best(un * un, std::numeric_limits<float>::infinity());
-    std::vector<float> target(un * un, 0);
-    std::vector<const TerrainRoad*> owner(un * un, nullptr);
-    const float step = std::max(cell, 0.5f);
+    RoadClaims claims{std::vector<float>(un * un, std::numeric_limits<float>::infinity()),
+                      std::vector<float>(un * un, 0),
+                      std::vector<const TerrainRoad*>(un * un, nullptr)};
+    const float step = std::max(grid.cell, 0.5f);
     for (const TerrainRoad& road : flatten.roads) {
         if (road.points.size() < 2) continue;
-        // The profile: raw heights along the centreline, averaged over a long window so the
-        // road climbs with the hills but not over every bump.
-        std::vector<float> seg_start{0};
-        for (std::size_t k = 1; k < road.points.size(); ++k) {
-            Vec2 a = road.points[k - 1], b = road.points[k];
-            seg_start.push_back(seg_start.back() + std::hypot(b.x - a.x, b.y - a.y));
-        }
-        const float length = seg_start.back();
-        const auto count = static_cast<std::size_t>(length / step) + 2;
-        const auto radius = static_cast<std::ptrdiff_t>(std::max(3 * road.width, 30.0f) / step);
-        // Raw heights run on past both ends along the end directions, so the window is whole
-        // at the ends too: a road that ends on another then gets the same profile there as the
-        // road it joins, and the two surfaces meet without a step.
-        const auto pad = static_cast<std::size_t>(radius);
-        std::vector<float> raw(count + 2 * pad);
-        std::size_t seg = 0;
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            float s = (static_cast<float>(k) - static_cast<float>(pad)) * step;
-            float along = std::clamp(s, 0.0f, length);
-            while (seg + 2 < seg_start.size() && along > seg_start[seg + 1])
-                ++seg;
-            float seg_len = seg_start[seg + 1] - seg_start[seg];
-            float t = seg_len > 0 ? (along - seg_start[seg]) / seg_len : 0;
-            Vec2 a = road.points[seg], b = road.points[seg + 1];
-            float x = a.x + (b.x - a.x) * t, z = a.y + (b.y - a.y) * t;
-            float beyond = s < 0 ? s : s > length ? s - length : 0;  // metres past an end
-            if (beyond != 0 && seg_len > 0) {
-                x += (b.x - a.x) / seg_len * beyond;
-                z += (b.y - a.y) / seg_len * beyond;
-            }
-            raw[k] = height * hills(x, z, seed);
-        }
-        std::vector<double> prefix(raw.size() + 1, 0);
-        for (std::size_t k = 0; k < raw.size(); ++k)
-            prefix[k + 1] = prefix[k] + raw[k];
-        std::vector<float> profile(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            std::size_t lo = k, hi = k + 2 * pad + 1;  // centred on raw[k + pad]
-            profile[k] = static_cast<float>((prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo));
-        }
-        auto profile_at = [&](float s) {
-            float f = std::clamp(s / step, 0.0f, static_cast<float>(count - 1));
-            auto k = std::min(static_cast<std::size_t>(f), count - 2);
-            float t = f - static_cast<float>(k);
-            return profile[k] + (profile[k + 1] - profile[k]) * t;
-        };
-
-        const float reach = road.width * 0.5f + road.shoulder;
-        for (std::size_t k = 0; k + 1 < road.points.size(); ++k) {
-            Vec2 a = road.points[k], b = road.points[k + 1];
-            float dx = b.x - a.x, dz = b.y - a.y;
-            float len2 = dx * dx + dz * dz;
-            auto index_range = [&](float lo, float hi) {
-                float f0 = std::floor((lo - reach + half) / cell);
-                float f1 = std::ceil((hi + reach + half) / cell);
-                auto i0 = static_cast<std::size_t>(std::clamp(f0, 0.0f, static_cast<float>(n - 1)));
-                auto i1 = static_cast<std::size_t>(std::clamp(f1, 0.0f, static_cast<float>(n - 1)));
-                return std::pair{i0, i1};
-            };
-            auto [i0, i1] = index_range(std::min(a.x, b.x), std::max(a.x, b.x));
-            auto [j0, j1] = index_range(std::min(a.y, b.y), std::max(a.y, b.y));
-            for (std::size_t j = j0; j <= j1; ++j) {
-                for (std::size_t i = i0; i <= i1; ++i) {
-                    float px = sample_x(i) - a.x, pz = sample_x(j) - a.y;
-                    float t = len2 > 0 ? std::clamp((px * dx + pz * dz) / len2, 0.0f, 1.0f) : 0;
-                    float d = std::hypot(px - dx * t, pz - dz * t);
-                    std::size_t idx = j * un + i;
-                    if (d >= reach || d >= best[idx]) continue;
-                    best[idx] = d;
-                    owner[idx] = &road;
-                    target[idx] = profile_at(seg_start[k] + t * std::sqrt(len2));
-                }
-            }
-        }
+        claim_samples(road, road_profile(road, step, height, seed), grid, claims);
     }
     for (std::size_t idx = 0; idx < samples.size(); ++idx) {
-        const TerrainRoad* road = owner[idx];
+        const TerrainRoad* road = claims.owner[idx];
         if (!road) continue;
-        float edge = best[idx] - road->width * 0.5f;
+        float edge = claims.distance[idx] - road->width * 0.5f;
         float w = edge <= 0 ? 1 : road->shoulder > 0 ? smoothstep(1 - edge / road->shoulder) : 0;
-        samples[idx] += (target[idx] - samples[idx]) * w;
+        samples[idx] += (claims.target[idx] - samples[idx]) * w;
     }
     auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
     out->min = *lo;

@@ -234,7 +234,6 @@ void CarController::fixed_update() {
 }
 
 void CarController::drive(float dt) {
-    btRaycastVehicle& v = *vehicle_->vehicle;
     // The truck never sleeps: input may come at any moment.
     if (vehicle_->chassis->getActivationState() != DISABLE_DEACTIVATION)
         vehicle_->chassis->forceActivationState(DISABLE_DEACTIVATION);
@@ -246,6 +245,17 @@ void CarController::drive(float dt) {
     const float fwd = forward_speed();
     const float speed = std::fabs(fwd);
 
+    const Pedals pedals = choose_gear(throttle, brake, fwd, dt);
+    const float wheel_rpm = speed / std::max(wheel_radius, 0.05f) * 60 / (2 * pi);
+    const float ratio = shift(wheel_rpm, speed, dt);
+    const float force = engine_force(pedals.drive, speed, wheel_rpm, ratio, dt);
+    steer_towards(steer, speed, dt);
+    apply_to_wheels(force, pedals.brake, pedals.drive, in.handbrake, dt);
+}
+
+CarController::Pedals CarController::choose_gear(float throttle, float brake, float forward,
+                                                 float dt) {
+    const float speed = std::fabs(forward);
     // Holding the brake at a standstill may back up; the throttle drives forward again.
     if (gear_ > 0) {
         bool holding = brake_reverses && brake > 0.1f && throttle < 0.05f && speed < standstill;
@@ -254,13 +264,15 @@ void CarController::drive(float dt) {
             gear_ = -1;
             stopped_braking_ = 0;
         }
-    } else if (throttle > 0.1f && fwd > -standstill) {
+    } else if (throttle > 0.1f && forward > -standstill) {
         gear_ = 1;
     }
-    float pedal = gear_ > 0 ? throttle : brake;
-    float braking = gear_ > 0 ? brake : throttle;
-    if (braking > 0.05f) pedal = 0;  // Bullet brakes only wheels without drive
+    Pedals p{gear_ > 0 ? throttle : brake, gear_ > 0 ? brake : throttle};
+    if (p.brake > 0.05f) p.drive = 0;  // Bullet brakes only wheels without drive
+    return p;
+}
 
+float CarController::shift(float wheel_rpm, float speed, float dt) {
     // A truck brought to a stop (or placed at a start) pulls away in first, not in fourth.
     if (gear_ > 1 && speed < standstill) gear_ = 1;
     const auto gears = static_cast<std::int32_t>(gear_ratios.size());
@@ -268,7 +280,6 @@ void CarController::drive(float dt) {
         if (g < 0) return reverse_ratio;
         return gears > 0 ? gear_ratios.at(std::min(g, gears) - 1) : 1.0f;
     };
-    const float wheel_rpm = speed / std::max(wheel_radius, 0.05f) * 60 / (2 * pi);
     shift_timer_ -= dt;
     if (gear_ > 0 && shift_timer_ <= 0) {
         float from_wheels = wheel_rpm * ratio_of(gear_) * final_drive;
@@ -280,7 +291,11 @@ void CarController::drive(float dt) {
             shift_timer_ = shift_pause;
         }
     }
-    const float ratio = ratio_of(gear_);
+    return ratio_of(gear_);
+}
+
+float CarController::engine_force(float pedal, float speed, float wheel_rpm, float ratio,
+                                  float dt) {
     float engine_rpm = wheel_rpm * ratio * final_drive;
     // In the lowest gears the clutch slips: the engine revs with the pedal at walking pace.
     if (gear_ == 1 || gear_ == -1)
@@ -292,8 +307,20 @@ void CarController::drive(float dt) {
                   std::max(wheel_radius, 0.05f);
     const float limit = (gear_ > 0 ? top_speed_kmh : reverse_speed_kmh) / 3.6f;
     force *= std::clamp((limit - speed) / (0.05f * limit), 0.0f, 1.0f);  // the governor
-    if (gear_ < 0) force = -force;
+    return gear_ < 0 ? -force : force;
+}
 
+void CarController::steer_towards(float steer, float speed, float dt) {
+    const float frac = std::clamp(speed / (top_speed_kmh / 3.6f), 0.0f, 1.0f);
+    const float steer_limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * frac;
+    const float target = steer * steer_limit;
+    const float rate = steer_speed * dt * (std::fabs(target) < std::fabs(steer_) ? 1.5f : 1.0f);
+    steer_ += std::clamp(target - steer_, -rate, rate);
+}
+
+void CarController::apply_to_wheels(float force, float braking, float pedal, bool handbrake,
+                                    float dt) {
+    btRaycastVehicle& v = *vehicle_->vehicle;
     const int n = v.getNumWheels();
     const int driven =
         static_cast<int>(std::count(vehicle_->driven.begin(), vehicle_->driven.end(), true));
@@ -301,16 +328,9 @@ void CarController::drive(float dt) {
         static_cast<int>(std::count(vehicle_->steered.begin(), vehicle_->steered.end(), false));
     const float mass = 1 / std::max(vehicle_->chassis->getInvMass(), 1e-6f);
     const float coast = pedal < 0.01f ? coast_resistance * mass * gravity : 0;
-
-    const float frac = std::clamp(speed / (top_speed_kmh / 3.6f), 0.0f, 1.0f);
-    const float steer_limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * frac;
-    const float target = steer * steer_limit;
-    const float rate = steer_speed * dt * (std::fabs(target) < std::fabs(steer_) ? 1.5f : 1.0f);
-    steer_ += std::clamp(target - steer_, -rate, rate);
-
     for (int i = 0; i < n; ++i) {
         auto wheel = static_cast<std::size_t>(i);
-        bool held = in.handbrake && !vehicle_->steered[wheel] && rear > 0;
+        bool held = handbrake && !vehicle_->steered[wheel] && rear > 0;
         bool drives = vehicle_->driven[wheel] && driven > 0 && !held;
         v.applyEngineForce(drives ? force / driven : 0, i);
         float brake_n = (braking * brake_force + coast) / n;

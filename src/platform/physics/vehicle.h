@@ -102,7 +102,21 @@ private:
     struct Vehicle;
     bool ensure_vehicle();
     void drop_vehicle();
+    // One step of the drivetrain, from the driver's input to the wheels.
     void drive(float dt);
+    // The gear for the pedals (backing up after holding the brake at a standstill), and which
+    // pedal drives and which brakes in it.
+    struct Pedals {
+        float drive = 0, brake = 0;
+    };
+    Pedals choose_gear(float throttle, float brake, float forward, float dt);
+    // Shifts up or down on the engine speed the wheels give; the ratio of the gear kept.
+    float shift(float wheel_rpm, float speed, float dt);
+    // The engine's speed (kept in rpm_) and the drive force at the wheels.
+    float engine_force(float pedal, float speed, float wheel_rpm, float ratio, float dt);
+    // Turns the front wheels towards the input, less at speed.
+    void steer_towards(float steer, float speed, float dt);
+    void apply_to_wheels(float force, float braking, float pedal, bool handbrake, float dt);
     void pose_wheels();
     void apply_sound();
 
