@@ -29,7 +29,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     virtual snow::Backend& backend() = 0;
     // What the game's screen shows besides the engine's scenes; either may be null.
@@ -41,7 +41,8 @@ public:
     // After it: draws everything and shows it. `wall` is the device's clock.
     virtual void present(snow::Engine& engine, double wall) = 0;
     // Draws the current state and writes it as a PNG; false when the file cannot be written.
-    virtual bool screenshot(snow::Engine& engine, double wall, const std::filesystem::path& file) = 0;
+    virtual bool screenshot(snow::Engine& engine, double wall,
+                            const std::filesystem::path& file) = 0;
     // A message box over the window, there until the player closes it.
     virtual void show_error(const std::string& message) = 0;
     // The window's close button (or Ctrl-C) was pressed.

@@ -7,7 +7,7 @@
 namespace {
 
 class DesktopWindow final : public Window {
-public:
+  public:
     DesktopWindow(const WindowOptions& options, snow::Log& log)
         : desktop_(desktop_options(options), log) {
         desktop_.memory_mb = options.memory_mb;
@@ -28,7 +28,7 @@ public:
     void show_error(const std::string& message) override { desktop_.show_error(message); }
     bool closed() const override { return desktop_.closed(); }
 
-private:
+  private:
     static snow::desktop::DesktopOptions desktop_options(const WindowOptions& options) {
         snow::desktop::DesktopOptions o;
         o.width = options.width;

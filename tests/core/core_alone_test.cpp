@@ -55,9 +55,10 @@ TEST(CoreAlone, RunsFramesHooksSequencesAndDelayedCalls) {
     snow::Engine engine(std::move(config));
 
     engine.activate_scene(std::make_unique<snow::Scene>("alone", 0));
-    auto& recorder = engine.add_component<Recorder>(
-        engine.create_object(*engine.active_scene(), "recorder"));
-    for (int i = 0; i < 10; ++i) engine.frame(1.0 / 60);
+    auto& recorder =
+        engine.add_component<Recorder>(engine.create_object(*engine.active_scene(), "recorder"));
+    for (int i = 0; i < 10; ++i)
+        engine.frame(1.0 / 60);
 
     EXPECT_EQ(recorder.updates, 10);
     EXPECT_EQ(recorder.seen, (std::vector<std::string>{"step 1", "ring", "step 2"}));

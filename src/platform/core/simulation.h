@@ -6,7 +6,7 @@
 namespace snow {
 
 class Simulation {
-public:
+  public:
     virtual ~Simulation() = default;
     // One fixed step of `dt` scaled seconds, after the step's fixed_update hooks. Main thread.
     virtual void step(double dt) = 0;

@@ -8,7 +8,7 @@
 namespace snow {
 
 class Viewpoint : public Component {
-public:
+  public:
     virtual float depth() const = 0;
 };
 
