@@ -53,7 +53,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     register_all_types(s->types_);
     if (!s->open_backend(options, error, exit_code)) return nullptr;
     if (!s->open_trace(options, error, exit_code)) return nullptr;
-    s->open_services(options, region);
+    if (!s->open_services(options, region, error, exit_code)) return nullptr;
     s->start_engine(options, std::move(build));
     return s;
 }
@@ -110,9 +110,18 @@ bool Session::open_trace(const SessionOptions& options, std::string* error, int*
     return true;
 }
 
-void Session::open_services(const SessionOptions& options, snow::consent::Region region) {
+bool Session::open_services(const SessionOptions& options, snow::consent::Region region,
+                            std::string* error, int* exit_code) {
     snow::sandbox::AdNetworkSettings ads;
+    try {
+        snow::sandbox::load_ad_network_settings((options.game_data / "ad_network.json").string(),
+                                                &ads);
+    } catch (const std::exception& e) {
+        return refuse(error, exit_code, e.what(), exit_code::game_data);
+    }
     ads.log = &log_;
+    ads.trace = trace_.get();
+    ads.in_foreground = [this] { return engine_ && !engine_->in_background(); };
     // As on a phone, the game goes to the background while a full-screen ad covers it.
     ads.on_cover = [this](bool covered) {
         covered_ = covered;
@@ -127,6 +136,7 @@ void Session::open_services(const SessionOptions& options, snow::consent::Region
     analytics_ = std::make_unique<snow::sandbox::AnalyticsSink>(options.data_dir, trace_.get(),
                                                                 [this] { return wall(); });
     analytics_->set_log(&log_);
+    return true;
 }
 
 void Session::start_engine(const SessionOptions& options, snow::BuildSettings build) {

@@ -71,8 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"autopilot", "usage: autopilot on|off"},
         BadLine{"autopilot maybe", "expected on or off, found \"maybe\""},
         BadLine{"ads", "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
-                       "autoclose SECONDS"},
-        BadLine{"ads pause", "expected fill, latency, fail-next, close or autoclose, found \"pause\""},
+                       "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS"},
+        BadLine{"ads pause", "expected fill, latency, fail-next, close, autoclose, cap or refresh, "
+                             "found \"pause\""},
+        BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1", "usage: ads cap UNIT IMPRESSIONS SECONDS"},
+        BadLine{"ads cap unit-i 1 60", "expected an ad-unit id (ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN), "
+                                       "found \"unit-i\""},
+        BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1.5 60",
+                "impressions are a whole number from 0 (no cap) to 1000000: 1.5"},
+        BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1 0",
+                "a cap's time is over 0 and at most 10000000 s"},
+        BadLine{"ads refresh -1", "the refresh cannot be negative"},
         BadLine{"ads fill banner", "usage: ads fill FORMAT RATE"},
         BadLine{"ads fill video 1", "expected a format (banner, interstitial, rewarded, "
                                     "rewarded_interstitial, app_open), found \"video\""},
@@ -86,16 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"ads fail-next Banner", "expected a format (banner, interstitial, rewarded, "
                                         "rewarded_interstitial, app_open), found \"Banner\""},
         BadLine{"ads close now", "usage: ads close"},
-        BadLine{"expect ad-showing", "usage: expect ad-showing FORMAT"},
+        BadLine{"expect ad-showing", "usage: expect ad-showing FORMAT|none"},
         BadLine{"expect ad-showing banner", "expected a full-screen format (interstitial, "
                                             "rewarded, rewarded_interstitial, app_open), found "
                                             "\"banner\""},
         BadLine{"wait-until 5 ad-showing video", "expected a full-screen format (interstitial, "
                                                  "rewarded, rewarded_interstitial, app_open), "
                                                  "found \"video\""},
-        BadLine{"expect banner bannerViewTopLeft", "usage: expect banner SLOT shown|hidden|none"},
+        BadLine{"expect banner bannerViewTopLeft",
+                "usage: expect banner SLOT shown|hidden|none|on-screen|off-screen"},
         BadLine{"expect banner bannerViewTopLeft visible",
-                "expected shown, hidden or none, found \"visible\""},
+                "expected shown, hidden, none, on-screen or off-screen, found \"visible\""},
         BadLine{"expect banner bannerViewMiddle shown",
                 "the ad manager has no banner slot \"bannerViewMiddle\" (slots are named by their view "
                 "fields, e.g. bannerViewTopLeft)"},
@@ -398,7 +408,7 @@ TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
         heard.push_back(std::string(what) + " " + std::to_string(engine.time().frame_count));
     };
     session->consent().request_info_update({}, [](auto) {});  // outside the EEA: ads allowed
-    session->ads().load_interstitial("unit-i", {}, [&](auto loaded, std::optional<snow::ads::Error>) {
+    session->ads().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto loaded, std::optional<snow::ads::Error>) {
         ad = std::move(loaded);
         if (!ad) return;
         ad->on_impression = [&] { note("impression"); };
