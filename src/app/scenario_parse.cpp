@@ -291,7 +291,7 @@ constexpr Condition conditions[] = {
 // the tables, never copies (a script of a million short lines keeps a million commands).
 constexpr std::string_view known_words[] = {
     "background", "foreground", "on",     "off",    "fill", "latency", "fail-next",
-    "close",      "autoclose",  "region", "answer", "fail", "status", "cap", "refresh"};
+    "close",      "autoclose",  "region", "answer", "fail", "status", "cap", "refresh", "open"};
 
 std::string_view spelling(std::string_view word) {
     for (std::string_view k : known_words)
@@ -512,7 +512,8 @@ void LineParser::screenshot(ScriptCommand& c) const {
 
 void LineParser::consent(ScriptCommand& c) const {
     if (t_.size() != 3)
-        fail("usage: consent region eea|other | answer accept|refuse | fail update|form");
+        fail("usage: consent region eea|other | answer accept|refuse | fail update|form | "
+             "open policy");
     const std::string& w = word(1);
     auto one_of = [&](const char* a, const char* b) {
         if (word(2) != a && word(2) != b)
@@ -524,8 +525,10 @@ void LineParser::consent(ScriptCommand& c) const {
         one_of("accept", "refuse");
     } else if (w == "fail") {
         one_of("update", "form");
+    } else if (w == "open") {
+        if (word(2) != "policy") fail("expected policy, found \"" + word(2) + "\"");
     } else {
-        fail("expected region, answer or fail, found \"" + w + "\"");
+        fail("expected region, answer, fail or open, found \"" + w + "\"");
     }
     c.what = spelling(w);
     c.args = {word(2)};

@@ -292,12 +292,15 @@ void Runner::level(const ScriptCommand& c) {
 
 void Runner::click(const ScriptCommand& c) {
     GameObject& o = object(c.args[0]);
+    // The consent form is modal: the game behind it takes no input.
+    if (s_.consent().form_open()) fail("cannot click " + o.path() + ": the consent form is open");
     std::string why = snow::click(e_, o);
     if (!why.empty()) fail("cannot click " + o.path() + ": " + why);
 }
 
 void Runner::slide(const ScriptCommand& c) {
     GameObject& o = object(c.args[0]);
+    if (s_.consent().form_open()) fail("cannot slide " + o.path() + ": the consent form is open");
     std::string why = snow::slide(e_, o, static_cast<float>(c.number));
     if (!why.empty()) fail("cannot slide " + o.path() + ": " + why);
 }
@@ -364,6 +367,9 @@ void Runner::consent(const ScriptCommand& c) {
                                         : snow::consent::Region::other);
     } else if (c.what == "answer") {
         if (!service.answer(arg == "accept")) fail("no consent form is open to " + arg);
+    } else if (c.what == "open") {
+        if (!service.form_open()) fail("no consent form is open to follow its policy link");
+        if (!service.open_privacy_policy()) fail("the form's privacy policy is not an https address");
     } else if (arg == "update") {
         service.fail_next_update();
     } else {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "app/exit_codes.h"
@@ -53,7 +54,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     register_all_types(s->types_);
     if (!s->open_backend(options, error, exit_code)) return nullptr;
     if (!s->open_trace(options, error, exit_code)) return nullptr;
-    if (!s->open_services(options, region, error, exit_code)) return nullptr;
+    if (!s->open_services(options, build, region, error, exit_code)) return nullptr;
     s->start_engine(options, std::move(build));
     return s;
 }
@@ -110,8 +111,8 @@ bool Session::open_trace(const SessionOptions& options, std::string* error, int*
     return true;
 }
 
-bool Session::open_services(const SessionOptions& options, snow::consent::Region region,
-                            std::string* error, int* exit_code) {
+bool Session::open_services(const SessionOptions& options, const snow::BuildSettings& build,
+                            snow::consent::Region region, std::string* error, int* exit_code) {
     snow::sandbox::AdNetworkSettings ads;
     try {
         snow::sandbox::load_ad_network_settings((options.game_data / "ad_network.json").string(),
@@ -131,8 +132,25 @@ bool Session::open_services(const SessionOptions& options, snow::consent::Region
     ads.may_request = [this] { return consent_ && consent_->can_request_ads(); };
     ads_ = std::make_unique<snow::sandbox::AdNetwork>(std::move(ads));
 
+    snow::sandbox::ConsentSettings consent;
+    const std::string latency = build.setting("consent_update_seconds", "0.2");
+    char* end = nullptr;
+    consent.update_latency = std::strtod(latency.c_str(), &end);
+    if (latency.empty() || *end != 0 || !(consent.update_latency >= 0) ||
+        consent.update_latency > 60)
+        return refuse(error, exit_code,
+                      (options.game_data / "build.json").string() +
+                          ": settings.consent_update_seconds: expected 0 to 60 seconds, found \"" +
+                          latency + "\"",
+                      exit_code::game_data);
+    // This sandbox device is the build's consent test device.
+    consent.device_hashed_id = build.setting("consent_test_device");
+    consent.privacy_url = build.setting("privacy_url");
+    consent.open_url = [this](const std::string& url) {
+        if (engine_) engine_->open_url(url);
+    };
     consent_ = std::make_unique<snow::sandbox::ConsentService>(options.data_dir, region, log_,
-                                                               trace_.get());
+                                                               trace_.get(), std::move(consent));
     analytics_ = std::make_unique<snow::sandbox::AnalyticsSink>(options.data_dir, trace_.get(),
                                                                 [this] { return wall(); });
     analytics_->set_log(&log_);
@@ -179,6 +197,7 @@ void Session::before_slot(double dt) {
     report_trace_failure();
     if (desktop_) desktop_->poll(*engine_, dt);
     ads_->pump(wall());
+    consent_->pump(wall());
 }
 
 void Session::after_slot() {

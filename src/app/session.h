@@ -74,8 +74,8 @@ private:
     bool lock_data_dir(const SessionOptions& options, std::string* error, int* exit_code);
     bool open_backend(const SessionOptions& options, std::string* error, int* exit_code);
     bool open_trace(const SessionOptions& options, std::string* error, int* exit_code);
-    bool open_services(const SessionOptions& options, snow::consent::Region region,
-                       std::string* error, int* exit_code);
+    bool open_services(const SessionOptions& options, const snow::BuildSettings& build,
+                       snow::consent::Region region, std::string* error, int* exit_code);
     void start_engine(const SessionOptions& options, snow::BuildSettings build);
 
     snow::Log log_;

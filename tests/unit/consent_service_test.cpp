@@ -18,14 +18,23 @@ namespace {
 using snow::consent::Region;
 using snow::consent::Status;
 
+constexpr const char* test_device = "0123456789ABCDEF0123456789ABCDEF";
+
 struct Service {
+    std::string privacy_url = "https://snowhaul.example/privacy";
+    std::vector<std::string> opened;
     test::TempDir dir;
     snow::Log log;
     snow::MainThreadQueue queue;
     std::unique_ptr<snow::sandbox::ConsentService> consent;
     explicit Service(Region region = Region::eea) { reopen(region); }
     void reopen(Region region) {
-        consent = std::make_unique<snow::sandbox::ConsentService>(dir.path(), region, log, nullptr);
+        snow::sandbox::ConsentSettings settings;
+        settings.device_hashed_id = test_device;
+        settings.privacy_url = privacy_url;
+        settings.open_url = [this](const std::string& url) { opened.push_back(url); };
+        consent = std::make_unique<snow::sandbox::ConsentService>(dir.path(), region, log, nullptr,
+                                                                  settings);
         consent->attach(queue);
     }
     void run() { queue.drain([](auto& job) { job(); }); }
@@ -89,6 +98,77 @@ TEST(ConsentService, RefusalMeansNoAdsAndADebugRegionOverrides) {
     s.run();
     EXPECT_EQ(s.consent->status(), Status::obtained);
     EXPECT_FALSE(s.consent->can_request_ads());
+}
+
+TEST(ConsentService, TheDebugRegionHoldsOnlyOnATestDevice) {
+    struct Case {
+        std::vector<std::string> ids;
+        Status status;
+    };
+    for (const Case& c : {Case{{test_device}, Status::required},
+                          Case{{}, Status::not_required},
+                          Case{{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}, Status::not_required},
+                          Case{{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", test_device}, Status::required}}) {
+        SCOPED_TRACE(c.ids.size());
+        Service s(Region::other);
+        snow::consent::RequestParameters p;
+        p.debug = snow::consent::DebugSettings{Region::eea, c.ids};
+        s.consent->request_info_update(p, [](auto) {});
+        s.run();
+        EXPECT_EQ(s.consent->status(), c.status);
+        EXPECT_EQ(s.log.contains("the debug region applies to test devices only"),
+                  c.status == Status::not_required);
+    }
+}
+
+TEST(ConsentService, TheUpdateTakesItsTime) {
+    test::TempDir dir;
+    snow::Log log;
+    snow::MainThreadQueue queue;
+    snow::sandbox::ConsentSettings settings;
+    settings.update_latency = 0.2;
+    snow::sandbox::ConsentService consent(dir.path(), Region::eea, log, nullptr, settings);
+    consent.attach(queue);
+    bool done = false;
+    consent.request_info_update({}, [&](auto) { done = true; });
+    auto run = [&] { queue.drain([](auto& job) { job(); }); };
+    consent.pump(0.19);
+    run();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(consent.status(), Status::unknown);
+    consent.pump(0.2);
+    run();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(consent.status(), Status::required);
+}
+
+TEST(ConsentService, PrivacyOptionsReopenTheFormAndTheNewDecisionHoldsAtOnce) {
+    Service s(Region::other);
+    ASSERT_TRUE(s.flow());
+    EXPECT_TRUE(s.consent->can_request_ads()) << "outside the EEA, without a decision";
+    std::optional<std::optional<snow::consent::FormError>> answered;
+    s.consent->show_privacy_options_form([&](auto e) { answered = e; });
+    ASSERT_TRUE(s.consent->form_open());
+    EXPECT_TRUE(s.consent->open_privacy_policy());
+    EXPECT_EQ(s.opened, std::vector<std::string>{"https://snowhaul.example/privacy"});
+    ASSERT_TRUE(s.consent->answer(false));
+    s.run();
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(*answered);
+    EXPECT_FALSE(s.consent->can_request_ads()) << "a refusal holds from the next request";
+    s.reopen(Region::other);
+    EXPECT_FALSE(s.consent->can_request_ads()) << "and is kept for the next run";
+    s.consent->show_privacy_options_form([](auto) {});
+    ASSERT_TRUE(s.consent->answer(true));
+    EXPECT_TRUE(s.consent->can_request_ads());
+    // A policy address that is not https is never opened.
+    Service plain(Region::other);
+    plain.privacy_url = "http://snowhaul.example/privacy";
+    plain.reopen(Region::other);
+    EXPECT_TRUE(plain.consent->form_content().policy_url.empty());
+    EXPECT_FALSE(plain.consent->open_privacy_policy());
+    EXPECT_TRUE(plain.opened.empty());
+    EXPECT_TRUE(plain.log.contains("not https"));
 }
 
 TEST(ConsentService, InjectedErrorsAndACorruptDecisionFile) {

@@ -117,7 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"screenshot", "usage: screenshot NAME"},
         BadLine{"consent region mars", "expected eea or other, found \"mars\""},
         BadLine{"consent answer",
-                "usage: consent region eea|other | answer accept|refuse | fail update|form"},
+                "usage: consent region eea|other | answer accept|refuse | fail update|form | "
+                "open policy"},
+        BadLine{"consent open door", "expected policy, found \"door\""},
+        BadLine{"consent close policy", "expected region, answer, fail or open, found \"close\""},
         BadLine{"analytics status Fine",
                 "unknown dependency status \"Fine\" (Available, UnavailableDisabled, "
                 "UnavailableInvalid, UnavailableMissing, UnavailablePermission, "
@@ -407,6 +410,7 @@ TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
     auto note = [&](const char* what) {
         heard.push_back(std::string(what) + " " + std::to_string(engine.time().frame_count));
     };
+    session->consent().set_update_latency(0);
     session->consent().request_info_update({}, [](auto) {});  // outside the EEA: ads allowed
     session->ads().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto loaded, std::optional<snow::ads::Error>) {
         ad = std::move(loaded);
@@ -457,6 +461,24 @@ TEST_F(GameBinary, AHeadlessScreenshotFailsClearly) {
     EXPECT_NE(r.err.find("s.scn:2: screenshot needs the window: run without --headless"),
               std::string::npos)
         << r.err;
+}
+
+// The consent form is modal: while it is open (the menu opens behind it at 4 s) the game takes
+// no press; once answered, it does.
+TEST_F(GameBinary, TheOpenConsentFormTakesEveryPress) {
+    const std::string lead = "consent region eea\nwait-until 6 scene mainscen7\n";
+    auto r = run_game({"--headless", "--script", script(lead + "click play_button\n"),
+                       "--data-dir", data()},
+                      dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("s.scn:3: cannot click Canvas/menupnl/play_button: the consent form is open"),
+              std::string::npos)
+        << r.err;
+    r = run_game({"--headless", "--script",
+                  script(lead + "consent answer accept\nclick play_button\n"), "--data-dir",
+                  data() + "2"},
+                 dir.path());
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {

@@ -59,6 +59,9 @@ public:
             }
             build.scene_dir = scene_dir_ / "scenes";
         }
+        // The consent service's debug region needs a test device, which the sandbox device is.
+        if (!build.settings.contains("consent_test_device"))
+            build.settings["consent_test_device"] = "6F9B0C2E4A1D83F57C0E9B2A4D6F8103";
         register_all_types(types);
         if (options.types) options.types(types);
         prefs = std::make_unique<snow::PrefsStore>(data_->path() / "user", log);
@@ -80,8 +83,10 @@ public:
         config.prefs = prefs.get();
         config.trace = trace.get();
         config.ads = &ads;
+        snow::sandbox::ConsentSettings consent_settings;
+        consent_settings.device_hashed_id = config.build.setting("consent_test_device");
         consent = std::make_unique<snow::sandbox::ConsentService>(
-            user_dir(), snow::consent::Region::other, log, trace.get());
+            user_dir(), snow::consent::Region::other, log, trace.get(), consent_settings);
         analytics = std::make_unique<snow::sandbox::AnalyticsSink>(user_dir(), trace.get(),
                                                                    [this] { return wall.load(); });
         config.consent = consent.get();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -40,9 +41,28 @@ private:
 };
 
 ConsentService::ConsentService(std::filesystem::path dir, consent::Region region, Log& log,
-                               Trace* trace)
-    : file_(std::move(dir) / "consent.json"), region_(region), log_(log), trace_(trace) {
+                               Trace* trace, ConsentSettings settings)
+    : settings_(std::move(settings)),
+      file_(std::move(dir) / "consent.json"),
+      region_(region),
+      log_(log),
+      trace_(trace) {
     load_decision();
+}
+
+void ConsentService::pump(double wall_now) {
+    now_ = std::max(now_, wall_now);
+    // In the order they were asked; each answer sets the status as it comes.
+    while (!pending_.empty() && pending_.front().due <= now_ + 1e-9) {
+        PendingUpdate u = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        if (u.region != consent::Region::eea)
+            status_ = Status::not_required;
+        else
+            status_ = decision_ ? Status::obtained : Status::required;
+        trace("updated");
+        deliver([done = std::move(u.done)] { done(std::nullopt); });
+    }
 }
 
 void ConsentService::trace(const char* op, const FormError* error) {
@@ -63,13 +83,59 @@ void ConsentService::request_info_update(const consent::RequestParameters& param
         return;
     }
     consent::Region region = region_;
-    if (params.debug && params.debug->region) region = *params.debug->region;
-    if (region != consent::Region::eea)
-        status_ = Status::not_required;
-    else
-        status_ = decision_ ? Status::obtained : Status::required;
-    trace("updated");
-    deliver([done] { done(std::nullopt); });
+    if (params.debug && params.debug->region) {
+        const auto& ids = params.debug->test_device_hashed_ids;
+        const bool test_device = !settings_.device_hashed_id.empty() &&
+                                 std::find(ids.begin(), ids.end(), settings_.device_hashed_id) != ids.end();
+        if (test_device) {
+            region = *params.debug->region;
+        } else {
+            // As the real service says it: debug settings hold only on a test device.
+            log_.info("[consent] the debug region applies to test devices only; this device's "
+                      "hashed id is \"" + settings_.device_hashed_id + "\"");
+        }
+    }
+    pending_.push_back({now_ + settings_.update_latency, region, std::move(done)});
+    if (settings_.update_latency <= 0) pump(now_);
+}
+
+void ConsentService::show_privacy_options_form(consent::Done done) {
+    trace("privacy_options");
+    if (fail_form_) {
+        fail_form_ = false;
+        FormError e{2, "the consent form could not be shown"};
+        trace("form_failed", &e);
+        deliver([done, e] { done(e); });
+        return;
+    }
+    open(std::move(done));
+}
+
+ConsentFormContent ConsentService::form_content() const {
+    ConsentFormContent c;
+    c.title = "Your privacy";
+    c.intro = "Snowhaul and its advertising partners ask for your consent to use your data for:";
+    c.purposes = {"Store and/or access information on a device",
+                  "Use limited data to select advertising",
+                  "Create profiles for personalised advertising",
+                  "Measure advertising performance"};
+    c.policy_label = "Privacy policy";
+    if (settings_.privacy_url.starts_with("https://")) c.policy_url = settings_.privacy_url;
+    c.accept_label = "Consent";
+    c.refuse_label = "Do not consent";
+    return c;
+}
+
+bool ConsentService::open_privacy_policy() {
+    const std::string url = form_content().policy_url;
+    if (url.empty()) {
+        log_.error("[consent] the privacy policy's address is not https: \"" +
+                   settings_.privacy_url + "\"; not opened");
+        return false;
+    }
+    trace("privacy_policy");
+    if (settings_.open_url) settings_.open_url(url);
+    return true;
 }
 
 void ConsentService::load_and_show_form_if_required(consent::Done done) {
@@ -98,9 +164,11 @@ void ConsentService::open(consent::Done done) {
     trace("form_open");
 }
 
-// A consent given in an earlier run counts from the start, before this run's update.
+// A decision counts from the start, before this run's update, and from the next request after
+// the player changes it; without one, where consent is not required.
 bool ConsentService::can_request_ads() const {
-    return status_ == Status::not_required || decision_ == true;
+    if (decision_) return *decision_;
+    return status_ == Status::not_required;
 }
 
 // Forms exist where consent is asked: after an update in the EEA.

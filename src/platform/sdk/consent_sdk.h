@@ -60,6 +60,10 @@ public:
     virtual void load_form(
         std::function<void(std::unique_ptr<ConsentForm>, std::optional<FormError>)> done) = 0;
     virtual Status status() const = 0;
+    // The entry point a game offers to change the decision later ("Privacy" in its settings):
+    // shows the consent form whatever the status; `done` runs once it is answered. The new
+    // decision holds from the next ad request.
+    virtual void show_privacy_options_form(Done done) = 0;
 };
 
 }  // namespace consent
