@@ -36,8 +36,11 @@ def add_privacy_options(s, settings):
 def keep_clear_of_banners(s):
     """The menu's banners sit in the top corners (320x50 dp: 640x100 reference pixels at 16:9,
     less of the reference screen in wider windows, above it in narrower ones): the coin counter
-    goes just below the top-right one."""
+    goes just below the top-right one, and the panels' titles below the banners' height."""
     find(s, "coins_panel")["rect"] = rect(0.9, 0.15, 300, 90)
+    find(s, "title")["rect"] = rect(0.5, 0.2, 1200, 160)
+    for title in ("levels_title", "settings_title"):
+        find(s, title)["rect"] = rect(0.5, 0.16, 900, 120)
 
 
 def build():

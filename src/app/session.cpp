@@ -173,6 +173,7 @@ void Session::start_engine(const SessionOptions& options, snow::BuildSettings bu
         options.real_time ? snow::BackgroundLoads::when_ready : snow::BackgroundLoads::next_frame;
     engine_ = std::make_unique<snow::Engine>(std::move(config));
     stamp_engine_ = engine_.get();
+    if (trace_) screen_trace_ = std::make_unique<snow::sandbox::ScreenTrace>(*trace_);
     if (desktop_) {
         desktop_->attach(ads_.get(), consent_.get());
         desktop_->set_on_away([this](bool away) {
@@ -201,6 +202,7 @@ void Session::before_slot(double dt) {
 }
 
 void Session::after_slot() {
+    if (screen_trace_) screen_trace_->after_slot(*engine_, *ads_);
     if (desktop_) desktop_->present(*engine_, wall());
 }
 
@@ -208,6 +210,7 @@ Session::~Session() {
     // First the sink, which waits for a dependency check still running: its log lines are
     // stamped from the engine.
     analytics_.reset();
+    screen_trace_.reset();
     engine_.reset();
     stamp_engine_ = nullptr;
     desktop_.reset();

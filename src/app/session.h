@@ -19,6 +19,7 @@
 #include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
+#include "platform/sandbox/screen_trace.h"
 #include "platform/core/schema.h"
 #include "platform/core/trace.h"
 
@@ -96,6 +97,7 @@ private:
     std::string trace_name_;  // for that line
     std::unique_ptr<snow::Trace> trace_;
     std::unique_ptr<snow::sandbox::AdNetwork> ads_;  // outlives the engine and what it holds
+    std::unique_ptr<snow::sandbox::ScreenTrace> screen_trace_;  // with a trace only
     std::unique_ptr<snow::sandbox::ConsentService> consent_;
     std::unique_ptr<snow::sandbox::AnalyticsSink> analytics_;
     std::unique_ptr<snow::Engine> engine_;
