@@ -463,6 +463,51 @@ TEST_F(GameBinary, AHeadlessScreenshotFailsClearly) {
         << r.err;
 }
 
+// The trace has what the screen shows: the UI elements a player uses or reads, in reference
+// pixels, less what an opaque panel covers, and the banners with their anchors.
+TEST_F(GameBinary, TheTraceHasTheScreensRectanglesAndBanners) {
+    auto r = run_game({"--headless", "--script",
+                       script("wait-until 6 scene mainscen7\nwait-until 2 banner bannerViewTopRight on-screen\n"
+                              "wait 0.1\nclick play_button\nwait 0.5\n"),
+                       "--data-dir", data(), "--trace", trace()},
+                      dir.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<nlohmann::json> uis, screens;
+    std::ifstream in(trace());
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["ev"] == "ui") uis.push_back(j);
+        if (j["ev"] == "ad_screen") screens.push_back(j);
+    }
+    ASSERT_GE(uis.size(), 2u);
+    auto items_of = [](const nlohmann::json& ui) {
+        std::map<std::string, std::vector<double>> out;
+        for (auto& it : nlohmann::json::parse(ui["items"].get<std::string>()))
+            out[it[0].get<std::string>() + " " + it[1].get<std::string>()] = {it[2], it[3], it[4], it[5]};
+        return out;
+    };
+    // The menu before the press: its buttons and the coin counter, where the scene puts them.
+    const nlohmann::json* menu = nullptr;
+    for (auto& u : uis)
+        if (u["scene"] == "mainscen7" && items_of(u).contains("button Canvas/menupnl/play_button")) menu = &u;
+    ASSERT_TRUE(menu);
+    auto items = items_of(*menu);
+    EXPECT_EQ((*menu)["ref_w"], 1920);
+    ASSERT_TRUE(items.contains("text Canvas/coins_panel/COINS"));
+    const std::vector<double> play{730, 333.8, 1190, 443.8};  // rect(0.5, 0.36, 460, 110)
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(items["button Canvas/menupnl/play_button"].at(i), play[i], 0.051);
+    // After the press the loading panel covers the menu: only its own text is on screen.
+    auto last = items_of(uis.back());
+    EXPECT_EQ(last.size(), 1u);
+    EXPECT_TRUE(last.contains("text Canvas/lodpanl1/lodpanl1_text"));
+    // The menu's two banners, at their anchors.
+    auto banners = nlohmann::json::parse(screens.back()["banners"].get<std::string>());
+    std::set<std::string> where;
+    for (auto& b : banners) where.insert(b["pos"].get<std::string>() + " " + b["size"].get<std::string>());
+    EXPECT_EQ(where, (std::set<std::string>{"top_left standard", "top_right standard"}));
+}
+
 // The consent form is modal: while it is open (the menu opens behind it at 4 s) the game takes
 // no press; once answered, it does.
 TEST_F(GameBinary, TheOpenConsentFormTakesEveryPress) {

@@ -662,7 +662,7 @@ Screen AdNetwork::screen() const {
     if (auto& p = core_->presenting; p && p->open)
         s.full_screen = FullScreenOnScreen{p->id, p->format, p->unit_id,
                                            std::string("Test Ad: ") + ads::to_string(p->format),
-                                           p->opened_at};
+                                           p->opened_at, static_cast<int>(p->id % 4) + 1};
     return s;
 }
 

@@ -117,6 +117,7 @@ struct FullScreenOnScreen {
     std::string unit_id;
     std::string title;
     double opened_at = 0;  // device time
+    int creative = 1;      // which test creative it shows (test_creatives.h)
 };
 
 struct Screen {
