@@ -252,13 +252,15 @@ void DesktopBackend::Impl::key_down(Engine& engine, const SDL_Event& e) {
     }
     // What the overlays show comes first (Escape closes a full-screen ad once its close
     // button shows); a modal one takes every key, repeats too.
-    if (overlays.key(first ? SDL_GetKeyName(sym) : "")) return;
-    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-        if (first) ui.confirm(engine);
+    const char* name = SDL_GetKeyName(sym);
+    if (overlays.key(first ? name : "")) return;
+    // Then a button the scene gives the key (Escape pauses a level, or resumes it).
+    if (Button* b = first ? button_for_key(engine, name) : nullptr) {
+        click(engine, b->game_object());
         return;
     }
-    if (sym == SDLK_ESCAPE && first) {
-        controls.pause(engine);  // pauses a level, or resumes it
+    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
+        if (first) ui.confirm(engine);
         return;
     }
     controls.event(e);
