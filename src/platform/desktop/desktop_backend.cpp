@@ -5,9 +5,6 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +28,6 @@
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/scene/ui.h"
-
-extern char** environ;
 
 namespace snow::desktop {
 
@@ -67,11 +62,6 @@ double ms_since_process_start() {
             static_cast<double>(start_ticks) / hz) * 1000.0;
 }
 
-// Reaps the openers that have finished, without waiting for one that has not.
-void reap(std::vector<pid_t>& openers) {
-    std::erase_if(openers, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
 }  // namespace
 
 struct DesktopBackend::Impl {
@@ -100,7 +90,6 @@ struct DesktopBackend::Impl {
     bool away = false;
     bool imgui_ready = false;
     bool shown_first = false;
-    std::vector<pid_t> openers;  // URL openers not reaped yet
     double frame_ms_avg = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -176,7 +165,6 @@ DesktopBackend::~DesktopBackend() {
     impl_->controls.release();
     impl_->renderer.reset();
     impl_->window.reset();
-    reap(impl_->openers);
     SDL_Quit();
 }
 
@@ -196,23 +184,10 @@ void DesktopBackend::show_error(const std::string& message) {
 }
 
 void DesktopBackend::open_url(const std::string& url) {
-    reap(impl_->openers);
-    // The address is one argument of the opener; nothing goes through a shell, and the
-    // opener's output stays out of the game's (a trace may be on stdout).
-    std::string opener = "xdg-open";
-    std::string address = url;
-    char* argv[] = {opener.data(), address.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, "xdg-open", &fa, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (failed != 0)
-        impl_->log.error("[desktop] cannot start xdg-open for " + url + ": " + std::strerror(failed));
-    else
-        impl_->openers.push_back(pid);
+    // SDL starts the desktop's opener (xdg-open) with the address as its one argument, no
+    // shell, and does not wait for it.
+    if (SDL_OpenURL(url.c_str()) != 0)
+        impl_->log.error("[desktop] cannot open " + url + ": " + SDL_GetError());
 }
 
 std::int32_t DesktopBackend::system_memory_mb() const {

@@ -42,7 +42,8 @@ public:
     DesktopBackend& operator=(const DesktopBackend&) = delete;
 
     // ---- Backend
-    // Starts the desktop's URL opener with the address as its one argument (no shell).
+    // Starts the desktop's URL opener (SDL_OpenURL: xdg-open) with the address as its one
+    // argument, no shell; the engine lets only https:// addresses through.
     void open_url(const std::string& url) override;
     std::int32_t system_memory_mb() const override;
     void sound(const AudioSource& source, std::string_view clip, SoundCue cue) override;
