@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/desktop/controls.h"
+#include "platform/desktop/fonts.h"
 #include "platform/desktop/mixer.h"
 #include "platform/desktop/overlay_layer.h"
 #include "platform/desktop/renderer.h"
@@ -32,12 +33,6 @@
 namespace snow::desktop {
 
 namespace {
-
-// Debian's DejaVu fonts (fonts-dejavu-core); ImGui's own font when none is there.
-const char* const font_files[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-};
 
 // Milliseconds since this process started (the kernel's start time, to its clock tick), or
 // a negative number when the system does not say.
@@ -129,16 +124,15 @@ DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the UI is kept between runs
-    for (const char* file : font_files) {
-        if (FILE* f = std::fopen(file, "rb")) {
-            std::fclose(f);
-            // Large, so that texts stay sharp when scaled up to their font size.
-            impl_->font = io.Fonts->AddFontFromFileTTF(file, 48.0f);
-            if (impl_->font) break;
-        }
+    std::string why;
+    if (auto file = find_font(options.font, &why)) {
+        // Large, so that texts stay sharp when scaled up to their font size.
+        impl_->font = io.Fonts->AddFontFromFileTTF(file->c_str(), 48.0f);
+        if (!impl_->font) why = "Dear ImGui cannot read " + file->string();
     }
     if (!impl_->font) {
-        log.info("[desktop] no DejaVu font found; using the built-in one");
+        log.error("[desktop] no font \"" + options.font + "\" (" + why +
+                  "); texts use the small built-in one (install fonts-dejavu-core)");
         impl_->font = io.Fonts->AddFontDefault();
     }
     ImGui::StyleColorsDark();

@@ -31,6 +31,8 @@ struct DesktopOptions {
     int width = 1280;
     int height = 720;
     bool vsync = true;
+    // The UI's font, by its fontconfig name.
+    std::string font = "DejaVu Sans:bold";
 };
 
 class DesktopBackend final : public Backend {
