@@ -19,8 +19,8 @@ TEST(DesktopFonts, TheUisFontIsFoundByNameAndAMachineWithoutFontsSaysWhy) {
     // A configuration that lists no font directory: nothing to find.
     test::TempDir dir;
     const auto conf = dir.path() / "fonts.conf";
-    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << (dir.path() / "cache").string()
-                        << "</cachedir></fontconfig>\n";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>"
+                        << (dir.path() / "cache").string() << "</cachedir></fontconfig>\n";
     const char* old = std::getenv("FONTCONFIG_FILE");
     const std::string saved = old ? old : "";
     ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
