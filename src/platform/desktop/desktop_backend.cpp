@@ -7,7 +7,6 @@
 #include <backends/imgui_impl_sdl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
