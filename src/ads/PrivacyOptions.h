@@ -6,7 +6,7 @@
 #include "platform/core/component.h"
 
 class PrivacyOptions : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "PrivacyOptions";
     static void describe(snow::Schema<PrivacyOptions>& s);
 

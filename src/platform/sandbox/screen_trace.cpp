@@ -37,12 +37,14 @@ std::vector<Item> visible_items(Engine& engine, std::string* layout) {
             if (auto* b = o->find<Button>(); b && b->enabled()) kind = "button";
             if (auto* s = o->find<Slider>(); s && s->enabled()) kind = "slider";
             if (!kind)
-                if (auto* t = o->find<Text>(); t && t->enabled() && !t->text().empty()) kind = "text";
+                if (auto* t = o->find<Text>(); t && t->enabled() && !t->text().empty())
+                    kind = "text";
             const ScreenRect r = o->screen_rect();
             if (auto* img = o->find<Image>(); img && img->enabled()) {
                 opaque = img->color.a >= 0.8f;
                 const float area = (r.x1 - r.x0) * (r.y1 - r.y0);
-                if (!kind && img->color.a > 0.3f && area < icon_share * ref.x * ref.y) kind = "image";
+                if (!kind && img->color.a > 0.3f && area < icon_share * ref.x * ref.y)
+                    kind = "image";
             }
             if (!kind && !opaque) continue;
             items.push_back({kind, o, r, opaque});
@@ -114,7 +116,9 @@ std::string ads_json(const Screen& screen) {
 
 }  // namespace
 
-std::string ScreenTrace::ui_items(Engine& engine) { return items_json(visible_items(engine, nullptr)); }
+std::string ScreenTrace::ui_items(Engine& engine) {
+    return items_json(visible_items(engine, nullptr));
+}
 
 void ScreenTrace::after_slot(Engine& engine, const AdNetwork& network) {
     const Screen screen = network.screen();

@@ -19,7 +19,7 @@ namespace snow::sandbox {
 class AdNetwork;
 
 class ScreenTrace {
-public:
+  public:
     explicit ScreenTrace(Trace& trace) : trace_(trace) {}
     // Main thread, after every frame slot (in the background too).
     void after_slot(Engine& engine, const AdNetwork& network);
@@ -27,7 +27,7 @@ public:
     // The `items` of a `ui` event for what the engine shows now (a JSON list as text).
     static std::string ui_items(Engine& engine);
 
-private:
+  private:
     Trace& trace_;
     std::string last_layout_;  // the cheap signature of the UI, to skip unchanged frames
     std::string last_ui_;
