@@ -115,9 +115,12 @@ TEST_F(DesktopScreenshots, TheSandboxBannersShowInTheirSlots) {
     Picture level = shot("driving");
     EXPECT_GT(level.share(4, 4, w - 4, h - 4, 250, 250, 245), 0.5) << "top left";
     EXPECT_LT(level.share(1280 - w + 4, 4, 1276, h - 4, 250, 250, 245), 0.2) << "top right";
-    // A full-screen ad covers everything.
+    // A full-screen ad covers everything: its backdrop beside the creative's picture (the middle
+    // 70% of the width), no banner over it.
     Picture ad = shot("interstitial");
-    EXPECT_GT(ad.share(0, 200, 1280, 520, 24, 36, 56), 0.8);
+    EXPECT_GT(ad.share(0, 200, 180, 520, 24, 36, 56), 0.8) << "left";
+    EXPECT_GT(ad.share(1100, 200, 1280, 520, 24, 36, 56), 0.8) << "right";
+    EXPECT_LT(ad.share(4, 4, w - 4, h - 4, 250, 250, 245), 0.05) << "the banner is under it";
 }
 
 }  // namespace
