@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -29,9 +30,18 @@ constexpr float icon_share = 0.08f;
 std::vector<Item> visible_items(Engine& engine, std::string* layout) {
     const Vec2 ref = engine.build().ui_reference;
     std::vector<Item> items;
+    std::vector<GameObject*> stack;
     for (Scene* scene : engine.loaded_scenes()) {
-        for (GameObject* o : scene->objects_in_order()) {
-            if (!o->rect || o->destroyed() || !o->active_in_hierarchy()) continue;
+        // Parents before children, siblings in order (the draw order); an inactive object's
+        // children are inactive too, so its subtree is skipped whole.
+        stack.assign(scene->roots().rbegin(), scene->roots().rend());
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            if (o->destroyed() || !o->active_in_hierarchy()) continue;
+            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
+                stack.push_back(*it);
+            if (!o->rect) continue;
             const char* kind = nullptr;
             bool opaque = false;
             if (auto* b = o->find<Button>(); b && b->enabled()) kind = "button";
@@ -49,12 +59,12 @@ std::vector<Item> visible_items(Engine& engine, std::string* layout) {
             if (!kind && !opaque) continue;
             items.push_back({kind, o, r, opaque});
             if (layout) {
-                *layout += kind ? kind : "-";
-                append_json_number(*layout, std::round(r.x0));
-                append_json_number(*layout, std::round(r.y0));
-                append_json_number(*layout, std::round(r.x1));
-                append_json_number(*layout, std::round(r.y1));
-                *layout += std::to_string(o->slot());
+                // The signature is raw bytes: formatting numbers every frame costs too much.
+                const float sig[] = {r.x0, r.y0, r.x1, r.y1, kind ? 1.0f : 0.0f};
+                const std::uint32_t slot = o->slot();
+                layout->append(reinterpret_cast<const char*>(sig), sizeof sig);
+                layout->append(reinterpret_cast<const char*>(&slot), sizeof slot);
+                if (kind) layout->append(kind);
             }
         }
     }
