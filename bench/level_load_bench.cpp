@@ -18,6 +18,8 @@
 
 #include "frontend/mainscen7.h"
 #include "headless_engine.h"
+#include "platform/core/files.h"
+#include "platform/core/scene_data.h"
 #include "platform/physics/terrain.h"
 
 namespace {
@@ -72,6 +74,19 @@ void BM_LevelLoad(benchmark::State& state) {
     if (!menu.in_gameplay()) state.SkipWithError("the level did not load");
 }
 BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond);
+
+// The level's scene file parsed from its text (what a prefetch does off the main thread, and a
+// load without one on it).
+void BM_ParseLevelScene(benchmark::State& state) {
+    snow::ComponentTypes types;
+    register_all_types(types);
+    const auto file = bench::game_build().scene_dir / "GamePlaySnow.json";
+    const snow::FileText text = snow::read_regular_file(file, std::size_t{64} << 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(snow::parse_scene(text.text, "GamePlaySnow.json", types));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.text.size()));
+}
+BENCHMARK(BM_ParseLevelScene)->Unit(benchmark::kMillisecond);
 
 // The first loads of an engine: each parses the scene file. The process's first load on a
 // fresh install makes the ground (and writes it to the data directory); the first load of a

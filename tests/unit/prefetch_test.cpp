@@ -3,8 +3,10 @@
 // prefetches plays exactly as without it (the trace and the ground the same).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,8 +150,15 @@ TEST_F(Prefetch, AnEngineEndingWhileItIsUnderWayWaitsForIt) {
     opener = open_gate_soon();
 }
 
-// The trace of the menu and the first seconds of level 1, from a fresh install, and the
-// ground's heights.
+// The trace of level 1's load and its first three seconds, from a fresh install, stamped from
+// the load request, and the ground's heights. The events of the SDKs' own threads (the
+// analytics check's answer, the ads SDK's start) land whenever those threads get there,
+// prefetch or not: they are left out.
+bool from_an_sdk_thread(const nlohmann::json& e) {
+    return e["ev"] == "analytics" || (e["ev"] == "ads" && e["op"] == "initialize") ||
+           (e["ev"] == "log" && e["msg"] == "Dependicies Found");
+}
+
 struct Played {
     std::vector<nlohmann::json> trace;
     std::vector<float> ground;
@@ -163,10 +172,24 @@ Played play_level_one(bool prefetch) {
     game.engine().load_scene("mainscen7");
     game.frames(30);
     mainscen7::Levelno = 0;
+    const std::size_t from = game.events().size();
     game.engine().load_scene("GamePlaySnow");
     game.frames(180);
     Played out;
-    out.trace = game.events();
+    const auto trace = game.events();
+    std::size_t request = from;  // the load request's event
+    while (trace.at(request)["ev"] != "load")
+        ++request;
+    const nlohmann::json at = trace[request];
+    for (std::size_t i = from; i < trace.size(); ++i) {
+        nlohmann::json e = trace[i];
+        if (from_an_sdk_thread(e)) continue;
+        e["f"] = e["f"].get<std::int64_t>() - at["f"].get<std::int64_t>();
+        for (const char* clock : {"t", "u"})
+            if (e.contains(clock))
+                e[clock] = std::round((e[clock].get<double>() - at[clock].get<double>()) * 1e6);
+        out.trace.push_back(std::move(e));
+    }
     for (snow::Scene* s : game.engine().loaded_scenes())
         for (snow::GameObject* o : s->objects_in_order())
             if (auto* t = o->find<snow::Terrain>()) out.ground = t->heights();
@@ -182,9 +205,11 @@ TEST(PrefetchedLevel, PlaysExactlyAsWithoutIt) {
         levels += e["ev"] == "scene" && e["name"] == "GamePlaySnow";
     ASSERT_EQ(levels, 1);
     EXPECT_EQ(with.ground, without.ground);
-    ASSERT_EQ(with.trace.size(), without.trace.size());
-    for (std::size_t i = 0; i < with.trace.size(); ++i)
-        EXPECT_EQ(with.trace[i], without.trace[i]) << "trace event " << i;
+    // The first event that differs, then the counts.
+    const std::size_t n = std::min(with.trace.size(), without.trace.size());
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(with.trace[i], without.trace[i]) << "trace event " << i;
+    EXPECT_EQ(with.trace.size(), without.trace.size());
 }
 
 }  // namespace

@@ -319,6 +319,7 @@ private:
     analytics::AnalyticsSdk* analytics_;
     std::function<double()> wall_clock_;
     BackgroundLoads background_loads_;
+    bool prefetch_scenes_;
 
     Registry registry_;
     Scheduler scheduler_;
@@ -350,7 +351,6 @@ private:
     std::map<std::string, std::shared_future<std::shared_ptr<const SceneData>>, std::less<>>
         scene_cache_;
     std::mutex cache_mutex_;
-    bool prefetch_scenes_;
     std::vector<std::future<void>> prefetches_;
 
     LiveList lists_[hook_lists];
