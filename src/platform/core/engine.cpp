@@ -54,6 +54,7 @@ Engine::Engine(EngineConfig config)
       analytics_(config.analytics),
       wall_clock_(std::move(config.wall_clock)),
       background_loads_(config.background_loads),
+      prefetch_scenes_(config.prefetch_scenes),
       scheduler_(*this),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
     types_->reset_statics();
@@ -71,6 +72,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    for (auto& p : prefetches_) p.wait();
     if (active_) unload(*active_);
     unload(*kept_);
     active_.reset();
