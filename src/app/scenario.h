@@ -25,8 +25,9 @@ public:
 };
 
 // One command as the runner needs it; a parsed script costs about 150 bytes a command
-// besides its words (docs/scenarios.md). (The check sees a throw inside nlohmann::json's own
-// noexcept members, which this struct's implicit ones call; nothing here throws.)
+// besides its words (docs/scenarios.md). clang-tidy's exception-escape check follows the
+// struct's implicit constructors into nlohmann::json's and finds a throw there, in the library;
+// a struct holding nothing but a json is flagged the same.
 struct ScriptCommand {  // NOLINT(bugprone-exception-escape)
     int line = 0;
     std::string_view verb;  // "wait", "expect", ...: the parser's own spellings, never freed
