@@ -320,6 +320,7 @@ void assign_field(Component& c, const FieldInfo& field, const FieldValue& value,
                 field.assign_components(c, {built.component_at(v)}, name);
             } else if constexpr (std::is_same_v<V, std::vector<ComponentLink>>) {
                 std::vector<Component*> targets;
+                targets.reserve(v.size());
                 for (auto l : v) targets.push_back(built.component_at(l));
                 field.assign_components(c, targets, name);
             } else if constexpr (std::is_same_v<V, std::vector<BindingData>>) {
