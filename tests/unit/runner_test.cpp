@@ -412,7 +412,7 @@ TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
     };
     session->consent().set_update_latency(0);
     session->consent().request_info_update({}, [](auto) {});  // outside the EEA: ads allowed
-    session->ads().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto loaded, std::optional<snow::ads::Error>) {
+    session->ads().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto loaded, const std::optional<snow::ads::Error>&) {
         ad = std::move(loaded);
         if (!ad) return;
         ad->on_impression = [&] { note("impression"); };

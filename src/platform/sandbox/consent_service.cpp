@@ -40,10 +40,10 @@ private:
     ConsentService& service_;
 };
 
-ConsentService::ConsentService(std::filesystem::path dir, consent::Region region, Log& log,
-                               Trace* trace, ConsentSettings settings)
+ConsentService::ConsentService(const std::filesystem::path& dir, consent::Region region,
+                               Log& log, Trace* trace, ConsentSettings settings)
     : settings_(std::move(settings)),
-      file_(std::move(dir) / "consent.json"),
+      file_(dir / "consent.json"),
       region_(region),
       log_(log),
       trace_(trace) {

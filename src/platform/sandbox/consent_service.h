@@ -53,8 +53,8 @@ struct ConsentFormContent {
 
 class ConsentService final : public consent::ConsentSdk {
 public:
-    ConsentService(std::filesystem::path dir, consent::Region region, Log& log, Trace* trace,
-                   ConsentSettings settings = {});
+    ConsentService(const std::filesystem::path& dir, consent::Region region, Log& log,
+                   Trace* trace, ConsentSettings settings = {});
 
     // Main thread, at every frame slot of the device's clock: answers the updates that are due.
     void pump(double wall_now);
