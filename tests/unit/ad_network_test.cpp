@@ -456,7 +456,7 @@ std::unique_ptr<snow::ads::FullScreenAd> load_one(Device& d, Format format, cons
                                                   std::optional<Error>* error = nullptr) {
     std::unique_ptr<snow::ads::FullScreenAd> got;
     bool done = false;
-    auto keep = [&](auto ad, std::optional<Error> e) {
+    auto keep = [&](auto ad, const std::optional<Error>& e) {
         got = std::move(ad);
         if (error) *error = e;
         done = true;
