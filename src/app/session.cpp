@@ -33,8 +33,8 @@ bool read_build(const SessionOptions& options, snow::BuildSettings* build,
     } else if (r != "other") {
         return refuse(error, exit_code,
                       (options.game_data / "build.json").string() +
-                          ": settings.consent_region: expected \"eea\" or \"other\", found \"" +
-                          r + "\"",
+                          ": settings.consent_region: expected \"eea\" or \"other\", found \"" + r +
+                          "\"",
                       exit_code::game_data);
     }
     return true;
@@ -64,9 +64,9 @@ bool Session::lock_data_dir(const SessionOptions& options, std::string* error, i
     auto failure = snow::DataDirLock::Failure::unusable;
     lock_ = snow::DataDirLock::acquire(options.data_dir, &why, &failure);
     if (lock_) return true;
-    return refuse(error, exit_code, why,
-                  failure == snow::DataDirLock::Failure::held ? exit_code::locked
-                                                              : exit_code::data_dir);
+    return refuse(
+        error, exit_code, why,
+        failure == snow::DataDirLock::Failure::held ? exit_code::locked : exit_code::data_dir);
 }
 
 bool Session::open_backend(const SessionOptions& options, std::string* error, int* exit_code) {

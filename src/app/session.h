@@ -13,15 +13,15 @@
 
 #include "app/window.h"
 #include "platform/core/engine.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
+#include "platform/core/schema.h"
+#include "platform/core/trace.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
 #include "platform/sandbox/screen_trace.h"
-#include "platform/core/schema.h"
-#include "platform/core/trace.h"
 
 struct SessionOptions {
     std::filesystem::path game_data;  // holds build.json and scenes/
@@ -40,7 +40,7 @@ struct SessionOptions {
 };
 
 class Session {
-public:
+  public:
     // Returns null with a one-line reason (and the exit code to use) when the run cannot start.
     static std::unique_ptr<Session> open(const SessionOptions& options, std::string* error,
                                          int* exit_code);
@@ -68,7 +68,7 @@ public:
     double wall() const { return wall_.load(std::memory_order_relaxed); }
     void set_wall(double w) { wall_.store(w, std::memory_order_relaxed); }
 
-private:
+  private:
     Session() = default;
     // The steps of open() after the build settings are read, in order; those that can fail
     // give the reason and the exit code.

@@ -26,7 +26,7 @@ constexpr double slot = 1.0 / 60;
 
 // A network attached to a queue; each step is one frame slot: pump, then the frame's drain.
 class Device {
-public:
+  public:
     explicit Device(AdNetworkSettings settings = {}) : net_(hooked(std::move(settings))) {
         net_.attach(queue_);
     }
@@ -48,13 +48,14 @@ public:
     }
     void run_for(double seconds) {
         std::int64_t end = slot_ + static_cast<std::int64_t>(std::lround(seconds / slot));
-        while (slot_ < end) step();
+        while (slot_ < end)
+            step();
     }
     void drain() {
         queue_.drain([](snow::MainThreadQueue::Job& job) { job(); });
     }
 
-private:
+  private:
     AdNetworkSettings hooked(AdNetworkSettings s) {
         s.on_cover = [this](bool covered) { covers_.push_back(covered); };
         return s;
@@ -84,7 +85,8 @@ snow::ads::Loaded<Ad> into(Result<Ad>& r) {
 std::unique_ptr<snow::ads::InterstitialAd> loaded_interstitial(Device& d) {
     Result<snow::ads::InterstitialAd> r;
     d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, into(r));
-    while (!r.done) d.step();
+    while (!r.done)
+        d.step();
     return std::move(r.ad);
 }
 
@@ -100,9 +102,12 @@ std::vector<std::string> request_story(std::uint64_t seed) {
     };
     std::vector<std::unique_ptr<snow::ads::BannerView>> banners;
     for (int i = 0; i < 6; ++i) {
-        auto b = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::standard(), Position::top);
+        auto b = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::standard(),
+                                       Position::top);
         b->on_loaded = [&note, i] { note("banner " + std::to_string(i) + " loaded"); };
-        b->on_load_failed = [&note, i](const Error&) { note("banner " + std::to_string(i) + " no"); };
+        b->on_load_failed = [&note, i](const Error&) {
+            note("banner " + std::to_string(i) + " no");
+        };
         b->load({});
         banners.push_back(std::move(b));
         auto done = [&note, i](const char* what) {
@@ -110,7 +115,8 @@ std::vector<std::string> request_story(std::uint64_t seed) {
                 note(std::string(what) + " " + std::to_string(i) + (ad ? " loaded" : " no"));
             };
         };
-        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, done("interstitial"));
+        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                                  done("interstitial"));
         d.net().load_rewarded("ca-app-pub-0000000000000000/0000000006", {}, done("rewarded"));
         d.net().load_app_open("ca-app-pub-0000000000000000/0000000001", {}, done("app_open"));
         d.step();
@@ -133,7 +139,8 @@ TEST(AdNetwork, NoFillFailsTheLoad) {
     d.net().set_fill(Format::banner, 0);
     Result<snow::ads::InterstitialAd> r;
     d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, into(r));
-    auto banner = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::standard(), Position::top);
+    auto banner = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::standard(),
+                                        Position::top);
     std::optional<Error> banner_error;
     bool banner_loaded = false;
     banner->on_load_failed = [&](const Error& e) { banner_error = e; };
@@ -159,7 +166,8 @@ TEST(AdNetwork, LatencyStaysInItsRange) {
     Device d;
     std::vector<double> at;
     for (int i = 0; i < 200; ++i)
-        d.net().load_app_open("ca-app-pub-0000000000000000/0000000001", {}, [&](auto, const std::optional<Error>&) { at.push_back(d.now()); });
+        d.net().load_app_open("ca-app-pub-0000000000000000/0000000001", {},
+                              [&](auto, const std::optional<Error>&) { at.push_back(d.now()); });
     bool ready = false;
     double ready_at = 0;
     d.net().initialize([&] {
@@ -184,7 +192,8 @@ TEST(AdNetwork, AFixedLatencyIsDueExactlyThen) {
     d.net().set_latency(0.5, 0.5);
     int loaded = 0;
     for (int i = 0; i < 5; ++i)
-        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto ad, const std::optional<Error>&) { loaded += !!ad; });
+        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                                  [&](auto ad, const std::optional<Error>&) { loaded += !!ad; });
     d.net().pump(0.4999);
     d.drain();
     EXPECT_EQ(loaded, 0);
@@ -253,7 +262,8 @@ TEST(AdNetwork, AutocloseClosesAndARewardComesFirst) {
     d.net().set_autoclose(2);
     Result<snow::ads::RewardedAd> r;
     d.net().load_rewarded("ca-app-pub-0000000000000000/0000000006", {}, into(r));
-    while (!r.done) d.step();
+    while (!r.done)
+        d.step();
     ASSERT_TRUE(r.ad);
     std::vector<std::string> events;
     r.ad->on_closed = [&] { events.push_back("closed"); };
@@ -307,14 +317,20 @@ TEST(AdNetwork, BannerSizesFollowTheService) {
 
 TEST(AdNetwork, TheScreenShowsLoadedVisibleBannersWhereTheyAreAnchored) {
     Device d;
-    auto tl = d.net().create_banner("ca-app-pub-0000000000000000/0000000008", Size::standard(), Position::top_left);
-    auto bl = d.net().create_banner("ca-app-pub-0000000000000000/0000000007", Size::medium_rectangle(), Position::bottom_left);
-    auto bottom = d.net().create_banner("ca-app-pub-0000000000000000/0000000002", Size::anchored_adaptive(Size::full_width),
-                                        Position::bottom);
-    auto centre = d.net().create_banner("ca-app-pub-0000000000000000/0000000004", Size::standard(), Position::center);
-    auto tr = d.net().create_banner("ca-app-pub-0000000000000000/0000000009", Size::standard(), Position::top_right);
+    auto tl = d.net().create_banner("ca-app-pub-0000000000000000/0000000008", Size::standard(),
+                                    Position::top_left);
+    auto bl = d.net().create_banner("ca-app-pub-0000000000000000/0000000007",
+                                    Size::medium_rectangle(), Position::bottom_left);
+    auto bottom =
+        d.net().create_banner("ca-app-pub-0000000000000000/0000000002",
+                              Size::anchored_adaptive(Size::full_width), Position::bottom);
+    auto centre = d.net().create_banner("ca-app-pub-0000000000000000/0000000004", Size::standard(),
+                                        Position::center);
+    auto tr = d.net().create_banner("ca-app-pub-0000000000000000/0000000009", Size::standard(),
+                                    Position::top_right);
     EXPECT_TRUE(d.net().screen().banners.empty()) << "nothing before a load";
-    for (auto* b : {tl.get(), bl.get(), bottom.get(), centre.get()}) b->load({});
+    for (auto* b : {tl.get(), bl.get(), bottom.get(), centre.get()})
+        b->load({});
     tr->load({});
     d.run_for(1.1);
     tr->hide();
@@ -390,10 +406,12 @@ TEST(AdNetwork, NotificationsComeFromTheNetworksOwnThread) {
     Device d(s);
     auto ad = loaded_interstitial(d);
     ASSERT_TRUE(ad);
-    EXPECT_TRUE(log.contains("[ads-sandbox] interstitial loaded (ca-app-pub-0000000000000000/0000000005)"));
+    EXPECT_TRUE(
+        log.contains("[ads-sandbox] interstitial loaded (ca-app-pub-0000000000000000/0000000005)"));
     std::lock_guard lock(m);
     ASSERT_FALSE(writers.empty());
-    for (auto id : writers) EXPECT_NE(id, std::this_thread::get_id());
+    for (auto id : writers)
+        EXPECT_NE(id, std::this_thread::get_id());
 }
 
 TEST(AdNetwork, StressUnderManyRequestsAndAReader) {
@@ -417,18 +435,20 @@ TEST(AdNetwork, StressUnderManyRequestsAndAReader) {
     int requested = 0, completed = 0, closed = 0, shown = 0;
     for (int i = 0; i < 3000; ++i) {
         if (i % 3 == 0) {
-            auto b = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::smart(), Position::bottom);
+            auto b = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::smart(),
+                                           Position::bottom);
             b->load({});
             banners.push_back(std::move(b));
         }
         if (i % 5 == 0 && !banners.empty()) banners.erase(banners.begin());
         ++requested;
-        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto ad, const std::optional<Error>&) {
-            ++completed;
-            if (!ad) return;
-            ad->on_closed = [&] { ++closed; };
-            ads.push_back(std::move(ad));
-        });
+        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                                  [&](auto ad, const std::optional<Error>&) {
+                                      ++completed;
+                                      if (!ad) return;
+                                      ad->on_closed = [&] { ++closed; };
+                                      ads.push_back(std::move(ad));
+                                  });
         if (!ads.empty() && ads.back()->can_show()) {
             ads.back()->show();
             ++shown;
@@ -462,13 +482,23 @@ std::unique_ptr<snow::ads::FullScreenAd> load_one(Device& d, Format format, cons
         done = true;
     };
     switch (format) {
-        case Format::interstitial: d.net().load_interstitial(unit, {}, keep); break;
-        case Format::rewarded: d.net().load_rewarded(unit, {}, keep); break;
-        case Format::rewarded_interstitial: d.net().load_rewarded_interstitial(unit, {}, keep); break;
-        case Format::app_open: d.net().load_app_open(unit, {}, keep); break;
-        case Format::banner: break;
+        case Format::interstitial:
+            d.net().load_interstitial(unit, {}, keep);
+            break;
+        case Format::rewarded:
+            d.net().load_rewarded(unit, {}, keep);
+            break;
+        case Format::rewarded_interstitial:
+            d.net().load_rewarded_interstitial(unit, {}, keep);
+            break;
+        case Format::app_open:
+            d.net().load_app_open(unit, {}, keep);
+            break;
+        case Format::banner:
+            break;
     }
-    while (!done) d.step();
+    while (!done)
+        d.step();
     return got;
 }
 
@@ -503,9 +533,10 @@ TEST(AdNetworkService, LoadedAdsExpireAsTheServicesDo) {
 }
 
 TEST(AdNetworkService, EmptyOrMalformedUnitIdsAreInvalidRequests) {
-    for (const char* unit : {"", "unit-i", "ca-app-pub-3940256099942544", "ca-app-pub-394025609994254/1033173712",
-                             "ca-app-pub-3940256099942544/103317371x", "ca-app-pub-3940256099942544~1033173712",
-                             "ca-app-pub-3940256099942544/1033173712 "}) {
+    for (const char* unit :
+         {"", "unit-i", "ca-app-pub-3940256099942544", "ca-app-pub-394025609994254/1033173712",
+          "ca-app-pub-3940256099942544/103317371x", "ca-app-pub-3940256099942544~1033173712",
+          "ca-app-pub-3940256099942544/1033173712 "}) {
         SCOPED_TRACE(std::string("\"") + unit + "\"");
         Device d;
         std::optional<Error> error;
@@ -603,21 +634,24 @@ TEST(AdNetworkService, TheSettingsFileIsReadWholeOrNotAtAll) {
         const char* text;
         const char* message;
     };
-    for (Bad b : {Bad{"{", "ad_network.json: /: not JSON"},
-                  Bad{"[]", "ad_network.json: /: expected an object"},
-                  Bad{R"({"banner_refresh": 5})", "ad_network.json: /banner_refresh: unknown member"},
-                  Bad{R"({"banner_refresh_seconds": -5})",
-                      "ad_network.json: /banner_refresh_seconds: expected 0 to 10000000 seconds"},
-                  Bad{R"({"expiry_seconds": {"banner": 5}})",
-                      "ad_network.json: /expiry_seconds/banner: expected interstitial, rewarded, "
-                      "rewarded_interstitial or app_open"},
-                  Bad{R"({"frequency_caps": [{"unit": "x", "impressions": 1}]})",
-                      "ad_network.json: /frequency_caps/0/unit: expected an ad-unit id "
-                      "(ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN)"},
-                  Bad{R"({"frequency_caps": [{"unit": "ca-app-pub-3940256099942544/1033173712", "impressions": 0}]})",
-                      "ad_network.json: /frequency_caps/0/impressions: expected a whole number from 1 to 1000000"},
-                  Bad{R"({"frequency_caps": [{"impressions": 1}]})",
-                      "ad_network.json: /frequency_caps/0: a cap names its \"unit\""}}) {
+    for (
+        Bad b :
+        {Bad{"{", "ad_network.json: /: not JSON"},
+         Bad{"[]", "ad_network.json: /: expected an object"},
+         Bad{R"({"banner_refresh": 5})", "ad_network.json: /banner_refresh: unknown member"},
+         Bad{R"({"banner_refresh_seconds": -5})",
+             "ad_network.json: /banner_refresh_seconds: expected 0 to 10000000 seconds"},
+         Bad{R"({"expiry_seconds": {"banner": 5}})",
+             "ad_network.json: /expiry_seconds/banner: expected interstitial, rewarded, "
+             "rewarded_interstitial or app_open"},
+         Bad{R"({"frequency_caps": [{"unit": "x", "impressions": 1}]})",
+             "ad_network.json: /frequency_caps/0/unit: expected an ad-unit id "
+             "(ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN)"},
+         Bad{R"({"frequency_caps": [{"unit": "ca-app-pub-3940256099942544/1033173712", "impressions": 0}]})",
+             "ad_network.json: /frequency_caps/0/impressions: expected a whole number from 1 to "
+             "1000000"},
+         Bad{R"({"frequency_caps": [{"impressions": 1}]})",
+             "ad_network.json: /frequency_caps/0: a cap names its \"unit\""}}) {
         AdNetworkSettings kept;
         kept.banner_refresh_seconds = 7;
         try {

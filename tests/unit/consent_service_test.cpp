@@ -37,7 +37,9 @@ struct Service {
                                                                   settings);
         consent->attach(queue);
     }
-    void run() { queue.drain([](auto& job) { job(); }); }
+    void run() {
+        queue.drain([](auto& job) { job(); });
+    }
     // Update, then the form if required; returns whether the flow completed (and its error).
     // The result lives here: a form left open completes after flow() has returned.
     std::optional<std::optional<snow::consent::FormError>> result;
@@ -105,10 +107,10 @@ TEST(ConsentService, TheDebugRegionHoldsOnlyOnATestDevice) {
         std::vector<std::string> ids;
         Status status;
     };
-    for (const Case& c : {Case{{test_device}, Status::required},
-                          Case{{}, Status::not_required},
-                          Case{{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}, Status::not_required},
-                          Case{{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", test_device}, Status::required}}) {
+    for (const Case& c :
+         {Case{{test_device}, Status::required}, Case{{}, Status::not_required},
+          Case{{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}, Status::not_required},
+          Case{{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", test_device}, Status::required}}) {
         SCOPED_TRACE(c.ids.size());
         Service s(Region::other);
         snow::consent::RequestParameters p;
@@ -203,7 +205,9 @@ TEST(ConsentService, ABadDecisionFileIsNamedAndKeptAside) {
         {"another file", [](auto& f) { std::ofstream(f) << R"({"format": "prefs"})"; },
          "not a consent file"},
         {"an odd decision",
-         [](auto& f) { std::ofstream(f) << R"({"format": "snowhaul-consent", "decision": "maybe"})"; },
+         [](auto& f) {
+             std::ofstream(f) << R"({"format": "snowhaul-consent", "decision": "maybe"})";
+         },
          "\"decision\" is neither \"accept\" nor \"refuse\""},
     };
     for (const Case& c : cases) {
@@ -213,7 +217,8 @@ TEST(ConsentService, ABadDecisionFileIsNamedAndKeptAside) {
         c.make(file);
         s.reopen(Region::eea);  // would hang on the pipe if it read it
         EXPECT_FALSE(s.consent->decision());
-        EXPECT_TRUE(s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"));
+        EXPECT_TRUE(
+            s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"));
         EXPECT_FALSE(std::filesystem::exists(file));
     }
 }
@@ -252,7 +257,8 @@ TEST(ConsentService, AFieldOfTheWrongTypeIsAnUnreadableDecision) {
         std::ofstream(file) << c.text;
         s.reopen(Region::eea);
         EXPECT_FALSE(s.consent->decision());
-        EXPECT_TRUE(s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"))
+        EXPECT_TRUE(
+            s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"))
             << (s.log.lines().empty() ? "" : s.log.lines()[0].text);
         EXPECT_EQ(s.log.lines().size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(file));
@@ -260,8 +266,9 @@ TEST(ConsentService, AFieldOfTheWrongTypeIsAnUnreadableDecision) {
         EXPECT_TRUE(s.consent->form_open()) << "the player is asked again";
     }
     // The file as the game writes it, and as earlier versions without "version" wrote it.
-    for (const char* text : {R"({"format": "snowhaul-consent", "version": 1, "decision": "refuse"})",
-                             R"({"format": "snowhaul-consent", "decision": "refuse"})"}) {
+    for (const char* text :
+         {R"({"format": "snowhaul-consent", "version": 1, "decision": "refuse"})",
+          R"({"format": "snowhaul-consent", "decision": "refuse"})"}) {
         SCOPED_TRACE(text);
         Service s;
         std::ofstream(s.dir.path() / "consent.json") << text;
@@ -285,21 +292,25 @@ TEST(AnalyticsSink, ChecksOnAWorkerThreadAndAppendsEvents) {
             sink.log_event("Game_Started");
             done = true;
         });
-        while (!done) std::this_thread::yield();
+        while (!done)
+            std::this_thread::yield();
         std::vector<std::thread> loggers;
         loggers.reserve(4);
         for (int t = 0; t < 4; ++t)
             loggers.emplace_back([&] {
-                for (int i = 0; i < 50; ++i) sink.log_event("tick");
+                for (int i = 0; i < 50; ++i)
+                    sink.log_event("tick");
             });
-        for (auto& l : loggers) l.join();
+        for (auto& l : loggers)
+            l.join();
         sink.force_status(snow::analytics::DependencyStatus::unavailable_updating);
         std::atomic<bool> again{false};
         sink.check_and_fix_dependencies([&](auto status) {
             EXPECT_EQ(status, snow::analytics::DependencyStatus::unavailable_updating);
             again = true;
         });
-        while (!again) std::this_thread::yield();
+        while (!again)
+            std::this_thread::yield();
     }
     EXPECT_NE(worker, std::this_thread::get_id());
     EXPECT_EQ(got, snow::analytics::DependencyStatus::available);
@@ -309,10 +320,12 @@ TEST(AnalyticsSink, ChecksOnAWorkerThreadAndAppendsEvents) {
     std::getline(in, line);
     EXPECT_NE(line.find("\"event\":\"Game_Started\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"time\":12.5"), std::string::npos) << line;
-    for (lines = 1; std::getline(in, line); ++lines) EXPECT_EQ(line.back(), '}');
+    for (lines = 1; std::getline(in, line); ++lines)
+        EXPECT_EQ(line.back(), '}');
     EXPECT_EQ(lines, 201);
-    EXPECT_STREQ(snow::analytics::to_string(snow::analytics::DependencyStatus::unavailable_permission),
-                 "UnavailablePermission");
+    EXPECT_STREQ(
+        snow::analytics::to_string(snow::analytics::DependencyStatus::unavailable_permission),
+        "UnavailablePermission");
 }
 
 }  // namespace

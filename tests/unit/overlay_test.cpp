@@ -157,11 +157,12 @@ TEST(SandboxOverlays, TheAdNetworkPublishesBannersAndAFullScreenAdWithItsCloseBu
     const View view{960, 540, 0};
     EXPECT_TRUE(published.publish(view).empty()) << "nothing on screen yet";
 
-    auto banner =
-        d.net.create_banner("ca-app-pub-0000000000000000/0000000003", snow::ads::Size::standard(), snow::ads::Position::top_right);
+    auto banner = d.net.create_banner("ca-app-pub-0000000000000000/0000000003",
+                                      snow::ads::Size::standard(), snow::ads::Position::top_right);
     banner->load({});
     std::unique_ptr<snow::ads::InterstitialAd> ad;
-    d.net.load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto loaded, auto) { ad = std::move(loaded); });
+    d.net.load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                            [&](auto loaded, auto) { ad = std::move(loaded); });
     d.run_for(1.5);
     ASSERT_TRUE(ad);
 
@@ -273,7 +274,8 @@ TEST(SandboxOverlays, TheConsentFormIsAModalDialogWhoseButtonsAnswerIt) {
 
 // The form's privacy-policy link opens the policy as the menu's links are, and only an https one.
 TEST(SandboxOverlays, TheConsentFormLinksToThePrivacyPolicy) {
-    for (const char* url : {"https://snowhaul.example/privacy", "http://snowhaul.example/privacy"}) {
+    for (const char* url :
+         {"https://snowhaul.example/privacy", "http://snowhaul.example/privacy"}) {
         SCOPED_TRACE(url);
         test::TempDir dir;
         snow::Log log;
@@ -282,8 +284,8 @@ TEST(SandboxOverlays, TheConsentFormLinksToThePrivacyPolicy) {
         snow::sandbox::ConsentSettings settings;
         settings.privacy_url = url;
         settings.open_url = [&](const std::string& u) { opened.push_back(u); };
-        snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::other, log, nullptr,
-                                              settings);
+        snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::other, log,
+                                              nullptr, settings);
         consent.attach(queue);
         consent.show_privacy_options_form([](auto) {});
         snow::sandbox::ConsentFormOverlay published(consent);

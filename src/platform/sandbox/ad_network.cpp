@@ -22,7 +22,9 @@ namespace {
 
 using ads::Format;
 
-std::size_t index(Format f) { return static_cast<std::size_t>(f); }
+std::size_t index(Format f) {
+    return static_cast<std::size_t>(f);
+}
 
 }  // namespace
 
@@ -45,13 +47,16 @@ std::optional<ads::Format> format_from_string(std::string_view name) {
 
 std::pair<int, int> banner_size_dp(const ads::Size& size, int screen_width, int screen_height) {
     switch (size.kind) {
-        case ads::Size::Kind::standard: return {320, 50};
-        case ads::Size::Kind::medium_rectangle: return {300, 250};
+        case ads::Size::Kind::standard:
+            return {320, 50};
+        case ads::Size::Kind::medium_rectangle:
+            return {300, 250};
         case ads::Size::Kind::smart:
             // The service's three heights, by the screen's height.
             return {screen_width, screen_height <= 400 ? 32 : screen_height <= 720 ? 50 : 90};
         case ads::Size::Kind::anchored_adaptive: {
-            int width = size.width == ads::Size::full_width ? screen_width : std::max(0, size.width);
+            int width =
+                size.width == ads::Size::full_width ? screen_width : std::max(0, size.width);
             // The shape of a 320x50 banner, at least 50 dp tall and at most 90 dp or 15% of the
             // screen's height, whichever is less (the floor wins on a very short screen).
             int cap = std::max(50, std::min(90, static_cast<int>(screen_height * 0.15)));
@@ -98,8 +103,8 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
         // The SDK puts a view on screen when a load succeeds; hide() takes it down until
         // show(). A view hidden while its load is out shows all the same once it loads.
         bool visible = true;
-        int creative = 0;  // loads that succeeded
-        bool refresh_due = false;  // a refresh waits for the view to show again
+        int creative = 0;            // loads that succeeded
+        bool refresh_due = false;    // a refresh waits for the view to show again
         int refresh_generation = 0;  // the one pending refresh timer
     };
     struct Presenting {
@@ -152,9 +157,9 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
         d.latency = latency();
         if (!well_formed_unit_id(unit_id)) {
             // The service refuses it outright, before it looks at anything else.
-            d.error = ads::Error{1, unit_id.empty() ? "invalid request: the ad-unit id is empty"
-                                                    : "invalid request: malformed ad-unit id \"" +
-                                                          unit_id + "\""};
+            d.error = ads::Error{
+                1, unit_id.empty() ? "invalid request: the ad-unit id is empty"
+                                   : "invalid request: malformed ad-unit id \"" + unit_id + "\""};
             trace("invalid_request", f, unit_id);
         } else if (settings.may_request && !settings.may_request()) {
             // As the real service does: without the player's consent no ad is requested.
@@ -177,7 +182,8 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
             auto it = impressions.find(unit_id);
             if (it == impressions.end()) return false;
             auto& times = it->second;
-            while (!times.empty() && times.front() + cap.per_seconds <= now) times.pop_front();
+            while (!times.empty() && times.front() + cap.per_seconds <= now)
+                times.pop_front();
             return static_cast<int>(times.size()) >= cap.impressions;
         }
         return false;
@@ -239,9 +245,8 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
         b.visible = true;
         ++b.creative;
         impression(b.unit_id, due);
-        out.deliveries.push_back(notify(id, [](ads::Object& o) {
-            fire_loaded(static_cast<ads::BannerView&>(o));
-        }));
+        out.deliveries.push_back(
+            notify(id, [](ads::Object& o) { fire_loaded(static_cast<ads::BannerView&>(o)); }));
         log(out, std::string(refresh ? "banner refreshed (" : "banner loaded (") + b.unit_id + ")");
         if (refresh) trace("refresh", Format::banner, b.unit_id, b.creative);
         schedule_refresh(id, due);
@@ -315,10 +320,9 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
             settings.autoclose_seconds > 0 &&
             presenting->opened_at + settings.autoclose_seconds <= now) {
             presenting->closing = true;
-            events.push_back({presenting->opened_at + settings.autoclose_seconds, ++last_order,
-                              [id = presenting->id](Core& c, Output& out, double) {
-                                  c.close_now(id, out);
-                              }});
+            events.push_back(
+                {presenting->opened_at + settings.autoclose_seconds, ++last_order,
+                 [id = presenting->id](Core& c, Output& out, double) { c.close_now(id, out); }});
         }
         Batch batch;
         auto due = std::stable_partition(events.begin(), events.end(),
@@ -334,7 +338,8 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
     Output run(Batch& batch) {
         Output out;
         std::lock_guard lock(mutex);
-        for (Event& e : batch.events) e.run(*this, out, e.due);
+        for (Event& e : batch.events)
+            e.run(*this, out, e.due);
         return out;
     }
 
@@ -344,10 +349,10 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
         Presenting p = std::move(*presenting);
         presenting.reset();
         if (p.format == Format::rewarded || p.format == Format::rewarded_interstitial) {
-            out.deliveries.push_back(notify(id, [earned = p.earned, reward = settings.reward](
-                                                    ads::Object&) {
-                if (earned) earned(reward);
-            }));
+            out.deliveries.push_back(
+                notify(id, [earned = p.earned, reward = settings.reward](ads::Object&) {
+                    if (earned) earned(reward);
+                }));
             log(out, std::string(ads::to_string(p.format)) + " reward earned (" + p.unit_id + ")");
         }
         out.deliveries.push_back(notify(id, [](ads::Object& o) {
@@ -372,7 +377,7 @@ void fire(std::function<void(A...)> handler, A... args) {
 }
 
 class Banner final : public ads::BannerView {
-public:
+  public:
     Banner(std::shared_ptr<Core> core, std::uint64_t id) : BannerView(id), core_(std::move(core)) {}
     ~Banner() override { core_->forget(id()); }
 
@@ -384,7 +389,7 @@ public:
     void hide() override { set_visible(false); }
     void destroy() override { core_->forget(id()); }
 
-private:
+  private:
     void set_visible(bool visible) {
         std::lock_guard lock(core_->mutex);
         auto it = core_->banners.find(id());
@@ -397,7 +402,7 @@ private:
 
 template <class Base>
 class FullScreen : public Base {
-public:
+  public:
     FullScreen(std::shared_ptr<Core> core, std::uint64_t id, Format format, std::string unit_id,
                double loaded_at)
         : Base(id),
@@ -417,7 +422,7 @@ public:
         core_->forget(this->id());
     }
 
-protected:
+  protected:
     void present(std::function<void(const ads::Reward&)> earned) {
         std::lock_guard lock(core_->mutex);
         const char* why = destroyed_          ? "the ad was destroyed"
@@ -452,7 +457,7 @@ protected:
         });
     }
 
-private:
+  private:
     // With the core's lock held.
     bool expired() const {
         const double life = core_->settings.expiry_seconds[index(format_)];
@@ -468,19 +473,19 @@ private:
 };
 
 class Interstitial final : public FullScreen<ads::InterstitialAd> {
-public:
+  public:
     using FullScreen::FullScreen;
     void show() override { present({}); }
 };
 
 class AppOpen final : public FullScreen<ads::AppOpenAd> {
-public:
+  public:
     using FullScreen::FullScreen;
     void show() override { present({}); }
 };
 
 class Rewarded final : public FullScreen<ads::RewardedAd> {
-public:
+  public:
     using FullScreen::FullScreen;
     void show(std::function<void(const ads::Reward&)> earned) override {
         present(std::move(earned));
@@ -488,7 +493,7 @@ public:
 };
 
 class RewardedInterstitial final : public FullScreen<ads::RewardedInterstitialAd> {
-public:
+  public:
     using FullScreen::FullScreen;
     void show(std::function<void(const ads::Reward&)> earned) override {
         present(std::move(earned));
@@ -498,8 +503,7 @@ public:
 // A full-screen load: the ad is made on the worker, as a real SDK's is, and handed over with
 // the completion.
 template <class Ad, class Impl>
-void load_full_screen(Core& core, Format format, const std::string& unit_id,
-                      ads::Loaded<Ad> done) {
+void load_full_screen(Core& core, Format format, const std::string& unit_id, ads::Loaded<Ad> done) {
     std::lock_guard lock(core.mutex);
     Core::Draw d = core.draw(format, unit_id);
     core.schedule(d.latency, [format, unit_id, error = d.error, done = std::move(done)](
@@ -549,8 +553,10 @@ void AdNetwork::work() {
         core.handed.reset();
         lock.unlock();
         Output out = core.run(batch);
-        for (auto& line : out.lines) core.settings.log->info(line);
-        for (auto& fn : out.deliveries) deliver(std::move(fn));
+        for (auto& line : out.lines)
+            core.settings.log->info(line);
+        for (auto& fn : out.deliveries)
+            deliver(std::move(fn));
         out.deliveries.clear();
         lock.lock();
         core.handed_back = std::move(out.covers);
@@ -645,24 +651,32 @@ Screen AdNetwork::screen() const {
     Screen s;
     for (auto& [id, b] : core_->banners) {
         if (!b.loaded || !b.visible) continue;
-        BannerOnScreen on{id, b.unit_id, b.position, b.size, 0, 0, b.width, b.height,
-                          "Test Ad: banner " + std::to_string(b.width) + "x" +
-                              std::to_string(b.height),
-                          b.creative};
+        BannerOnScreen on{
+            id,
+            b.unit_id,
+            b.position,
+            b.size,
+            0,
+            0,
+            b.width,
+            b.height,
+            "Test Ad: banner " + std::to_string(b.width) + "x" + std::to_string(b.height),
+            b.creative};
         using P = ads::Position;
         const P p = b.position;
-        on.x = p == P::top_left || p == P::bottom_left    ? 0
+        on.x = p == P::top_left || p == P::bottom_left     ? 0
                : p == P::top_right || p == P::bottom_right ? sw - b.width
                                                            : (sw - b.width) / 2;
         on.y = p == P::top || p == P::top_left || p == P::top_right ? 0
-               : p == P::center                                    ? (sh - b.height) / 2
-                                                                   : sh - b.height;
+               : p == P::center                                     ? (sh - b.height) / 2
+                                                                    : sh - b.height;
         s.banners.push_back(std::move(on));
     }
     if (auto& p = core_->presenting; p && p->open)
-        s.full_screen = FullScreenOnScreen{p->id, p->format, p->unit_id,
-                                           std::string("Test Ad: ") + ads::to_string(p->format),
-                                           p->opened_at, static_cast<int>(p->id % 4) + 1};
+        s.full_screen =
+            FullScreenOnScreen{p->id,        p->format,
+                               p->unit_id,   std::string("Test Ad: ") + ads::to_string(p->format),
+                               p->opened_at, static_cast<int>(p->id % 4) + 1};
     return s;
 }
 
@@ -683,12 +697,11 @@ void AdNetwork::initialize(std::function<void()> done) {
 }
 
 std::unique_ptr<ads::BannerView> AdNetwork::create_banner(const std::string& unit_id,
-                                                          ads::Size size,
-                                                          ads::Position position) {
+                                                          ads::Size size, ads::Position position) {
     std::lock_guard lock(core_->mutex);
     std::uint64_t id = core_->new_id();
-    auto [w, h] = banner_size_dp(size, core_->settings.screen_width_dp,
-                                 core_->settings.screen_height_dp);
+    auto [w, h] =
+        banner_size_dp(size, core_->settings.screen_width_dp, core_->settings.screen_height_dp);
     core_->banners[id] = Core::Banner{unit_id, size, position, w, h};
     auto banner = std::make_unique<Banner>(core_, id);
     core_->live[id] = banner.get();
@@ -703,8 +716,7 @@ void AdNetwork::load_interstitial(const std::string& unit_id, const ads::Request
 
 void AdNetwork::load_rewarded(const std::string& unit_id, const ads::Request&,
                               ads::Loaded<ads::RewardedAd> done) {
-    load_full_screen<ads::RewardedAd, Rewarded>(*core_, Format::rewarded, unit_id,
-                                                std::move(done));
+    load_full_screen<ads::RewardedAd, Rewarded>(*core_, Format::rewarded, unit_id, std::move(done));
 }
 
 void AdNetwork::load_rewarded_interstitial(const std::string& unit_id, const ads::Request&,
@@ -715,8 +727,7 @@ void AdNetwork::load_rewarded_interstitial(const std::string& unit_id, const ads
 
 void AdNetwork::load_app_open(const std::string& unit_id, const ads::Request&,
                               ads::Loaded<ads::AppOpenAd> done) {
-    load_full_screen<ads::AppOpenAd, AppOpen>(*core_, Format::app_open, unit_id,
-                                              std::move(done));
+    load_full_screen<ads::AppOpenAd, AppOpen>(*core_, Format::app_open, unit_id, std::move(done));
 }
 
 }  // namespace snow::sandbox
@@ -766,20 +777,25 @@ void parse_ad_network_settings(std::string_view text, const std::string& path,
             for (std::size_t i = 0; i < value.size(); ++i) {
                 const auto& c = value[i];
                 const std::string at = where + "/" + std::to_string(i);
-                if (!c.is_object()) bad(path, at, "expected {\"unit\", \"impressions\", \"per_seconds\"}");
+                if (!c.is_object())
+                    bad(path, at, "expected {\"unit\", \"impressions\", \"per_seconds\"}");
                 FrequencyCap cap;
                 for (const auto& [member, v] : c.items()) {
                     if (member == "unit") {
                         if (!v.is_string() || !well_formed_unit_id(v.get<std::string>()))
-                            bad(path, at + "/unit", "expected an ad-unit id (ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN)");
+                            bad(path, at + "/unit",
+                                "expected an ad-unit id (ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN)");
                         cap.unit_id = v.get<std::string>();
                     } else if (member == "impressions") {
-                        if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 1000000)
-                            bad(path, at + "/impressions", "expected a whole number from 1 to 1000000");
+                        if (!v.is_number_integer() || v.get<long long>() < 1 ||
+                            v.get<long long>() > 1000000)
+                            bad(path, at + "/impressions",
+                                "expected a whole number from 1 to 1000000");
                         cap.impressions = v.get<int>();
                     } else if (member == "per_seconds") {
                         cap.per_seconds = seconds_at(v, path, at + "/per_seconds");
-                        if (cap.per_seconds <= 0) bad(path, at + "/per_seconds", "expected more than 0 seconds");
+                        if (cap.per_seconds <= 0)
+                            bad(path, at + "/per_seconds", "expected more than 0 seconds");
                     } else {
                         bad(path, at + "/" + member, "unknown member");
                     }
@@ -788,7 +804,8 @@ void parse_ad_network_settings(std::string_view text, const std::string& path,
                 s.caps.push_back(std::move(cap));
             }
         } else if (key == "format") {
-            if (value != "snowhaul-ad-network") bad(path, where, "expected \"snowhaul-ad-network\"");
+            if (value != "snowhaul-ad-network")
+                bad(path, where, "expected \"snowhaul-ad-network\"");
         } else if (key != "comment") {
             bad(path, where, "unknown member");
         }

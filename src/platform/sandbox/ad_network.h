@@ -32,7 +32,7 @@
 namespace snow {
 class Log;
 class Trace;
-}
+}  // namespace snow
 
 namespace snow::sandbox {
 
@@ -139,7 +139,7 @@ struct BannerViewState {
 std::pair<int, int> banner_size_dp(const ads::Size& size, int screen_width, int screen_height);
 
 class AdNetwork final : public ads::AdsSdk {
-public:
+  public:
     explicit AdNetwork(AdNetworkSettings settings = {});
     ~AdNetwork() override;
 
@@ -181,7 +181,7 @@ public:
 
     struct Core;
 
-private:
+  private:
     struct Batch;
     // Runs `batch` on the worker and waits for it; returns the cover changes it made.
     std::vector<bool> run_on_worker(Batch batch);

@@ -22,7 +22,7 @@ constexpr std::size_t max_file_size = 4096;
 }  // namespace
 
 class ConsentService::Form final : public consent::ConsentForm {
-public:
+  public:
     explicit Form(ConsentService& service) : service_(service) {}
     void show(consent::Done done) override {
         service_.trace("show_form");
@@ -36,12 +36,12 @@ public:
         service_.open(std::move(done));
     }
 
-private:
+  private:
     ConsentService& service_;
 };
 
-ConsentService::ConsentService(const std::filesystem::path& dir, consent::Region region,
-                               Log& log, Trace* trace, ConsentSettings settings)
+ConsentService::ConsentService(const std::filesystem::path& dir, consent::Region region, Log& log,
+                               Trace* trace, ConsentSettings settings)
     : settings_(std::move(settings)),
       file_(dir / "consent.json"),
       region_(region),
@@ -68,7 +68,8 @@ void ConsentService::pump(double wall_now) {
 void ConsentService::trace(const char* op, const FormError* error) {
     if (!trace_) return;
     if (error)
-        trace_->event("consent", {{"op", op}, {"status", to_string(status_)}, {"error", error->message}});
+        trace_->event("consent",
+                      {{"op", op}, {"status", to_string(status_)}, {"error", error->message}});
     else
         trace_->event("consent", {{"op", op}, {"status", to_string(status_)}});
 }
@@ -85,14 +86,17 @@ void ConsentService::request_info_update(const consent::RequestParameters& param
     consent::Region region = region_;
     if (params.debug && params.debug->region) {
         const auto& ids = params.debug->test_device_hashed_ids;
-        const bool test_device = !settings_.device_hashed_id.empty() &&
-                                 std::find(ids.begin(), ids.end(), settings_.device_hashed_id) != ids.end();
+        const bool test_device =
+            !settings_.device_hashed_id.empty() &&
+            std::find(ids.begin(), ids.end(), settings_.device_hashed_id) != ids.end();
         if (test_device) {
             region = *params.debug->region;
         } else {
             // As the real service says it: debug settings hold only on a test device.
-            log_.info("[consent] the debug region applies to test devices only; this device's "
-                      "hashed id is \"" + settings_.device_hashed_id + "\"");
+            log_.info(
+                "[consent] the debug region applies to test devices only; this device's "
+                "hashed id is \"" +
+                settings_.device_hashed_id + "\"");
         }
     }
     pending_.push_back({now_ + settings_.update_latency, region, std::move(done)});
@@ -115,10 +119,9 @@ ConsentFormContent ConsentService::form_content() const {
     ConsentFormContent c;
     c.title = "Your privacy";
     c.intro = "Snowhaul and its advertising partners ask for your consent to use your data for:";
-    c.purposes = {"Store and/or access information on a device",
-                  "Use limited data to select advertising",
-                  "Create profiles for personalised advertising",
-                  "Measure advertising performance"};
+    c.purposes = {
+        "Store and/or access information on a device", "Use limited data to select advertising",
+        "Create profiles for personalised advertising", "Measure advertising performance"};
     c.policy_label = "Privacy policy";
     if (settings_.privacy_url.starts_with("https://")) c.policy_url = settings_.privacy_url;
     c.accept_label = "Consent";
@@ -187,7 +190,8 @@ void ConsentService::load_form(
         return;
     }
     // The completion owns the form once it runs; until then the queue holds it.
-    auto form = std::make_shared<std::unique_ptr<consent::ConsentForm>>(std::make_unique<Form>(*this));
+    auto form =
+        std::make_shared<std::unique_ptr<consent::ConsentForm>>(std::make_unique<Form>(*this));
     deliver([done, form] { done(std::move(*form), std::nullopt); });
 }
 
@@ -226,7 +230,8 @@ std::optional<bool> parse_consent_decision(std::string_view text, std::string* w
     const auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return fail("not JSON");
     const auto format = j.is_object() ? j.find("format") : j.end();
-    if (!j.is_object() || format == j.end() || !format->is_string() || *format != "snowhaul-consent")
+    if (!j.is_object() || format == j.end() || !format->is_string() ||
+        *format != "snowhaul-consent")
         return fail("not a consent file");
     // Written since the first version; files without it are older and read the same.
     if (const auto version = j.find("version"); version != j.end() && !version->is_number_integer())
@@ -286,7 +291,8 @@ void ConsentService::store_decision() {
     auto tmp = file_;
     tmp += ".tmp";
     OpenedFile out = open_regular(tmp, O_WRONLY | O_CREAT | O_TRUNC);
-    std::string why = out ? write_all(out.fd.get(), text) : tmp.filename().string() + ": " + out.why;
+    std::string why =
+        out ? write_all(out.fd.get(), text) : tmp.filename().string() + ": " + out.why;
     if (why.empty() && ::fsync(out.fd.get()) != 0) why = "fsync: " + errno_text(errno);
     if (out && out.fd.close() != 0 && why.empty()) why = "close: " + errno_text(errno);
     if (why.empty() && std::rename(tmp.c_str(), file_.c_str()) != 0)

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sdk/consent_sdk.h"
 
@@ -52,9 +52,9 @@ struct ConsentFormContent {
 };
 
 class ConsentService final : public consent::ConsentSdk {
-public:
-    ConsentService(const std::filesystem::path& dir, consent::Region region, Log& log,
-                   Trace* trace, ConsentSettings settings = {});
+  public:
+    ConsentService(const std::filesystem::path& dir, consent::Region region, Log& log, Trace* trace,
+                   ConsentSettings settings = {});
 
     // Main thread, at every frame slot of the device's clock: answers the updates that are due.
     void pump(double wall_now);
@@ -64,7 +64,8 @@ public:
     bool can_request_ads() const override;
     bool form_available() const override;
     void load_form(std::function<void(std::unique_ptr<consent::ConsentForm>,
-                                      std::optional<consent::FormError>)> done) override;
+                                      std::optional<consent::FormError>)>
+                       done) override;
     consent::Status status() const override { return status_; }
     void show_privacy_options_form(consent::Done done) override;
 
@@ -85,7 +86,7 @@ public:
     void fail_next_form();
     std::optional<bool> decision() const { return decision_; }
 
-private:
+  private:
     class Form;
     void open(consent::Done done);
     void trace(const char* op, const consent::FormError* error = nullptr);

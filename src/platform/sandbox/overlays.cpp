@@ -36,13 +36,13 @@ void add_picture(Overlay& o, const TestCreative& c, const Box& box) {
     o.items.emplace_back(
         Rect{RectKind::image, {box.x, box.bottom() - ground, box.width, ground}, rgb(c.ground)});
     const float side = std::min(box.width, box.height) * 0.42f;
-    o.items.emplace_back(Rect{RectKind::image,
-                              {box.x + (box.width - side) * 0.5f, box.bottom() - ground - side * 0.7f,
-                               side, side},
-                              rgb(c.shape),
-                              {0, 0, 0, 0},
-                              0,
-                              side * 0.18f});
+    o.items.emplace_back(
+        Rect{RectKind::image,
+             {box.x + (box.width - side) * 0.5f, box.bottom() - ground - side * 0.7f, side, side},
+             rgb(c.shape),
+             {0, 0, 0, 0},
+             0,
+             side * 0.18f});
 }
 
 // The "Test Ad" marker, its top left corner at (x, y).
@@ -82,12 +82,14 @@ void add_banner(Overlay& o, const BannerOnScreen& b) {
         float y = picture.bottom() + 6;
         o.items.emplace_back(Text{c.headline, {box.x + pad, y, box.width - 2 * pad, 22}, 18, ink});
         y += 23;
-        o.items.emplace_back(
-            Text{c.body, {box.x + pad, y, box.width - 2 * pad, 18}, 13, grey_ink});
+        o.items.emplace_back(Text{c.body, {box.x + pad, y, box.width - 2 * pad, 18}, 13, grey_ink});
         const Box cta{box.right() - pad - 104, box.bottom() - pad - 30, 104, 30};
-        o.items.emplace_back(
-            Text{c.advertiser, {box.x + pad, cta.y, cta.x - box.x - 2 * pad, 30}, 12, grey_ink,
-                 Align::start, Align::centre});
+        o.items.emplace_back(Text{c.advertiser,
+                                  {box.x + pad, cta.y, cta.x - box.x - 2 * pad, 30},
+                                  12,
+                                  grey_ink,
+                                  Align::start,
+                                  Align::centre});
         add_call_to_action(o, c, cta, 13);
         return;
     }
@@ -102,7 +104,8 @@ void add_banner(Overlay& o, const BannerOnScreen& b) {
     add_badge(o, text_x, box.y + pad, badge);
     // Small enough for the headline to end before the call to action (a character is about
     // 0.6 of the size wide in the UI's font).
-    const float fits = text_w / (0.62f * static_cast<float>(std::max<std::size_t>(1, c.headline.size())));
+    const float fits =
+        text_w / (0.62f * static_cast<float>(std::max<std::size_t>(1, c.headline.size())));
     const float headline = std::clamp(std::min(box.height * 0.3f, fits), 7.0f, 18.0f);
     const float line_y = box.y + pad + badge * 1.35f + 1;
     o.items.emplace_back(
@@ -150,11 +153,14 @@ void add_full_screen(Overlay& o, const FullScreenOnScreen& ad, const overlay::Vi
                               Align::start,
                               Align::centre});
     float y = picture.bottom() + 10;
-    o.items.emplace_back(Text{c.advertiser, {0, y, view.width, 18}, 15, {170, 180, 200, 255},
-                              Align::centre});
+    o.items.emplace_back(
+        Text{c.advertiser, {0, y, view.width, 18}, 15, {170, 180, 200, 255}, Align::centre});
     y += 20;
-    o.items.emplace_back(Text{c.headline, {0, y, view.width, 40}, overlay::text_size::title,
-                              {240, 240, 240, 255}, Align::centre});
+    o.items.emplace_back(Text{c.headline,
+                              {0, y, view.width, 40},
+                              overlay::text_size::title,
+                              {240, 240, 240, 255},
+                              Align::centre});
     y += 44;
     o.items.emplace_back(
         Text{c.body, {0, y, view.width, 22}, 18, {210, 215, 225, 255}, Align::centre});
@@ -204,27 +210,35 @@ Overlay ConsentFormOverlay::publish(const overlay::View& view) {
     const ConsentFormContent c = consent_.form_content();
     // The game behind is dimmed; the form is a card in the middle: the title, why it asks, the
     // purposes, the link to the privacy policy and the two answers side by side.
-    o.items.emplace_back(
-        Rect{RectKind::backdrop, {0, 0, view.width, view.height}, {0, 0, 0, 160}});
+    o.items.emplace_back(Rect{RectKind::backdrop, {0, 0, view.width, view.height}, {0, 0, 0, 160}});
     constexpr float pad = 18, title = overlay::text_size::headline, body = 16, line = 22;
     constexpr float button_h = 44;
     const float width = std::min(560.0f, view.width - 24);
     const float intro_h = 2 * line;
     const float height = pad + title + 10 + intro_h + 6 +
-                         static_cast<float>(c.purposes.size()) * line + 8 + line + 14 +
-                         button_h + pad;
-    const Box box{(view.width - width) * 0.5f, std::max(8.0f, (view.height - height) * 0.5f),
-                  width, height};
+                         static_cast<float>(c.purposes.size()) * line + 8 + line + 14 + button_h +
+                         pad;
+    const Box box{(view.width - width) * 0.5f, std::max(8.0f, (view.height - height) * 0.5f), width,
+                  height};
     o.items.emplace_back(Rect{RectKind::panel, box, card, {0, 0, 0, 0}, 0, 10});
     float y = box.y + pad;
     o.items.emplace_back(Text{c.title, {box.x + pad, y, width - 2 * pad, title}, title, ink});
     y += title + 10;
-    o.items.emplace_back(Text{c.intro, {box.x + pad, y, width - 2 * pad, intro_h}, body, ink,
-                              Align::start, Align::start, true});
+    o.items.emplace_back(Text{c.intro,
+                              {box.x + pad, y, width - 2 * pad, intro_h},
+                              body,
+                              ink,
+                              Align::start,
+                              Align::start,
+                              true});
     y += intro_h + 6;
     for (const std::string& purpose : c.purposes) {
-        o.items.emplace_back(Rect{RectKind::badge, {box.x + pad + 4, y + 8, 6, 6},
-                                  {42, 157, 143, 255}, {0, 0, 0, 0}, 0, 3});
+        o.items.emplace_back(Rect{RectKind::badge,
+                                  {box.x + pad + 4, y + 8, 6, 6},
+                                  {42, 157, 143, 255},
+                                  {0, 0, 0, 0},
+                                  0,
+                                  3});
         o.items.emplace_back(
             Text{purpose, {box.x + pad + 18, y, width - 2 * pad - 18, line}, body, ink});
         y += line;
@@ -239,8 +253,12 @@ Overlay ConsentFormOverlay::publish(const overlay::View& view) {
         link.label_size = body;
         link.label_color = {13, 110, 253, 255};
         o.items.emplace_back(std::move(link));
-        o.items.emplace_back(Line{box.x + pad + 14, y + line - 2, box.x + pad + 126, y + line - 2,
-                                  {13, 110, 253, 255}, 1});
+        o.items.emplace_back(Line{box.x + pad + 14,
+                                  y + line - 2,
+                                  box.x + pad + 126,
+                                  y + line - 2,
+                                  {13, 110, 253, 255},
+                                  1});
     }
     y += line + 14;
     const float button_w = (width - 3 * pad) * 0.5f;
@@ -248,9 +266,9 @@ Overlay ConsentFormOverlay::publish(const overlay::View& view) {
         const std::string& label;
         const char* action;
         Rgba fill, hover, text;
-    } answers[] = {{c.refuse_label, "refuse", {233, 236, 239, 255}, {222, 226, 230, 255}, ink},
-                   {c.accept_label, "consent", {13, 110, 253, 255}, {11, 94, 215, 255},
-                    {255, 255, 255, 255}}};
+    } answers[] = {
+        {c.refuse_label, "refuse", {233, 236, 239, 255}, {222, 226, 230, 255}, ink},
+        {c.accept_label, "consent", {13, 110, 253, 255}, {11, 94, 215, 255}, {255, 255, 255, 255}}};
     float x = box.x + pad;
     for (const auto& a : answers) {
         overlay::Button b;

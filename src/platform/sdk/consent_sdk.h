@@ -23,7 +23,7 @@ std::optional<Status> status_from_string(std::string_view name);
 enum class Region { eea, other };
 
 struct DebugSettings {
-    std::optional<Region> region;                   // overrides the device's region
+    std::optional<Region> region;                     // overrides the device's region
     std::vector<std::string> test_device_hashed_ids;  // devices that may use the debug region
 };
 
@@ -40,7 +40,7 @@ struct FormError {
 using Done = std::function<void(std::optional<FormError>)>;
 
 class ConsentForm {
-public:
+  public:
     virtual ~ConsentForm() = default;
     // Shows the form; `done` runs when the player has answered (or it failed).
     virtual void show(Done done) = 0;
@@ -48,7 +48,7 @@ public:
 
 // Completions reach the game through deliver() (MainThreadClient).
 class ConsentSdk : public MainThreadClient {
-public:
+  public:
     virtual ~ConsentSdk() = default;
 
     virtual void request_info_update(const RequestParameters& params, Done done) = 0;
