@@ -548,6 +548,35 @@ def build():
     return s, routes
 
 
+# ---------------------------------------------------------------- the player's comfort
+
+# Messages that the mission leaves up once it is done with them go after a few seconds.
+PASSING_MESSAGES = ("procespnl1", "procespn5", "image4")
+MESSAGE_SECONDS = 4.0
+
+
+def components_of(o, kind):
+    return [c for c in o.get("components", []) if c["type"] == kind]
+
+
+def player_comfort(s):
+    """Over the objects build() made: the saved volumes on the level's sounds, the driving
+    keys dead under the pause panel, a pause when the player looks away, and the passing
+    messages that hide themselves."""
+    channels = {"level_music": "music"}
+    for o in s.objects:
+        for source in components_of(o, "AudioSource"):
+            source["channel"] = channels.get(source["clip"], "sound")
+        for car in components_of(o, "CarController"):
+            car["input_block"] = "pasuepnl"
+        if o["name"] in PASSING_MESSAGES:
+            o["components"].append({"type": "AutoHide", "seconds": MESSAGE_SECONDS})
+        if o["name"] == "LevelManager":
+            o["components"].append({"type": "LevelPause"})
+    s.add("volumes", components=[{"type": "VolumeChannels"}])
+    return s
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
@@ -555,6 +584,7 @@ def main():
     ap.add_argument("--stats", action="store_true", help="print the route lengths")
     args = ap.parse_args()
     s, routes = build()
+    player_comfort(s)
     if args.stats:
         total = 0.0
         for i, route in enumerate(routes):

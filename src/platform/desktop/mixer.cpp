@@ -215,7 +215,7 @@ void Mixer::cue(const AudioSource& source, std::string_view clip, SoundCue cue) 
     Voice v;
     v.clip = sound;
     v.source = ref;
-    v.gain = std::clamp(source.volume(), 0.0f, 1.0f);
+    v.gain = std::clamp(source.mixed_volume(), 0.0f, 1.0f);
     v.pitch = std::clamp(source.pitch, 0.25f, 4.0f);
 
     std::lock_guard lock(m.mutex);
@@ -272,7 +272,7 @@ void Mixer::update(Engine& engine) {
             v.released = true;
             continue;
         }
-        v.gain = std::clamp(source->volume(), 0.0f, 1.0f);
+        v.gain = std::clamp(source->mixed_volume(), 0.0f, 1.0f);
         v.pitch = std::clamp(source->pitch, 0.25f, 4.0f);
         for (const auto& [hum, pitch] : m.hums)
             if (hum == source) v.pitch = pitch;

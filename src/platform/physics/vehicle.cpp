@@ -76,6 +76,7 @@ struct CarController::Vehicle {
 
 void CarController::describe(Schema<CarController>& s) {
     s.field("input_gate", &CarController::input_gate);
+    s.field("input_block", &CarController::input_block);
     s.field("engine_sound", &CarController::engine_sound);
     s.field("max_engine_sound_volume", &CarController::max_engine_sound_volume_);
     s.field("wheels", &CarController::wheels);
@@ -122,7 +123,9 @@ CarController::~CarController() = default;
 
 bool CarController::input_enabled() const {
     GameObject* gate = input_gate.get();
-    return gate && gate->active_in_hierarchy();
+    if (!gate || !gate->active_in_hierarchy()) return false;
+    GameObject* block = input_block.get();
+    return !block || !block->active_in_hierarchy();
 }
 
 float CarController::forward_speed() const {

@@ -57,6 +57,8 @@ public:
     // --- scene fields
     // The controls' panel: input counts only while it is active in the hierarchy.
     ObjectRef input_gate;
+    // Optional: while it is active in the hierarchy no input counts (the pause panel).
+    ObjectRef input_block;
     // Optional: its volume follows the rpm, times max_engine_sound_volume.
     Ref<AudioSource> engine_sound;
     // Optional objects posed on the wheels, left then right for each axle, front first. Each
