@@ -574,7 +574,42 @@ def player_comfort(s):
         if o["name"] == "LevelManager":
             o["components"].append({"type": "LevelPause"})
     s.add("volumes", components=[{"type": "VolumeChannels"}])
+    add_guide(s)
     return s
+
+
+FORK_MARKERS = 6
+
+
+def chevron(s, name, parent, size, color):
+    """An arrow head of two bars meeting at the front (+Z), with a shaft behind it."""
+    w, t = size, size * 0.22
+    for side in (-1, 1):
+        s.add(f"{name}_{'lr'[side > 0]}", parent, position=[r(side * w * 0.3), 0, r(w * 0.1)],
+              rotation=[0, r(-side * 40), 0],
+              shape={"kind": "box", "size": [t, t, r(w * 0.8)], "color": color})
+    s.add(f"{name}_shaft", parent, position=[0, 0, r(-w * 0.55)],
+          shape={"kind": "box", "size": [t, t, r(w * 0.9)], "color": color})
+
+
+def add_guide(s):
+    """The way to go: an arrow over the truck, arrows at the forks of the route, and the HUD's
+    objective step, speed and time driven, all kept by the level's RouteGuide."""
+    arrow = s.add("guide arrow", None, id="guide_arrow", active=False)
+    chevron(s, "guide_arrow", arrow, 3.0, "#00e5ff")
+    markers = []
+    for k in range(FORK_MARKERS):
+        m = s.add(f"fork arrow {k + 1}", None, id=f"fork_arrow_{k}", active=False)
+        chevron(s, f"fork_arrow_{k}", m, 4.0, "#ffd166")
+        markers.append(m)
+    text(s, "objective step", "hud", rect(0.5, 0.125, 1000, 60), "", 40, "#ffd166", id="guide_step")
+    text(s, "time driven", "hud", rect(0.5, 0.18, 300, 50), "0:00", 32, "#f1faee", id="guide_clock")
+    speedo = panel(s, "speedometer", "hud", rect(0.5, 0.93, 260, 90), "#1d3557aa", active=True,
+                   id="speedometer")
+    text(s, "speed", speedo, full_rect(), "0 km/h", 50, "#ffffff", id="guide_speed")
+    s.add("guide", components=[{"type": "RouteGuide", "arrow": arrow, "objective": "guide_step",
+                                "speed": "guide_speed", "clock": "guide_clock",
+                                "fork_markers": markers}])
 
 
 def main():

@@ -15,6 +15,7 @@
 #include "gameplay/AutoHide.h"
 #include "gameplay/IgnoreCollisions.h"
 #include "gameplay/LevelPause.h"
+#include "gameplay/RouteGuide.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
@@ -38,6 +39,7 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<RestoreText>();
     types.add<AutoHide>();
     types.add<LevelPause>();
+    types.add<RouteGuide>();
     types.add<AdsManager>();
     types.add<BannerAds>();
     types.add<UmpManager>();

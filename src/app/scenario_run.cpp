@@ -338,7 +338,8 @@ void Runner::expect(const ScriptCommand& c) {
 
 void Runner::autopilot(const ScriptCommand& c) {
     if (!autopilot_) autopilot_ = std::make_unique<Autopilot>(e_);
-    autopilot_->set_enabled(c.what == "on");
+    autopilot_->set_guided(c.what == "guide");
+    autopilot_->set_enabled(c.what != "off");
 }
 
 void Runner::analytics(const ScriptCommand& c) {

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait-until 5 speed-below", "usage: wait-until SECONDS speed-below KMH"},
         BadLine{"wait-until 5 text Title Hello", "the expected text goes in double quotes"},
         BadLine{"wait-until 5 colour red", "unknown expectation \"colour\""},
-        BadLine{"autopilot", "usage: autopilot on|off"},
-        BadLine{"autopilot maybe", "expected on or off, found \"maybe\""},
+        BadLine{"autopilot", "usage: autopilot on|guide|off"},
+        BadLine{"autopilot maybe", "expected on, guide or off, found \"maybe\""},
         BadLine{"ads", "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
                        "autoclose SECONDS"},
         BadLine{"ads pause", "expected fill, latency, fail-next, close or autoclose, found \"pause\""},
