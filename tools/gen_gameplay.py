@@ -575,7 +575,70 @@ def player_comfort(s):
             o["components"].append({"type": "LevelPause"})
     s.add("volumes", components=[{"type": "VolumeChannels"}])
     add_guide(s)
+    add_views_and_options(s)
     return s
+
+
+HELP_LINES = [
+    "Steer: Left / Right or A / D, the on-screen wheel or arrows, a controller's left stick",
+    "Gas and brake: Up / W and Down / S, the pedals, the controller's triggers",
+    "Camera view: C, the VIEW button, the controller's Y     Horn: H, HORN, the controller's X",
+    "Pause: Esc, the II button, the controller's Start",
+    "BELT ON fastens the seat belt, BELT OFF opens it: buckle up before you drive",
+    "Follow the blue arrow over the truck; on the map the yellow dot is where to go next",
+]
+
+
+def help_panel(s, oid, parent, rect_, active=False):
+    oid = oid.replace(" ", "_")
+    p = panel(s, oid, parent, rect_, "#1d3557f2", active=active, id=oid)
+    text(s, oid + " title", p, rect(0.5, 0.09, 800, 70), "HOW TO DRIVE", 52, "#ffd166",
+         id=oid + "_title")
+    for k, line in enumerate(HELP_LINES):
+        text(s, f"{oid} line {k + 1}", p, rect(0.5, 0.2 + k * 0.11, 1500, 60), line, 32,
+             id=f"{oid}_line_{k + 1}")
+    return p
+
+
+def add_views_and_options(s):
+    """The truck camera's three views, the minimap, the horn, the help and the choices that are
+    saved between runs."""
+    for o in s.objects:
+        if o["name"] == "truck_camera":
+            o["components"] = [c for c in o["components"] if c["type"] != "ChaseCamera"] + [{
+                "type": "TruckCamera", "target": "Truck", "distance": 13, "height": 5,
+                "roll_limit": 3, "pitch_limit": 6, "steady": 2}]
+        for car in components_of(o, "CarController"):
+            # Steering that softens with speed: full lock when slow, a few degrees at the top.
+            car.update({"max_steer_angle": 32, "high_speed_steer_angle": 7, "steer_speed": 80,
+                        "tyre_sound": "tyre_sound"})
+    s.add("tyre sound", "Truck", id="tyre_sound", components=[
+        {"type": "AudioSource", "clip": "tyres", "loop": True, "play_on_enable": True,
+         "volume": 0.0, "channel": "sound"}])
+    s.add("horn", "Truck", id="horn_sound", components=[
+        {"type": "AudioSource", "clip": "horn", "volume": 0.8, "channel": "sound"}])
+    minimap = s.add("minimap", "hud", id="minimap", rect=rect(0.94, 0.215, 200, 200),
+                    components=[{"type": "Minimap", "range": 300}])
+    for o in s.objects:
+        if o["name"] == "guide":
+            o["components"][0]["minimap"] = minimap
+    button(s, "view", "hud", rect(0.06, 0.55, 160, 90), "VIEW",
+           [call_on("truck_camera", "TruckCamera", "NextView")], "#264653", id="view_button")
+    button(s, "horn", "hud", rect(0.94, 0.55, 160, 90), "HORN",
+           [call_on("horn_sound", "AudioSource", "PlayOneShot")], "#264653", id="horn_button")
+    # The help: through the intro of the first level's first start, and from the pause panel.
+    button(s, "map", "pasuepnl", rect(0.82, 0.45, 380, 110), "MAP: TURNS",
+           [call_on("options", "PlayerOptions", "ToggleMap")], "#457b9d", id="map_button")
+    button(s, "help", "pasuepnl", rect(0.82, 0.58, 380, 110), "HELP", [{"activate": "first_help"}],
+           "#457b9d", id="help_button")
+    first = help_panel(s, "first help", "Canvas", rect(0.5, 0.5, 1600, 760))
+    button(s, "help ok", first, rect(0.5, 0.9, 300, 100), "GOT IT",
+           [call_on("options", "FirstRunHelp", "Dismiss")], "#2a9d8f", id="help_ok_button")
+    s.add("options", components=[
+        {"type": "PlayerOptions", "camera": "truck_camera", "minimap": minimap,
+         "wheel_button": "steer_button", "buttons_button": "btns_button",
+         "map_label": "map_button_label"},
+        {"type": "FirstRunHelp", "panel": first, "level": 0, "until": "objectpnl"}])
 
 
 FORK_MARKERS = 6

@@ -5,7 +5,9 @@
 #include "ads/FireBaseCustomScript.h"
 #include "ads/GDPRScript.h"
 #include "ads/UmpManager.h"
+#include "flow/FirstRunHelp.h"
 #include "flow/LevelLock.h"
+#include "flow/PlayerOptions.h"
 #include "flow/startscen.h"
 #include "frontend/AudioSystem.h"
 #include "frontend/AutoTypeText.h"
@@ -40,6 +42,8 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<AutoHide>();
     types.add<LevelPause>();
     types.add<RouteGuide>();
+    types.add<PlayerOptions>();
+    types.add<FirstRunHelp>();
     types.add<AdsManager>();
     types.add<BannerAds>();
     types.add<UmpManager>();

@@ -62,6 +62,7 @@ void RouteGuide::describe(snow::Schema<RouteGuide>& s) {
     s.field("speed", &RouteGuide::speed);
     s.field("clock", &RouteGuide::clock);
     s.field("fork_markers", &RouteGuide::fork_markers);
+    s.field("minimap", &RouteGuide::minimap);
     s.field("marker_height", &RouteGuide::marker_height);
     s.field("arrow_height", &RouteGuide::arrow_height);
     s.field("lookahead", &RouteGuide::lookahead);
@@ -255,7 +256,29 @@ void RouteGuide::update() {
         }
     }
     place_fork_markers();
+    fill_minimap();
     write_hud();
+}
+
+void RouteGuide::fill_minimap() {
+    snow::Minimap* map = minimap.get();
+    if (!map) return;
+    if (map->route.size() != route_.size() || (!route_.empty() && !(map->route[0] == route_[0]))) {
+        map->route = route_;
+        map->roads.clear();
+        if (terrain_)
+            for (const snow::TerrainRoad& road : terrain_->flatten.roads) map->roads.push_back(road.points);
+        map->forks.clear();
+        for (std::size_t i : forks_) map->forks.push_back(route_[i]);
+    }
+    map->truck = truck_;
+    map->heading = heading_;
+    const Zone* next = next_zone();
+    map->has_zone = next != nullptr;
+    if (next) {
+        map->zone = next->at;
+        map->zone_label = step_name(next->tag);
+    }
 }
 
 void RouteGuide::place_fork_markers() {

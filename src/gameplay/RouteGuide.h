@@ -15,6 +15,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/scene/minimap.h"
 #include "platform/scene/ui.h"
 
 namespace snow {
@@ -33,6 +34,7 @@ public:
     snow::Ref<snow::Text> clock;      // "1:07", game time since the start button
     // Arrows the guide stands at the next forks of the route, pointing the way to take.
     snow::ObjectList fork_markers;
+    snow::Ref<snow::Minimap> minimap;  // optional: filled every frame
     float marker_height = 3.5f;  // m above the road
     float arrow_height = 6;   // m above the truck
     float lookahead = 28;     // m along the route that the arrow points at
@@ -72,6 +74,7 @@ private:
     void follow(snow::Vec2 truck);
     void write_hud();
     void place_fork_markers();
+    void fill_minimap();
 
     snow::ObjectRef level_root_;
     std::vector<snow::Vec2> route_;

@@ -78,6 +78,9 @@ void CarController::describe(Schema<CarController>& s) {
     s.field("input_gate", &CarController::input_gate);
     s.field("input_block", &CarController::input_block);
     s.field("engine_sound", &CarController::engine_sound);
+    s.field("tyre_sound", &CarController::tyre_sound);
+    s.field("tyre_sound_volume", &CarController::tyre_sound_volume);
+    s.field("tyre_full_speed", &CarController::tyre_full_speed);
     s.field("max_engine_sound_volume", &CarController::max_engine_sound_volume_);
     s.field("wheels", &CarController::wheels);
     s.field("axles", &CarController::axles);
@@ -384,6 +387,16 @@ void CarController::pose_wheels() {
 }
 
 void CarController::apply_sound() {
+    if (AudioSource* tyres = tyre_sound.get()) {
+        std::int32_t n = wheel_count(), down = 0;
+        for (std::int32_t i = 0; i < n; ++i) down += wheel_on_ground(i) ? 1 : 0;
+        const float grip = n ? static_cast<float>(down) / static_cast<float>(n) : 0.0f;
+        const float pace = std::clamp(speed_kmh() / std::max(tyre_full_speed, 1.0f), 0.0f, 1.0f);
+        // In steps of 1/20 as the engine's, so the trace shows what one can hear.
+        const float v = std::round(tyre_sound_volume * pace * grip * 20) / 20;
+        if (std::fabs(v - tyres->volume()) > 1e-4f) tyres->set_volume(v);
+        tyres->pitch = 0.8f + 0.4f * pace;
+    }
     AudioSource* sound = engine_sound.get();
     if (!sound) return;
     float f = std::clamp((rpm_ - idle_rpm) / std::max(max_rpm - idle_rpm, 1.0f), 0.0f, 1.0f);

@@ -61,6 +61,10 @@ public:
     ObjectRef input_block;
     // Optional: its volume follows the rpm, times max_engine_sound_volume.
     Ref<AudioSource> engine_sound;
+    // Optional: the tyres on the snow, louder with speed while the wheels touch the ground.
+    Ref<AudioSource> tyre_sound;
+    float tyre_sound_volume = 0.6f;   // at tyre_full_speed and above
+    float tyre_full_speed = 50;       // km/h
     // Optional objects posed on the wheels, left then right for each axle, front first. Each
     // keeps the turn relative to the truck it has when first posed.
     ObjectList wheels;
