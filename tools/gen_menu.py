@@ -160,6 +160,9 @@ def player_comfort(s):
                 source["channel"] = "sound"
     s.add("volumes", components=[{"type": "VolumeChannels", "music_sources": ["menu_music"],
                                   "sound_sources": ["menu_sounds"]}])
+    # The control scheme chosen here is kept for the next run and shows as selected.
+    s.add("options", components=[{"type": "PlayerOptions", "wheel_button": "steer_button",
+                                  "buttons_button": "buttons_button"}])
     return s
 
 

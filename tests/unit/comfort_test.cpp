@@ -4,12 +4,15 @@
 // themselves (and wait while the game is paused).
 #include <gtest/gtest.h>
 
+#include "flow/PlayerOptions.h"
 #include "flow/saved_state.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/AutoHide.h"
 #include "gameplay/gammanger7.h"
 #include "platform/core/prefs.h"
 #include "platform/scene/audio.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/minimap.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -134,6 +137,73 @@ TEST(GameplayMessages, ThePassingMessagesGoAfterAFewSecondsOfPlay) {
         game.run_for(0.6);
         EXPECT_FALSE(panel->active_self()) << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerChoices, TheControlSchemeCameraViewAndMapComeBackAtTheNextStart) {
+    // A run that saved the arrows, the high view and a north-up map.
+    test::TestGame game{{.real_data = true}};
+    saved::control_scheme.set(*game.prefs, 2);
+    saved::camera_view.set(*game.prefs, 2);
+    saved::map_north_up.set(*game.prefs, 1);
+    open(game, "mainscen7");
+    auto& e = game.engine();
+    EXPECT_EQ(e.control_scheme(), snow::ControlScheme::buttons);
+    auto& options = find(e, "options")->get<PlayerOptions>();
+    auto color_of = [&](const char* name) { return find(e, name)->get<snow::Image>().color; };
+    EXPECT_EQ(color_of("buttons_button"), options.selected_color);
+    EXPECT_EQ(color_of("steer_button"), options.normal_color);
+    ASSERT_EQ(snow::click(e, *find(e, "settings_button")), "");
+    ASSERT_EQ(snow::click(e, *find(e, "steer_button")), "");
+    game.frame();
+    EXPECT_EQ(saved::control_scheme.get(*game.prefs), 1);
+    EXPECT_EQ(color_of("steer_button"), options.selected_color);
+
+    e.load_scene("GamePlaySnow");
+    game.frames(2);
+    auto& cam = find(e, "truck_camera")->get<snow::TruckCamera>();
+    auto& map = find(e, "minimap")->get<snow::Minimap>();
+    EXPECT_EQ(cam.current_view(), snow::TruckCamera::high);
+    EXPECT_TRUE(map.north_up);
+    EXPECT_EQ(find(e, "map_button_label")->get<snow::Text>().text(), "MAP: NORTH UP");
+    cam.NextView();
+    game.frame();
+    EXPECT_EQ(saved::camera_view.get(*game.prefs), snow::TruckCamera::chase);
+    find(e, "options")->get<PlayerOptions>().ToggleMap();
+    EXPECT_FALSE(map.north_up);
+    EXPECT_EQ(saved::map_north_up.get(*game.prefs), 0);
+    // The level's scheme buttons show the choice too.
+    auto& level_options = find(e, "options")->get<PlayerOptions>();
+    EXPECT_EQ(find(e, "steer_button")->get<snow::Image>().color, level_options.selected_color);
+}
+
+TEST(PlayerChoices, TheFirstLevelsHelpShowsOnceThroughItsIntroAndOnThePausePanel) {
+    test::TestGame game{{.real_data = true}};
+    open(game, "GamePlaySnow", 0);
+    auto& e = game.engine();
+    snow::GameObject* help = find(e, "first_help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->active_in_hierarchy()) << "a fresh install's first level";
+    auto* level = gammanger7::Instance.get();
+    for (int i = 0; i < 60 * 20 && !level->objectpnl->active_in_hierarchy(); ++i) game.frame();
+    game.frame();
+    EXPECT_FALSE(help->active_in_hierarchy()) << "it makes way for the objective panel";
+    EXPECT_EQ(saved::help_seen.get(*game.prefs), 1);
+    EXPECT_EQ(snow::click(e, *find(e, "ok_button")), "");
+
+    e.load_scene("GamePlaySnow");
+    game.frames(2);
+    help = find(e, "first_help");
+    EXPECT_FALSE(help->active_in_hierarchy()) << "once only";
+    ASSERT_EQ(snow::click(e, *find(e, "pause_button")), "");
+    ASSERT_EQ(snow::click(e, *find(e, "help_button")), "");
+    EXPECT_TRUE(help->active_in_hierarchy());
+    ASSERT_EQ(snow::click(e, *find(e, "help_ok_button")), "");
+    EXPECT_FALSE(help->active_in_hierarchy());
+    EXPECT_TRUE(find(e, "pasuepnl")->active_in_hierarchy()) << "still paused";
 }
 
 }  // namespace
