@@ -421,9 +421,10 @@ void LineParser::timescale(ScriptCommand& c) const {
 }
 
 void LineParser::app(ScriptCommand& c) const {
-    count(2, "app background|foreground");
-    if (word(1) != "background" && word(1) != "foreground")
-        fail("expected background or foreground, found \"" + word(1) + "\"");
+    count(2, "app background|foreground|unfocus|focus");
+    if (word(1) != "background" && word(1) != "foreground" && word(1) != "unfocus" &&
+        word(1) != "focus")
+        fail("expected background, foreground, unfocus or focus, found \"" + word(1) + "\"");
     c.what = spelling(word(1));
 }
 

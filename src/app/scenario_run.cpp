@@ -320,7 +320,12 @@ void Runner::enter(const ScriptCommand& c) {
 
 void Runner::timescale(const ScriptCommand& c) { e_.set_time_scale(c.number); }
 
-void Runner::app(const ScriptCommand& c) { e_.set_background(c.what == "background"); }
+void Runner::app(const ScriptCommand& c) {
+    if (c.what == "focus" || c.what == "unfocus")
+        e_.set_focus(c.what == "focus");
+    else
+        e_.set_background(c.what == "background");
+}
 
 void Runner::quit(const ScriptCommand&) { e_.quit(); }
 

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"set Text.colour 1", "Text has no field \"colour\""},
         BadLine{"set Text.font_size \"big\"", "Text.font_size: /font_size: expected a number, found a string"},
         BadLine{"set Text.text {", "bad JSON for Text.text (byte 3)"},
-        BadLine{"app sleep", "expected background or foreground, found \"sleep\""},
+        BadLine{"app sleep", "expected background, foreground, unfocus or focus, found \"sleep\""},
         BadLine{"expect text Title Hello", "the expected text goes in double quotes"},
         BadLine{"expect text Title \"Hello", "unterminated string"},
         BadLine{"expect pref coins int x", "expected an int, found \"x\""},
