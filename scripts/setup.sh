@@ -19,8 +19,9 @@ packages=(
   libepoxy-dev         # OpenGL function loading
   libimgui-dev         # the UI (with its SDL2 and OpenGL 3 backends)
   libstb-dev           # PNG screenshots
+  libfontconfig-dev    # finds the UI's font by name
   xdg-utils            # xdg-open, which opens the menu's links in the browser
-  fonts-dejavu-core    # the UI's font
+  fonts-dejavu-core    # the UI's font (DejaVu Sans Bold)
   libgl1-mesa-dri      # Mesa's software renderer, for the screenshot test
   xvfb                 # a virtual display for the screenshot test
   xauth                # which xvfb-run needs

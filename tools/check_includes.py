@@ -48,12 +48,7 @@ APP_DESKTOP_FILES = {"app/window_desktop.cpp"}
 
 # Known breaks, each with the work that removes it. A listed include that is gone is reported
 # too, so the list only shrinks.
-EXCEPTIONS = {
-    # The desktop draws the sandbox ad network's ads and the consent service's form itself,
-    # until the sandbox publishes what it shows as an overlay model.
-    ("platform/desktop/desktop_backend.cpp", "platform/sandbox/ad_network.h"),
-    ("platform/desktop/desktop_backend.cpp", "platform/sandbox/consent_service.h"),
-}
+EXCEPTIONS = set()
 
 GRAPHICS = re.compile(r"^(SDL[^/]*\.h|SDL2/|GL/|epoxy/|imgui|backends/imgui|stb_)")
 BULLET = re.compile(r"^(bt[A-Za-z]*\.h|Bullet[A-Za-z]*/|LinearMath/)")

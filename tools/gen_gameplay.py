@@ -448,7 +448,7 @@ def build():
     hud = s.add("hud", canvas, id="hud", rect=full_rect())
     text(s, "level label", hud, rect(0.5, 0.05, 520, 70), "Level :", 48, id="level_label")
     button(s, "pause", hud, rect(0.95, 0.07, 110, 110), "II", [call("pause")], "#264653",
-           id="pause_button")
+           id="pause_button", key="Escape")
     button(s, "belt on", hud, rect(0.06, 0.35, 160, 90), "BELT ON", [call("setbelon")], "#457b9d",
            id="belt_on_button")
     button(s, "belt off", hud, rect(0.06, 0.45, 160, 90), "BELT OFF", [call("setbelof")], "#457b9d",
@@ -512,7 +512,8 @@ def build():
 
     pause = panel(s, "pause panel", canvas, full_rect(), "#000000aa", id="pasuepnl")
     text(s, "paused", pause, rect(0.5, 0.25, 600, 100), "PAUSED", 80, id="paused_title")
-    button(s, "resume", pause, rect(0.5, 0.45, 380, 110), "RESUME", [call("resume")], id="resume_button")
+    button(s, "resume", pause, rect(0.5, 0.45, 380, 110), "RESUME", [call("resume")], id="resume_button",
+           key="Escape")
     button(s, "restart", pause, rect(0.5, 0.58, 380, 110), "RESTART", [call("restart")], "#e9c46a",
            id="pause_restart_button")
     button(s, "home", pause, rect(0.5, 0.71, 380, 110), "HOME", [call("Home")], "#e76f51",

@@ -63,7 +63,7 @@ def build():
     mode = panel(s, "modepnl", canvas, full_rect(), "#1d3557cc")
     text(s, "mode_title", mode, rect(0.5, 0.2, 900, 120), "CHOOSE A MODE", 80)
     button(s, "career_button", mode, rect(0.5, 0.5, 520, 140), "CAREER", [menu("mode")], "#e76f51")
-    button(s, "mode_back_button", mode, rect(0.1, 0.9, 240, 90), "BACK", [menu("modeback")], "#6d597a")
+    button(s, "mode_back_button", mode, rect(0.1, 0.9, 240, 90), "BACK", [menu("modeback")], "#6d597a", key="Escape")
 
     # The level selection panel: ten buttons; lock L covers the button of level L + 1, the last
     # lock the badge for finishing all ten.
@@ -85,7 +85,7 @@ def build():
                      components=[{"type": "Image", "color": "#000000c0"}])
         text(s, f"lock_{entry}_text", lock, full_rect(), "LOCKED" if entry < 9 else "", 36, "#cccccc")
         locks.append(lock)
-    button(s, "levels_back_button", levels, rect(0.1, 0.9, 240, 90), "BACK", [menu("LVLeback")], "#6d597a")
+    button(s, "levels_back_button", levels, rect(0.1, 0.9, 240, 90), "BACK", [menu("LVLeback")], "#6d597a", key="Escape")
 
     # Settings: the two volume sliders (a press selects one for saving) and the controls.
     settings = panel(s, "setngpnl", canvas, full_rect(), "#1d3557ee")
@@ -101,7 +101,7 @@ def build():
     text(s, "controls_label", settings, rect(0.5, 0.62, 600, 80), "CONTROLS", 48)
     button(s, "steer_button", settings, rect(0.38, 0.74, 320, 100), "WHEEL", [menu("Steer")], "#6d597a")
     button(s, "buttons_button", settings, rect(0.62, 0.74, 320, 100), "ARROWS", [menu("Btns")], "#6d597a")
-    button(s, "settings_back_button", settings, rect(0.1, 0.9, 240, 90), "BACK", [menu("STNGBACK")], "#6d597a")
+    button(s, "settings_back_button", settings, rect(0.1, 0.9, 240, 90), "BACK", [menu("STNGBACK")], "#6d597a", key="Escape")
 
     # About: a turning snowflake and lines typed out when the panel opens.
     about = panel(s, "aboutpnl", canvas, full_rect(), "#1d3557ee")
@@ -114,13 +114,13 @@ def build():
               components=[{"type": "Text", "text": line, "font_size": 40},
                           {"type": "AudioSource", "clip": "typing", "volume": 0.5},
                           {"type": "AutoTypeText", "letterPause": 0.05, "sound": "typing"}])
-    button(s, "about_back_button", about, rect(0.1, 0.9, 240, 90), "BACK", [menu("aboutback")], "#6d597a")
+    button(s, "about_back_button", about, rect(0.1, 0.9, 240, 90), "BACK", [menu("aboutback")], "#6d597a", key="Escape")
 
     # Leaving.
     leave = panel(s, "exitpannel", canvas, rect(0.5, 0.5, 900, 460), "#1d3557f0")
     text(s, "exit_question", leave, rect(0.5, 0.3, 800, 100), "Leave the game?", 60)
     button(s, "yes_button", leave, rect(0.3, 0.75, 260, 110), "YES", [menu("YES")], "#e76f51")
-    button(s, "no_button", leave, rect(0.7, 0.75, 260, 110), "NO", [menu("NO")], "#2a9d8f")
+    button(s, "no_button", leave, rect(0.7, 0.75, 260, 110), "NO", [menu("NO")], "#2a9d8f", key="Escape")
 
     # The loading stops.
     short = panel(s, "lodpanl1", canvas, full_rect(), "#000000dd")

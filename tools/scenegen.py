@@ -36,10 +36,11 @@ def rect(ax, ay, w, h, dx=0, dy=0):
     return {"anchor": [ax, ay], "offset_min": [dx - w / 2, dy - h / 2], "offset_max": [dx + w / 2, dy + h / 2]}
 
 
-def button(scene, name, parent, rect_, label, on_click, color="#2a9d8f", id=None, active=None):
+def button(scene, name, parent, rect_, label, on_click, color="#2a9d8f", id=None, active=None,
+           key=None):
+    press = {"type": "Button", "on_click": on_click, **({"key": key} if key else {})}
     oid = scene.add(name, parent, id=id, rect=rect_, active=active,
-                    components=[{"type": "Image", "color": color},
-                                {"type": "Button", "on_click": on_click}])
+                    components=[{"type": "Image", "color": color}, press])
     scene.add(name + " label", oid, id=oid + "_label", rect=full_rect(),
               components=[{"type": "Text", "text": label, "font_size": 40, "color": "#ffffff"}])
     return oid

@@ -1,8 +1,10 @@
 // open_window for a build with the desktop backend: the game in its SDL2 window.
+#include <optional>
 #include <stdexcept>
 
 #include "app/window.h"
 #include "platform/desktop/desktop_backend.h"
+#include "platform/sandbox/overlays.h"
 
 namespace {
 
@@ -15,7 +17,11 @@ class DesktopWindow final : public Window {
 
     snow::Backend& backend() override { return desktop_; }
     void attach(snow::sandbox::AdNetwork* ads, snow::sandbox::ConsentService* consent) override {
-        desktop_.attach(ads, consent);
+        ads_.reset();
+        consent_.reset();
+        if (ads) ads_.emplace(*ads);
+        if (consent) consent_.emplace(*consent);
+        desktop_.attach({ads_ ? &*ads_ : nullptr, consent_ ? &*consent_ : nullptr});
     }
     void set_on_away(std::function<void(bool away)> on_away) override {
         desktop_.on_away = std::move(on_away);
@@ -37,6 +43,9 @@ class DesktopWindow final : public Window {
         return o;
     }
 
+    // What the sandbox's services publish for the desktop to draw (outlive the backend).
+    std::optional<snow::sandbox::AdNetworkOverlay> ads_;
+    std::optional<snow::sandbox::ConsentFormOverlay> consent_;
     snow::desktop::DesktopBackend desktop_;
 };
 

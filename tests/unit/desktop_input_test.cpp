@@ -353,6 +353,15 @@ TEST_F(DesktopLevel, TheRunnersInputIsLeftAloneUnlessTheControlsAreInUse) {
     expect_input(0.2f, 0, 0, "hidden again");
 }
 
+TEST_F(DesktopMenu, EscapePressesTheShowingPanelsBackButton) {
+    Controls controls;
+    EXPECT_FALSE(controls.pause(game.engine())) << "the main menu has no Escape button";
+    show("modepnl");  // as PLAY leaves it, once its ad has gone
+    EXPECT_TRUE(controls.pause(game.engine()));
+    game.frames(2);
+    EXPECT_FALSE(showing("modepnl")) << "BACK pressed";
+}
+
 TEST_F(DesktopLevel, EscapePausesTheLevelAndResumesIt) {
     key(SDLK_ESCAPE, true);
     key(SDLK_ESCAPE, false);

@@ -79,3 +79,42 @@ TEST_F(Ui, AChildOfTheButtonPassesThePressUp) {
 }
 
 }  // namespace
+
+const char* keyed = R"([
+    {"name": "Canvas", "rect": {"anchor_min": [0, 0], "anchor_max": [1, 1], "offset_min": [0, 0], "offset_max": [0, 0]}},
+    {"name": "logic", "components": [{"type": "Counter"}]},
+    {"name": "back", "parent": "Canvas", "rect": {"anchor": [0.1, 0.9], "offset_min": [-50, -20], "offset_max": [50, 20]},
+     "components": [{"type": "Image"}, {"type": "Button", "key": "Escape", "on_click": [{"call": "Counter.hit", "on": "logic"}]}]},
+    {"name": "close", "parent": "Canvas", "rect": {"anchor": [0.9, 0.1], "offset_min": [-50, -20], "offset_max": [50, 20]},
+     "components": [{"type": "Image"}, {"type": "Button", "key": "Escape", "on_click": [{"call": "Counter.add", "on": "logic", "arg": 10}]}]},
+    {"name": "ok", "parent": "Canvas", "rect": {"anchor": [0.5, 0.5], "offset_min": [-50, -20], "offset_max": [50, 20]},
+     "components": [{"type": "Image"}, {"type": "Button", "key": "Return"}]},
+    {"name": "cover", "parent": "Canvas", "active": false, "rect": {"anchor": [0.9, 0.1], "offset_min": [-60, -30], "offset_max": [60, 30]},
+     "components": [{"type": "Image"}]}
+])";
+
+TEST(UiKeys, AKeyPressesTheFrontButtonGivenItThatAPressWouldReach) {
+    presses = 0;
+    test::TestGame game{{.types = [](snow::ComponentTypes& t) { t.add<Counter>(); }}};
+    game.show(test::scene_json("keyed", keyed));
+    auto& back = game.component<snow::Button>("Canvas/back");
+    auto& close = game.component<snow::Button>("Canvas/close");
+    EXPECT_EQ(back.key, "Escape") << "read from the scene";
+    auto for_key = [&](const char* key) { return snow::button_for_key(game.engine(), key); };
+
+    EXPECT_EQ(for_key("Escape"), &close) << "drawn last";
+    EXPECT_EQ(for_key("Return"), &game.component<snow::Button>("Canvas/ok"));
+    EXPECT_EQ(for_key("Space"), nullptr);
+    EXPECT_EQ(for_key(""), nullptr) << "a button without a key has none";
+    game.object("Canvas/cover").set_active(true);
+    EXPECT_EQ(for_key("Escape"), &back) << "a covered button is out of reach";
+    game.object("Canvas/cover").set_active(false);
+    close.interactable = false;
+    EXPECT_EQ(for_key("Escape"), &back);
+    game.object("Canvas/back").set_active(false);
+    EXPECT_EQ(for_key("Escape"), nullptr);
+
+    game.object("Canvas/back").set_active(true);
+    ASSERT_EQ(snow::click(game.engine(), for_key("Escape")->game_object()), "");
+    EXPECT_EQ(presses, 1);
+}

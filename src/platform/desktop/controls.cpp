@@ -37,11 +37,10 @@ float deadzone(float v, float dz) {
 // Whichever is turned furthest.
 float furthest(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 
-GameObject* find_named(Engine& engine, std::string_view name, bool only_showing = false) {
+GameObject* find_named(Engine& engine, std::string_view name) {
     for (Scene* scene : engine.loaded_scenes())
         for (GameObject* o : scene->objects_in_order())
-            if (o->name() == name && !o->destroyed() && (!only_showing || o->active_in_hierarchy()))
-                return o;
+            if (o->name() == name && !o->destroyed()) return o;
     return nullptr;
 }
 
@@ -331,11 +330,8 @@ void Controls::update(Engine& engine, double dt) {
 }
 
 bool Controls::pause(Engine& engine) {
-    for (std::string_view name : {"pause_button", "resume_button"}) {
-        GameObject* o = find_named(engine, name, true);
-        if (o && click(engine, *o).empty()) return true;
-    }
-    return false;
+    Button* b = button_for_key(engine, "Escape");
+    return b && click(engine, b->game_object()).empty();
 }
 
 }  // namespace snow::desktop

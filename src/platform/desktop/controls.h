@@ -16,8 +16,8 @@
 // furthest. Keyboard steering eases in and out (3 per second) instead of jumping; the wheel,
 // when let go, springs back to the centre.
 //
-// Escape (or a controller's Start) during a level presses the level's pause button, or, with
-// the pause panel up, its resume button; see pause().
+// Escape (or a controller's Start) presses the button the scene gives the key "Escape" (the
+// level's pause button, or, with the pause panel up, its resume button); see pause().
 #pragma once
 
 #include <SDL.h>
@@ -60,9 +60,8 @@ public:
     // acts on an Escape seen since the last slot.
     void update(Engine& engine, double dt);
 
-    // Presses the showing level's pause button ("pause_button"), or the pause panel's resume
-    // button ("resume_button") when that is what shows; each as a player's press would reach
-    // it. False when neither can be pressed (not in a level).
+    // Presses the button whose key is "Escape" (button_for_key: the one in front that a press
+    // would reach), as a player's press would. False when there is none.
     bool pause(Engine& engine);
 
 private:

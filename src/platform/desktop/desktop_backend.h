@@ -1,6 +1,7 @@
 // The desktop backend: the game in a window. It owns the window, the 3D renderer, the UI
-// layer, the driver's controls and the sound, and draws what the sandbox ad network and the
-// consent service put on the device's screen (banners, full-screen ads, the consent form).
+// layer, the driver's controls and the sound, and draws the overlays that services publish
+// over the game (platform/sdk/overlay.h: banners, full-screen ads, the consent form), without
+// knowing the services.
 //
 // The loop that drives the engine calls poll() before each frame slot and present() after
 // it, also while the app is in the background (a full-screen ad covers the game then, and
@@ -13,15 +14,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 
 namespace snow {
 class Log;
-namespace sandbox {
-class AdNetwork;
-class ConsentService;
-}  // namespace sandbox
+namespace overlay {
+class Source;
+}
 }  // namespace snow
 
 namespace snow::desktop {
@@ -30,8 +31,8 @@ struct DesktopOptions {
     int width = 1280;
     int height = 720;
     bool vsync = true;
-    // Full-screen ads get a close button after this long (device seconds).
-    double close_button_after = 2;
+    // The UI's font, by its fontconfig name.
+    std::string font = "DejaVu Sans:bold";
 };
 
 class DesktopBackend final : public Backend {
@@ -43,14 +44,15 @@ public:
     DesktopBackend& operator=(const DesktopBackend&) = delete;
 
     // ---- Backend
-    // Starts the desktop's URL opener with the address as its one argument (no shell).
+    // Starts the desktop's URL opener (SDL_OpenURL: xdg-open) with the address as its one
+    // argument, no shell; the engine lets only https:// addresses through.
     void open_url(const std::string& url) override;
     std::int32_t system_memory_mb() const override;
     void sound(const AudioSource& source, std::string_view clip, SoundCue cue) override;
     std::optional<std::int32_t> memory_mb;  // else the machine's
 
-    // What the game's screen shows besides the engine's scenes; either may be null.
-    void attach(sandbox::AdNetwork* ads, sandbox::ConsentService* consent);
+    // The services whose overlays show over the engine's scenes; any may be null.
+    void attach(std::vector<overlay::Source*> overlays);
     // Window minimised or out of focus (true) and back (false): the app's background.
     std::function<void(bool away)> on_away;
 

@@ -31,6 +31,7 @@ void Button::describe(Schema<Button>& s) {
     s.field("interactable", &Button::interactable);
     s.custom("on_click", FieldKind::bindings,
              [](Component& c) -> void* { return &static_cast<Button&>(c).on_click; });
+    s.field("key", &Button::key);
 }
 
 void Button::press() {
@@ -119,6 +120,21 @@ Button* button_at(Engine& engine, float x, float y) {
         if (auto* b = o->find<Button>(); b && b->enabled()) return b->interactable ? b : nullptr;
     }
     return nullptr;
+}
+
+Button* button_for_key(Engine& engine, std::string_view key) {
+    if (key.empty()) return nullptr;
+    Button* front = nullptr;
+    for (Scene* scene : engine.loaded_scenes()) {
+        for (GameObject* o : scene->objects_in_order()) {
+            if (!o->active_in_hierarchy() || !o->rect || o->destroyed()) continue;
+            auto* b = o->find<Button>();
+            if (!b || !b->enabled() || !b->interactable || b->key != key) continue;
+            const ScreenRect r = o->screen_rect();
+            if (button_at(engine, r.cx(), r.cy()) == b) front = b;
+        }
+    }
+    return front;
 }
 
 std::string click(Engine& engine, GameObject& object) {

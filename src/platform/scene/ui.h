@@ -54,6 +54,9 @@ public:
 
     bool interactable = true;
     std::vector<ButtonBinding> on_click;
+    // The keyboard shortcut that presses it, as SDL names keys ("Escape", "Return", "P");
+    // empty for none. See button_for_key.
+    std::string key;
 };
 
 // A horizontal slider from min_value (left) to max_value (right).
@@ -83,6 +86,9 @@ GameObject* hit_test(Engine& engine, float x, float y);
 // The button a press at (x, y) reaches: the first enabled, interactable Button on the hit
 // object or one of its parents.
 Button* button_at(Engine& engine, float x, float y);
+// The button a key presses: of the enabled, interactable buttons with that `key` that a press
+// at their centre would reach, the one drawn last (in front); null when none.
+Button* button_for_key(Engine& engine, std::string_view key);
 // Presses the button on `object` as a player would, at the centre of its rectangle. Returns
 // an empty string on success, else why not ("inactive", "not a button", "covered by ...").
 std::string click(Engine& engine, GameObject& object);
