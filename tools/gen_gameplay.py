@@ -624,9 +624,11 @@ def add_views_and_options(s):
         if o["name"] == "guide":
             o["components"][0]["minimap"] = minimap
     button(s, "view", "hud", rect(0.06, 0.55, 160, 90), "VIEW",
-           [call_on("truck_camera", "TruckCamera", "NextView")], "#264653", id="view_button")
+           [call_on("truck_camera", "TruckCamera", "NextView")], "#264653", id="view_button",
+           key="C")
     button(s, "horn", "hud", rect(0.94, 0.55, 160, 90), "HORN",
-           [call_on("horn_sound", "AudioSource", "PlayOneShot")], "#264653", id="horn_button")
+           [call_on("horn_sound", "AudioSource", "PlayOneShot")], "#264653", id="horn_button",
+           key="H")
     # The help: through the intro of the first level's first start, and from the pause panel.
     button(s, "map", "pasuepnl", rect(0.82, 0.45, 380, 110), "MAP: TURNS",
            [call_on("options", "PlayerOptions", "ToggleMap")], "#457b9d", id="map_button")

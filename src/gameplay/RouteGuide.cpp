@@ -64,7 +64,9 @@ void RouteGuide::describe(snow::Schema<RouteGuide>& s) {
     s.field("fork_markers", &RouteGuide::fork_markers);
     s.field("minimap", &RouteGuide::minimap);
     s.field("marker_height", &RouteGuide::marker_height);
+    s.field("marker_aside", &RouteGuide::marker_aside);
     s.field("arrow_height", &RouteGuide::arrow_height);
+    s.field("arrow_tilt", &RouteGuide::arrow_tilt);
     s.field("lookahead", &RouteGuide::lookahead);
     s.field("off_route", &RouteGuide::off_route);
     s.field("rejoin_ahead", &RouteGuide::rejoin_ahead);
@@ -252,7 +254,7 @@ void RouteGuide::update() {
         if (show) {
             a->set_position(truck->position() + snow::Vec3{0, arrow_height, 0});
             a->set_rotation(snow::Quat::euler(
-                {0, std::atan2(direction_.x, direction_.y) * rad_to_deg, 0}));
+                {-arrow_tilt, std::atan2(direction_.x, direction_.y) * rad_to_deg, 0}));
         }
     }
     place_fork_markers();
@@ -295,12 +297,15 @@ void RouteGuide::place_fork_markers() {
             marker->set_active(false);
             continue;
         }
-        // A little past the fork, over the road to take, pointing along it.
+        // A little past the fork, beside the road to take, pointing along it.
         const std::size_t i = std::min(forks_[f] + 1, route_.size() - 2);
-        Vec2 p = route_[i], d = sub(route_[i + 1], route_[i]);
+        Vec2 d = sub(route_[i + 1], route_[i]);
+        const float len = std::max(length(d), 1e-3f);
+        Vec2 p = add(route_[i], scale({d.y / len, -d.x / len}, marker_aside));
         float y = terrain_ ? terrain_->height_at(p.x, p.y) : 0.0f;
         marker->set_position({p.x, y + marker_height, p.y});
-        marker->set_rotation(snow::Quat::euler({0, std::atan2(d.x, d.y) * rad_to_deg, 0}));
+        marker->set_rotation(
+            snow::Quat::euler({-arrow_tilt, std::atan2(d.x, d.y) * rad_to_deg, 0}));
         marker->set_active(true);
     }
 }

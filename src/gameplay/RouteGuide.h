@@ -35,8 +35,10 @@ public:
     // Arrows the guide stands at the next forks of the route, pointing the way to take.
     snow::ObjectList fork_markers;
     snow::Ref<snow::Minimap> minimap;  // optional: filled every frame
-    float marker_height = 3.5f;  // m above the road
-    float arrow_height = 6;   // m above the truck
+    float marker_height = 3;   // m above the road
+    float marker_aside = 9;    // m to the right of the route's centre line, beside the road
+    float arrow_height = 4;  // m above the truck
+    float arrow_tilt = 35;   // degrees the arrows' noses rise, to face a camera behind them
     float lookahead = 28;     // m along the route that the arrow points at
     float off_route = 9;      // m from the route beyond which the arrow leads back to it
     float rejoin_ahead = 14;  // m past the nearest route point that the way back aims at

@@ -107,7 +107,8 @@ TEST_F(Guide, ZonesComeInRouteOrderAndTheHudReadsThem) {
         float nearest = 1e9f;
         for (auto w : guide->route())
             nearest = std::min(nearest, std::hypot(w.x - at.x, w.y - at.y));
-        EXPECT_LT(nearest, 10.0f);
+        EXPECT_LT(nearest, guide->marker_aside + 3);
+        EXPECT_GT(nearest, guide->marker_aside - 3) << "beside the road, not on it";
     }
     EXPECT_EQ(shown, std::min<int>(static_cast<int>(guide->forks().size()),
                                    static_cast<int>(guide->fork_markers.size())));
