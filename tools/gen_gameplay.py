@@ -669,9 +669,12 @@ def add_guide(s):
         chevron(s, f"fork_arrow_{k}", m, 4.0, "#ffd166")
         markers.append(m)
     text(s, "objective step", "hud", rect(0.5, 0.125, 1000, 60), "", 40, "#ffd166", id="guide_step")
-    text(s, "time driven", "hud", rect(0.5, 0.18, 300, 50), "0:00", 32, "#f1faee", id="guide_clock")
+    # Speed and time at the bottom, clear of the stars and messages at the top.
     speedo = panel(s, "speedometer", "hud", rect(0.5, 0.93, 260, 90), "#1d3557aa", active=True,
                    id="speedometer")
+    clock = panel(s, "time panel", "hud", rect(0.63, 0.93, 170, 70), "#1d3557aa", active=True,
+                  id="time_panel")
+    text(s, "time driven", clock, full_rect(), "0:00", 36, "#f1faee", id="guide_clock")
     text(s, "speed", speedo, full_rect(), "0 km/h", 50, "#ffffff", id="guide_speed")
     s.add("guide", components=[{"type": "RouteGuide", "arrow": arrow, "objective": "guide_step",
                                 "speed": "guide_speed", "clock": "guide_clock",

@@ -406,4 +406,26 @@ TEST(Truck, TheTruckCameraCyclesItsViews) {
     EXPECT_EQ(cam.current_view(), snow::TruckCamera::chase) << "round to the first";
 }
 
+TEST(Truck, TheEngineWorksUnderTheThrottleAndTheTyresCrunchWithSpeed) {
+    Truck t(Ground::flat, R"("buttons")", R"(, {"name": "tyres", "components": [
+        {"type": "AudioSource", "clip": "tyres", "loop": true, "volume": 0}]})");
+    auto& tyres = t.game.component<snow::AudioSource>("tyres");
+    t.car().tyre_sound = snow::Ref<snow::AudioSource>(&tyres);
+    t.run(1);
+    EXPECT_NEAR(t.car().load(), 0, 0.01f);
+    EXPECT_EQ(tyres.volume(), 0) << "standing";
+    t.input().throttle = 1;
+    t.run(4);
+    EXPECT_GT(t.car().load(), 0.9f);
+    const float kmh = t.car().speed_kmh();
+    EXPECT_NEAR(tyres.volume(), t.car().tyre_sound_volume * std::min(kmh / t.car().tyre_full_speed, 1.0f),
+                0.03f);
+    const float pulling = t.game.component<snow::AudioSource>("truck/engine").volume();
+    t.input().throttle = 0;
+    t.run(1);
+    EXPECT_LT(t.car().load(), 0.05f) << "off the pedal";
+    EXPECT_LT(t.game.component<snow::AudioSource>("truck/engine").volume(), pulling)
+        << "the note drops off the throttle";
+}
+
 }  // namespace

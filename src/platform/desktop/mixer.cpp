@@ -65,7 +65,8 @@ float soft_clip(float x) {
 float engine_pitch(const CarController& car) {
     float span = std::max(car.max_rpm - car.idle_rpm, 1.0f);
     float f = std::clamp((car.rpm() - car.idle_rpm) / span, 0.0f, 1.0f);
-    return idle_pitch + (red_line_pitch - idle_pitch) * f;
+    // The note lifts a little under load, as a diesel's does when it pulls.
+    return idle_pitch + (red_line_pitch - idle_pitch) * f + 0.04f * std::clamp(car.load(), 0.0f, 1.0f);
 }
 
 }  // namespace

@@ -252,6 +252,7 @@ void CarController::drive(float dt) {
     const float speed = std::fabs(fwd);
 
     const Pedals pedals = choose_gear(throttle, brake, fwd, dt);
+    load_ += (pedals.drive - load_) * std::min(1.0f, 4 * dt);
     const float wheel_rpm = speed / std::max(wheel_radius, 0.05f) * 60 / (2 * pi);
     const float ratio = shift(wheel_rpm, speed, dt);
     const float force = engine_force(pedals.drive, speed, wheel_rpm, ratio, dt);
@@ -401,10 +402,12 @@ void CarController::apply_sound() {
     if (!sound) return;
     float f = std::clamp((rpm_ - idle_rpm) / std::max(max_rpm - idle_rpm, 1.0f), 0.0f, 1.0f);
     // In steps of 1/20, so the trace shows the changes one can hear, not every frame.
-    float volume = std::round(max_engine_sound_volume_ * (0.35f + 0.65f * f) * 20) / 20;
+    // Louder with the revs, and a little under load: the note swells as the pedal goes down.
+    float volume =
+        std::round(max_engine_sound_volume_ * (0.35f + 0.5f * f + 0.15f * load_) * 20) / 20;
     volume = std::min(volume, max_engine_sound_volume_);
     if (std::fabs(volume - sound->volume()) > 1e-4f) sound->set_volume(volume);
-    sound->pitch = 0.7f + 0.8f * f;
+    sound->pitch = 0.7f + 0.8f * f + 0.05f * load_;
 }
 
 // ---------------------------------------------------------------- chase camera
