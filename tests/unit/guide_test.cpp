@@ -9,6 +9,7 @@
 #include "gameplay/RouteGuide.h"
 #include "gameplay/gammanger7.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/scene/minimap.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -114,6 +115,42 @@ TEST_F(Guide, ZonesComeInRouteOrderAndTheHudReadsThem) {
                                    static_cast<int>(guide->fork_markers.size())));
     EXPECT_EQ(RouteGuide::step_name("barrir2"), "Police post");
     EXPECT_EQ(RouteGuide::step_name("sack"), "Loading yard");
+}
+
+TEST(MinimapView, AheadIsUpWhenItTurnsAndNorthIsUpWhenItDoesNot) {
+    snow::Minimap map;
+    map.range = 100;
+    map.truck = {50, 50};
+    struct Case {
+        bool north_up;
+        float heading;
+        snow::Vec2 point;   // on the ground
+        snow::Vec2 on_map;  // from the centre, fractions of the map, y down
+    };
+    for (auto c : {Case{true, 0, {50, 150}, {0, -0.5f}},     // north, at the top edge
+                   Case{true, 90, {150, 50}, {0.5f, 0}},     // east on the right, whatever the heading
+                   Case{false, 90, {150, 50}, {0, -0.5f}},   // facing east: east is up
+                   Case{false, 90, {50, 150}, {-0.5f, 0}},   // and north on the left
+                   Case{false, 180, {50, 0}, {0, -0.25f}}}) {  // facing south, 50 m ahead
+        map.north_up = c.north_up;
+        map.heading = c.heading;
+        snow::Vec2 m = map.to_map(c.point);
+        EXPECT_NEAR(m.x, c.on_map.x, 1e-4) << c.north_up << " " << c.heading;
+        EXPECT_NEAR(m.y, c.on_map.y, 1e-4) << c.north_up << " " << c.heading;
+    }
+}
+
+TEST_F(Guide, TheMinimapShowsTheRoadsTheRouteTheTruckAndTheNextStop) {
+    play(1);
+    auto* map = guide->minimap.get();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->route, guide->route());
+    EXPECT_EQ(map->roads.size(), 10u) << "every level's road";
+    EXPECT_TRUE(map->has_zone);
+    EXPECT_EQ(map->zone, guide->next_zone()->at);
+    EXPECT_EQ(map->zone_label, "Police post");
+    EXPECT_EQ(map->truck, guide->truck_position());
+    EXPECT_NEAR(map->heading, guide->truck_heading(), 1e-4);
 }
 
 }  // namespace
