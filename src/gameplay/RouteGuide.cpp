@@ -118,7 +118,7 @@ bool RouteGuide::find_route() {
         for (GameObject* c : o->children()) stack.push_back(c);
         auto* box = o->find<snow::BoxCollider>();
         if (!box || !box->is_trigger || !is_mission_tag(o->tag())) continue;
-        Zone z{o->tag(), ground(o->position()), 0, o};
+        Zone z{o->tag(), ground(o->position()), 0, o, snow::Ref<snow::BoxCollider>(box)};
         float best = 1e30f;
         for (std::size_t i = 0; i + 1 < route_.size(); ++i) {
             float t = 0;
@@ -171,8 +171,7 @@ bool RouteGuide::find_route() {
 
 const RouteGuide::Zone* RouteGuide::next_zone() const {
     for (const Zone& z : zones_) {
-        if (!z.object) continue;
-        auto* box = z.object->find<snow::BoxCollider>();
+        const snow::BoxCollider* box = z.box.get();
         const bool retired = !box || !box->enabled();
         if (retired) continue;
         // A zone that stays live ("sack", "complet") is behind once the truck is well past it.
@@ -188,8 +187,10 @@ void RouteGuide::follow(Vec2 truck) {
     const float to = along_[segment_] + search_ahead;
     float best = 1e30f, best_along = along_[segment_];
     std::size_t best_segment = segment_;
-    for (std::size_t i = 0; i + 1 < route_.size(); ++i) {
-        if (along_[i + 1] < from || along_[i] > to) continue;
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(along_.begin(), along_.end(), from) - along_.begin());
+    for (std::size_t i = first > 0 ? first - 1 : 0; i + 1 < route_.size(); ++i) {
+        if (along_[i] > to) break;
         float t = 0;
         float d = segment_distance(truck, route_[i], route_[i + 1], &t);
         if (d < best) {

@@ -19,6 +19,7 @@
 #include "platform/scene/ui.h"
 
 namespace snow {
+class BoxCollider;
 class Terrain;
 }
 
@@ -52,6 +53,7 @@ public:
         snow::Vec2 at;     // x, z
         float along = 0;   // m along the route
         const snow::GameObject* object = nullptr;
+        snow::Ref<snow::BoxCollider> box;  // retired once disabled
     };
     bool has_route() const { return route_.size() >= 2; }
     const std::vector<snow::Vec2>& route() const { return route_; }
