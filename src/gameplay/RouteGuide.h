@@ -40,7 +40,7 @@ public:
     float marker_aside = 9;    // m to the right of the route's centre line, beside the road
     float arrow_height = 4;  // m above the truck
     float arrow_tilt = 35;   // degrees the arrows' noses rise, to face a camera behind them
-    float lookahead = 28;     // m along the route that the arrow points at
+    float lookahead = 18;     // m along the route that the arrow points at
     float off_route = 9;      // m from the route beyond which the arrow leads back to it
     float rejoin_ahead = 14;  // m past the nearest route point that the way back aims at
     float park_reach = 45;    // m before the finish from which the step says to park
