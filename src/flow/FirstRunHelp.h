@@ -9,7 +9,7 @@
 #include "platform/core/handle.h"
 
 class FirstRunHelp : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "FirstRunHelp";
     static void describe(snow::Schema<FirstRunHelp>& s);
 
@@ -22,6 +22,6 @@ public:
     // Bound to the panel's button.
     void Dismiss();
 
-private:
+  private:
     bool first_showing_ = false;
 };

@@ -25,9 +25,14 @@ std::int32_t scheme_value(snow::ControlScheme s) {
 void PlayerOptions::start() {
     auto& prefs = engine().prefs();
     switch (saved::control_scheme.get(prefs)) {
-        case 1: engine().set_control_scheme(snow::ControlScheme::wheel); break;
-        case 2: engine().set_control_scheme(snow::ControlScheme::buttons); break;
-        default: break;  // never chosen: the vehicle package's own
+        case 1:
+            engine().set_control_scheme(snow::ControlScheme::wheel);
+            break;
+        case 2:
+            engine().set_control_scheme(snow::ControlScheme::buttons);
+            break;
+        default:
+            break;  // never chosen: the vehicle package's own
     }
     scheme_seen_ = scheme_value(engine().control_scheme());
     if (auto* cam = camera.get()) cam->set_view(saved::camera_view.get(prefs));
@@ -61,8 +66,8 @@ void PlayerOptions::show() {
     if (auto* b = wheel_button.get()) b->color = wheel ? selected_color : normal_color;
     if (auto* b = buttons_button.get()) b->color = wheel ? normal_color : selected_color;
     if (auto* t = map_label.get()) {
-        const char* words = saved::map_north_up.get(engine().prefs()) == 1 ? "MAP: NORTH UP"
-                                                                            : "MAP: TURNS";
+        const char* words =
+            saved::map_north_up.get(engine().prefs()) == 1 ? "MAP: NORTH UP" : "MAP: TURNS";
         if (t->text() != words) t->set_text(words);
     }
 }

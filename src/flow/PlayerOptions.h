@@ -14,7 +14,7 @@
 #include "platform/scene/ui.h"
 
 class PlayerOptions : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "PlayerOptions";
     static void describe(snow::Schema<PlayerOptions>& s);
 
@@ -33,7 +33,7 @@ public:
     // Bound to the map button: north up, or turning with the truck.
     void ToggleMap();
 
-private:
+  private:
     void show();
     std::int32_t scheme_seen_ = 0;
 };

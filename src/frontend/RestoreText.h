@@ -8,7 +8,7 @@
 #include "platform/core/component.h"
 
 class RestoreText : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "RestoreText";
     static void describe(snow::Schema<RestoreText>& s);
 

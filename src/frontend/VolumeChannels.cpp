@@ -20,18 +20,24 @@ float saved_or_full(const snow::PrefsStore& prefs, const snow::FloatSetting& vol
 
 }  // namespace
 
-void VolumeChannels::awake() { apply_channels(); }
+void VolumeChannels::awake() {
+    apply_channels();
+}
 
 void VolumeChannels::start() {
     auto& prefs = engine().prefs();
     apply_channels();
     if (saved::music_saved.get(prefs) == 1.0f)
-        for (const auto& source : music_sources) source->set_volume(saved::music.get(prefs));
+        for (const auto& source : music_sources)
+            source->set_volume(saved::music.get(prefs));
     if (saved::sound_saved.get(prefs) == 1.0f)
-        for (const auto& source : sound_sources) source->set_volume(saved::sound.get(prefs));
+        for (const auto& source : sound_sources)
+            source->set_volume(saved::sound.get(prefs));
 }
 
-void VolumeChannels::update() { apply_channels(); }
+void VolumeChannels::update() {
+    apply_channels();
+}
 
 void VolumeChannels::apply_channels() {
     auto& prefs = engine().prefs();

@@ -9,7 +9,7 @@
 #include "platform/scene/audio.h"
 
 class VolumeChannels : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "VolumeChannels";
     static void describe(snow::Schema<VolumeChannels>& s);
 
@@ -21,6 +21,6 @@ public:
     void start() override;
     void update() override;
 
-private:
+  private:
     void apply_channels();
 };

@@ -5,7 +5,7 @@
 #include "platform/core/component.h"
 
 class AutoHide : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "AutoHide";
     static void describe(snow::Schema<AutoHide>& s);
 
@@ -13,6 +13,6 @@ public:
 
     void on_enable() override;
 
-private:
+  private:
     snow::Sequence hide();
 };

@@ -4,7 +4,9 @@
 #include "platform/core/engine.h"
 #include "platform/core/schema.h"
 
-void LevelPause::describe(snow::Schema<LevelPause>& s) { s.field("settle", &LevelPause::settle); }
+void LevelPause::describe(snow::Schema<LevelPause>& s) {
+    s.field("settle", &LevelPause::settle);
+}
 
 bool LevelPause::pause_level() {
     gammanger7* level = gammanger7::Instance.get();

@@ -8,7 +8,7 @@
 #include "platform/core/component.h"
 
 class LevelPause : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "LevelPause";
     static void describe(snow::Schema<LevelPause>& s);
 
@@ -17,7 +17,7 @@ public:
     void on_application_focus(bool focused) override;
     void on_application_pause(bool paused) override;
 
-private:
+  private:
     // Shows the pause panel unless it shows already or the level is over; false when the
     // level is not one to pause.
     bool pause_level();

@@ -24,12 +24,24 @@ constexpr float search_ahead = 120;  // m ahead of it
 constexpr float road_near = 7;       // m: another road this close runs along the route
 constexpr float fork_spacing = 40;   // m: forks closer than this along the route are one
 
-Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 scale(Vec2 a, float s) { return {a.x * s, a.y * s}; }
-float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-float length(Vec2 a) { return std::sqrt(dot(a, a)); }
-Vec2 ground(const snow::Vec3& v) { return {v.x, v.z}; }
+Vec2 sub(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec2 add(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec2 scale(Vec2 a, float s) {
+    return {a.x * s, a.y * s};
+}
+float dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+float length(Vec2 a) {
+    return std::sqrt(dot(a, a));
+}
+Vec2 ground(const snow::Vec3& v) {
+    return {v.x, v.z};
+}
 
 // The distance from p to the segment a-b, and how far along it (0 to 1) the nearest point is.
 float segment_distance(Vec2 p, Vec2 a, Vec2 b, float* t_out) {
@@ -41,8 +53,9 @@ float segment_distance(Vec2 p, Vec2 a, Vec2 b, float* t_out) {
 }
 
 bool is_mission_tag(const std::string& tag) {
-    static const char* tags[] = {"complet", "barrir", "barrir1", "barrir2", "checkpoint",
-                                 "checkpoint1", "checkpoint2", "cube", "cow", "HIT", "sack"};
+    static const char* tags[] = {"complet",    "barrir",      "barrir1",     "barrir2",
+                                 "checkpoint", "checkpoint1", "checkpoint2", "cube",
+                                 "cow",        "HIT",         "sack"};
     for (const char* t : tags)
         if (tag == t) return true;
     return false;
@@ -104,7 +117,8 @@ bool RouteGuide::find_route() {
     const std::string name = "route_" + std::to_string(L);
     for (GameObject* c : root->children())
         if (c->name() == name)
-            for (GameObject* w : c->children()) route_.push_back(ground(w->position()));
+            for (GameObject* w : c->children())
+                route_.push_back(ground(w->position()));
     if (route_.size() < 2) return false;
     along_.assign(route_.size(), 0);
     for (std::size_t i = 1; i < route_.size(); ++i)
@@ -115,7 +129,8 @@ bool RouteGuide::find_route() {
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
-        for (GameObject* c : o->children()) stack.push_back(c);
+        for (GameObject* c : o->children())
+            stack.push_back(c);
         auto* box = o->find<snow::BoxCollider>();
         if (!box || !box->is_trigger || !is_mission_tag(o->tag())) continue;
         Zone z{o->tag(), ground(o->position()), 0, o, snow::Ref<snow::BoxCollider>(box)};
@@ -228,8 +243,8 @@ void RouteGuide::follow(Vec2 truck) {
     if (float len = length(to_aim); len > 0.5f) direction_ = scale(to_aim, 1 / len);
 
     const Zone* next = next_zone();
-    distance_ = next ? std::max(0.0f, next->along - best_along) + (off_ > off_route ? off_ : 0.0f)
-                     : -1.0f;
+    distance_ =
+        next ? std::max(0.0f, next->along - best_along) + (off_ > off_route ? off_ : 0.0f) : -1.0f;
 }
 
 void RouteGuide::update() {
@@ -270,9 +285,11 @@ void RouteGuide::fill_minimap() {
         map->route = route_;
         map->roads.clear();
         if (terrain_)
-            for (const snow::TerrainRoad& road : terrain_->flatten.roads) map->roads.push_back(road.points);
+            for (const snow::TerrainRoad& road : terrain_->flatten.roads)
+                map->roads.push_back(road.points);
         map->forks.clear();
-        for (std::size_t i : forks_) map->forks.push_back(route_[i]);
+        for (std::size_t i : forks_)
+            map->forks.push_back(route_[i]);
     }
     map->truck = truck_;
     map->heading = heading_;
@@ -287,7 +304,8 @@ void RouteGuide::fill_minimap() {
 void RouteGuide::place_fork_markers() {
     // The forks still ahead, nearest first, one marker each.
     std::size_t first = 0;
-    while (first < forks_.size() && along_[forks_[first]] < progress_ - 10) ++first;
+    while (first < forks_.size() && along_[forks_[first]] < progress_ - 10)
+        ++first;
     if (first == markers_from_) return;
     markers_from_ = first;
     for (std::size_t m = 0; m < fork_markers.size(); ++m) {
@@ -338,7 +356,8 @@ void RouteGuide::write_hud() {
         t->set_text(step);
     }
     if (snow::Text* t = speed.get()) {
-        std::string s = std::to_string(car ? static_cast<int>(car->speed_kmh() + 0.5f) : 0) + " km/h";
+        std::string s =
+            std::to_string(car ? static_cast<int>(car->speed_kmh() + 0.5f) : 0) + " km/h";
         if (s != shown_speed_) {
             shown_speed_ = s;
             t->set_text(s);

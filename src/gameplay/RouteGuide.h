@@ -21,25 +21,25 @@
 namespace snow {
 class BoxCollider;
 class Terrain;
-}
+}  // namespace snow
 
 class RouteGuide : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "RouteGuide";
     static void describe(snow::Schema<RouteGuide>& s);
 
     // --- scene fields
-    snow::ObjectRef arrow;  // posed above the truck, its +Z towards the way to go
+    snow::ObjectRef arrow;            // posed above the truck, its +Z towards the way to go
     snow::Ref<snow::Text> objective;  // "Police post: 320 m"
     snow::Ref<snow::Text> speed;      // "42 km/h"
     snow::Ref<snow::Text> clock;      // "1:07", game time since the start button
     // Arrows the guide stands at the next forks of the route, pointing the way to take.
     snow::ObjectList fork_markers;
     snow::Ref<snow::Minimap> minimap;  // optional: filled every frame
-    float marker_height = 3;   // m above the road
-    float marker_aside = 9;    // m to the right of the route's centre line, beside the road
-    float arrow_height = 4;  // m above the truck
-    float arrow_tilt = 35;   // degrees the arrows' noses rise, to face a camera behind them
+    float marker_height = 3;           // m above the road
+    float marker_aside = 9;            // m to the right of the route's centre line, beside the road
+    float arrow_height = 4;            // m above the truck
+    float arrow_tilt = 35;    // degrees the arrows' noses rise, to face a camera behind them
     float lookahead = 18;     // m along the route that the arrow points at
     float off_route = 9;      // m from the route beyond which the arrow leads back to it
     float rejoin_ahead = 14;  // m past the nearest route point that the way back aims at
@@ -50,8 +50,8 @@ public:
     // --- what the HUD and the minimap read
     struct Zone {
         std::string tag;
-        snow::Vec2 at;     // x, z
-        float along = 0;   // m along the route
+        snow::Vec2 at;    // x, z
+        float along = 0;  // m along the route
         const snow::GameObject* object = nullptr;
         snow::Ref<snow::BoxCollider> box;  // retired once disabled
     };
@@ -62,7 +62,7 @@ public:
     const Zone* next_zone() const;
     // The step's words without the distance ("Police post"), for a tag.
     static std::string step_name(const std::string& tag);
-    float progress() const { return progress_; }         // m along the route reached
+    float progress() const { return progress_; }          // m along the route reached
     float distance_to_next() const { return distance_; }  // m along the road, -1 when none
     float distance_from_route() const { return off_; }
     bool on_route() const { return off_ <= off_route; }
@@ -73,7 +73,7 @@ public:
     // Indices into route() where the route leaves or joins another road: the forks.
     const std::vector<std::size_t>& forks() const { return forks_; }
 
-private:
+  private:
     bool find_route();
     void follow(snow::Vec2 truck);
     void write_hud();

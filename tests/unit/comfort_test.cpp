@@ -188,7 +188,8 @@ TEST(PlayerChoices, TheFirstLevelsHelpShowsOnceThroughItsIntroAndOnThePausePanel
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->active_in_hierarchy()) << "a fresh install's first level";
     auto* level = gammanger7::Instance.get();
-    for (int i = 0; i < 60 * 20 && !level->objectpnl->active_in_hierarchy(); ++i) game.frame();
+    for (int i = 0; i < 60 * 20 && !level->objectpnl->active_in_hierarchy(); ++i)
+        game.frame();
     game.frame();
     EXPECT_FALSE(help->active_in_hierarchy()) << "it makes way for the objective panel";
     EXPECT_EQ(saved::help_seen.get(*game.prefs), 1);

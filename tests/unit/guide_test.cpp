@@ -16,7 +16,7 @@
 namespace {
 
 class Guide : public ::testing::Test {
-protected:
+  protected:
     void play(int level) {
         mainscen7::Levelno = level;
         game.engine().start();
@@ -44,7 +44,9 @@ protected:
     RouteGuide* guide = nullptr;
 };
 
-float dot(snow::Vec2 a, snow::Vec2 b) { return a.x * b.x + a.y * b.y; }
+float dot(snow::Vec2 a, snow::Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
 snow::Vec2 unit(snow::Vec2 a) {
     float l = std::sqrt(dot(a, a));
     return {a.x / l, a.y / l};
@@ -89,7 +91,7 @@ TEST_F(Guide, ZonesComeInRouteOrderAndTheHudReadsThem) {
         EXPECT_GE(z.along, last);
         last = z.along;
     }
-    const std::vector<std::string> expected{"checkpoint", "barrir", "sack",   "barrir1",
+    const std::vector<std::string> expected{"checkpoint",  "barrir",      "sack",   "barrir1",
                                             "checkpoint1", "checkpoint2", "complet"};
     EXPECT_EQ(tags, expected);
     EXPECT_EQ(guide->next_zone()->tag, "checkpoint");
@@ -127,10 +129,10 @@ TEST(MinimapView, AheadIsUpWhenItTurnsAndNorthIsUpWhenItDoesNot) {
         snow::Vec2 point;   // on the ground
         snow::Vec2 on_map;  // from the centre, fractions of the map, y down
     };
-    for (auto c : {Case{true, 0, {50, 150}, {0, -0.5f}},     // north, at the top edge
-                   Case{true, 90, {150, 50}, {0.5f, 0}},     // east on the right, whatever the heading
-                   Case{false, 90, {150, 50}, {0, -0.5f}},   // facing east: east is up
-                   Case{false, 90, {50, 150}, {-0.5f, 0}},   // and north on the left
+    for (auto c : {Case{true, 0, {50, 150}, {0, -0.5f}},  // north, at the top edge
+                   Case{true, 90, {150, 50}, {0.5f, 0}},  // east on the right, whatever the heading
+                   Case{false, 90, {150, 50}, {0, -0.5f}},     // facing east: east is up
+                   Case{false, 90, {50, 150}, {-0.5f, 0}},     // and north on the left
                    Case{false, 180, {50, 0}, {0, -0.25f}}}) {  // facing south, 50 m ahead
         map.north_up = c.north_up;
         map.heading = c.heading;

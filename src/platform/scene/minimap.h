@@ -18,7 +18,7 @@ template <class T>
 class Schema;
 
 class Minimap : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Minimap";
     static void describe(Schema<Minimap>& s);
 
