@@ -76,6 +76,7 @@ Run play_campaign(const test::TempDir& dir, const std::string& script,
                                      "--data-dir", data};
     if (!trace.empty()) args.insert(args.end(), {"--trace", trace});
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;

@@ -34,6 +34,7 @@ Run play(const test::TempDir& dir, const std::string& script) {
     std::vector<std::string> args = {SNOWHAUL_GAME_BINARY, "--script", script,
                                      "--data-dir", data, "--screenshot-dir", shots};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;

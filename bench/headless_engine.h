@@ -26,7 +26,7 @@ class HeadlessEngine {
 public:
     explicit HeadlessEngine(const std::function<void(snow::ComponentTypes&)>& add_types =
                                 register_all_types,
-                            snow::BuildSettings build = {}) {
+                            snow::BuildSettings build = {}, bool prefetch_scenes = true) {
         add_types(types_);
         prefs_ = std::make_unique<snow::PrefsStore>(dir_.path() / "user", log_);
         if (build.scene_dir.empty()) build.scene_dir = dir_.path() / "scenes";
@@ -37,6 +37,7 @@ public:
         config.log = &log_;
         config.prefs = prefs_.get();
         config.wall_clock = [this] { return wall_; };
+        config.prefetch_scenes = prefetch_scenes;
         engine_ = std::make_unique<snow::Engine>(std::move(config));
     }
     ~HeadlessEngine() { engine_.reset(); }

@@ -105,7 +105,8 @@ std::vector<snow::Rigidbody*> add_resting_boxes(snow::Engine& engine, snow::Terr
     std::vector<snow::Rigidbody*> out;
     for (int i = 0; i < resting_boxes; ++i) {
         float x = centre.x + (static_cast<float>(i % 20) - 9.5f) * 3;
-        float z = centre.z + (static_cast<float>(i / 20) - 9.5f) * 3;
+        const int row = i / 20;
+        float z = centre.z + (static_cast<float>(row) - 9.5f) * 3;
         auto& o = add_box(engine, "crate" + std::to_string(i), {x, top + 0.5f, z}, 0, {1, 1, 1},
                           false);
         auto& rb = engine.add_component<snow::Rigidbody>(o);

@@ -45,6 +45,22 @@ void pump_events() {
     }
 }
 
+// The seconds `frames` frames take in `window` with nothing drawn.
+double empty_frames_seconds(snow::desktop::Window& window, int width, int height,
+                            std::int64_t frames) {
+    double seconds = 0;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const auto t0 = Clock::now();
+        glViewport(0, 0, width, height);
+        glClearColor(0.79f, 0.85f, 0.91f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        window.swap();
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        pump_events();
+    }
+    return seconds;
+}
+
 void BM_RenderDrive(benchmark::State& state) {
     std::optional<snow::desktop::Window> window;
     try {
@@ -105,18 +121,7 @@ void BM_RenderDrive(benchmark::State& state) {
                      png_end.c_str());
     window->swap();
 
-    // The same window with nothing drawn, as many frames.
-    double empty_seconds = 0;
-    for (std::int64_t i = 0; i < frames; ++i) {
-        const auto t0 = Clock::now();
-        glViewport(0, 0, width, height);
-        glClearColor(0.79f, 0.85f, 0.91f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        window->swap();
-        empty_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        pump_events();
-    }
-
+    const double empty_seconds = empty_frames_seconds(*window, width, height, frames);
     if (frames == 0) return;
     const auto n = static_cast<double>(frames);
     const double fps_draw = n / draw_seconds, fps_empty = n / empty_seconds;

@@ -373,7 +373,8 @@ void BM_MemoryPerWaitingSequence(benchmark::State& state) {
         world->start_far(n);
         state.PauseTiming();
         const std::size_t after = heap_in_use();
-        state.counters["bytes_per_seq"] = static_cast<double>(after - before) / n;
+        state.counters["bytes_per_seq"] =
+            static_cast<double>(after - before) / static_cast<double>(n);
         world.reset();
         state.ResumeTiming();
     }

@@ -133,7 +133,7 @@ class BannerSlots {
     bool bannerViewSmartBottomShowing = false;
 
     // A slot's show operation: a new view until one has loaded, then the loaded view again.
-    void show(Slot slot);
+    void show(Slot id);
     // A hide operation: every slot at the position, whatever its kind. The gate is not tested.
     void hide(snow::ads::Position position);
 

@@ -35,11 +35,11 @@ class FullScreenSlots {
     // Delayed calls of the ad manager's loadAdMobInterstital0 to 4, 0.5 s apart.
     void tryToLoadAllInterstitials();
     // Slot i's load step (loadAdMobInterstital0 to 4).
-    void load_interstitial(std::size_t slot);
-    void loadInterstitialAdCustom(std::size_t slot, const std::string& unit);
-    void RegisterInterEvents(std::size_t slot, snow::ads::InterstitialAd& ad,
+    void load_interstitial(std::size_t i);
+    void loadInterstitialAdCustom(std::size_t i, const std::string& unit);
+    void RegisterInterEvents(std::size_t i, snow::ads::InterstitialAd& ad,
                              const std::string& unit);
-    bool showAdmobInter(std::size_t slot);
+    bool showAdmobInter(std::size_t i);
 
     // ---- rewarded formats
     bool checkIfAdmobRewardedInterstitialIsLoaded();
@@ -55,7 +55,7 @@ class FullScreenSlots {
     void ShowAdmobRewardVideoRewardInter();
 
   private:
-    std::unique_ptr<snow::ads::InterstitialAd>& interstitial(std::size_t slot);
+    std::unique_ptr<snow::ads::InterstitialAd>& interstitial(std::size_t i);
     std::function<void(const snow::ads::Reward&)> reward_handler(const char* format,
                                                                  const char* slot);
 

@@ -21,7 +21,7 @@ void GDPRScript::start() {
     params.debug = debug;
     snow::Ref<GDPRScript> self(this);
     sdk->request_info_update(params, [self](std::optional<FormError> error) {
-        if (GDPRScript* me = self.get()) me->OnConsentInfoUpdated(error);
+        if (GDPRScript* me = self.get()) me->OnConsentInfoUpdated(std::move(error));
     });
 }
 
@@ -37,7 +37,8 @@ void GDPRScript::LoadConsentForm() {
     snow::Ref<GDPRScript> self(this);
     engine().consent()->load_form(
         [self](std::unique_ptr<snow::consent::ConsentForm> form, std::optional<FormError> error) {
-            if (GDPRScript* me = self.get()) me->OnLoadConsentForm(std::move(form), error);
+            if (GDPRScript* me = self.get())
+                me->OnLoadConsentForm(std::move(form), std::move(error));
         });
 }
 
@@ -51,7 +52,7 @@ void GDPRScript::OnLoadConsentForm(std::unique_ptr<snow::consent::ConsentForm> f
     if (engine().consent()->status() == snow::consent::Status::required) {
         snow::Ref<GDPRScript> self(this);
         _consentForm->show([self](std::optional<FormError> e) {
-            if (GDPRScript* me = self.get()) me->OnShowForm(e);
+            if (GDPRScript* me = self.get()) me->OnShowForm(std::move(e));
         });
     }
 }

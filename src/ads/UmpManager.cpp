@@ -19,7 +19,7 @@ void UmpManager::FuncStart() {
     snow::Ref<UmpManager> self(this);
     sdk->request_info_update(params, [self](std::optional<snow::consent::FormError> error) {
         // The scene may be gone by now: then so is this flow.
-        if (UmpManager* me = self.get()) me->OnConsentInfoUpdated(error);
+        if (UmpManager* me = self.get()) me->OnConsentInfoUpdated(std::move(error));
     });
 }
 

@@ -53,6 +53,37 @@ int run_realtime(Session& session, double fps) {
     return exit_code::ok;
 }
 
+// Reads and parses the script `file` against the game data's build settings into `*script`;
+// on a fault, says why on stderr and returns the exit code (ok otherwise).
+int read_checked_script(const std::string& file, const std::filesystem::path& game_data,
+                        std::optional<Script>* script) {
+    std::string error;
+    auto text = read_script(file, &error);
+    if (!text) {
+        std::fprintf(stderr, "snowhaul: %s\n", error.c_str());
+        return exit_code::usage;
+    }
+    snow::BuildSettings build;
+    try {
+        build = snow::BuildSettings::load(game_data / "build.json");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "snowhaul: %s\n", e.what());
+        return exit_code::game_data;
+    }
+    try {
+        snow::ComponentTypes types;
+        register_all_types(types);
+        *script = parse_script(*text, file, types, build);
+    } catch (const ScriptError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return exit_code::usage;
+    } catch (const std::exception& e) {  // a bad script all the same: nothing ran
+        std::fprintf(stderr, "snowhaul: %s\n", e.what());
+        return exit_code::usage;
+    }
+    return exit_code::ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,29 +124,9 @@ int main(int argc, char** argv) {
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;
     if (!cl->script.empty()) {
-        auto text = read_script(cl->script, &error);
-        if (!text) {
-            std::fprintf(stderr, "snowhaul: %s\n", error.c_str());
-            return exit_code::usage;
-        }
-        snow::BuildSettings build;
-        try {
-            build = snow::BuildSettings::load(options.game_data / "build.json");
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "snowhaul: %s\n", e.what());
-            return exit_code::game_data;
-        }
-        try {
-            snow::ComponentTypes types;
-            register_all_types(types);
-            script = parse_script(*text, cl->script, types, build);
-        } catch (const ScriptError& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return exit_code::usage;
-        } catch (const std::exception& e) {  // a bad script all the same: nothing ran
-            std::fprintf(stderr, "snowhaul: %s\n", e.what());
-            return exit_code::usage;
-        }
+        if (int code = read_checked_script(cl->script, options.game_data, &script);
+            code != exit_code::ok)
+            return code;
     }
 
     int exit_code = 0;

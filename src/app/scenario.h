@@ -25,8 +25,10 @@ public:
 };
 
 // One command as the runner needs it; a parsed script costs about 150 bytes a command
-// besides its words (docs/scenarios.md).
-struct ScriptCommand {
+// besides its words (docs/scenarios.md). clang-tidy's exception-escape check follows the
+// struct's implicit constructors into nlohmann::json's and finds a throw there, in the library;
+// a struct holding nothing but a json is flagged the same.
+struct ScriptCommand {  // NOLINT(bugprone-exception-escape)
     int line = 0;
     std::string_view verb;  // "wait", "expect", ...: the parser's own spellings, never freed
     // expect and wait-until: the condition ("scene", "active", ...); app: the state;
@@ -49,7 +51,7 @@ struct Script {
 // A script is refused past this size, before it is parsed: the ten-level campaign is about 7 KB,
 // and a parsed command costs about 150 bytes (a 1 MiB script of one-word lines, some 200,000
 // commands, takes about 30 MB).
-inline constexpr std::uintmax_t max_script_bytes = 1024 * 1024;
+inline constexpr std::uintmax_t max_script_bytes = std::uintmax_t{1024} * 1024;
 
 // The text of a script file; null with a one-line reason when it is not a regular file, cannot
 // be read or is over max_script_bytes.

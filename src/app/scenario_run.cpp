@@ -456,6 +456,7 @@ void Runner::set_field(const ScriptCommand& c) {
         }
         default: {
             std::vector<snow::Component*> targets;
+            targets.reserve(objs.size());
             for (auto* o : objs) targets.push_back(component_on(o));
             f.assign_components(comp, targets, name);
         }

@@ -49,6 +49,7 @@ void mainscen7::describe(snow::Schema<mainscen7>& s) {
 
 void mainscen7::start() {
     engine().set_time_scale(1);
+    engine().prefetch_scene("GamePlaySnow");  // the level the menu leads to, ready when asked
     auto& prefs = engine().prefs();
     for (std::int32_t level = 0; level < saved::level_count; ++level)
         if (saved::level_done.get(prefs, level) == 1) levellock.at(level)->set_active(false);

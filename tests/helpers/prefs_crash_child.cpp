@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     // Long keys so the file is a few KB and a write takes more than one page.
     constexpr int pad_keys = 64;
     std::vector<std::string> pads;
+    pads.reserve(pad_keys);
     for (int k = 0; k < pad_keys; ++k) {
         pads.push_back("pad." + std::to_string(k) + ".keeps-the-file-a-few-kilobytes-long");
     }

@@ -89,7 +89,7 @@ std::vector<std::string> request_story(std::uint64_t seed) {
     s.fill = {0.5, 0.5, 0.5, 0.5, 0.5};
     Device d(s);
     std::vector<std::string> story;
-    auto note = [&](std::string what) {
+    auto note = [&](const std::string& what) {
         story.push_back(std::to_string(d.slot_index()) + " " + what);
     };
     std::vector<std::unique_ptr<snow::ads::BannerView>> banners;
@@ -100,7 +100,7 @@ std::vector<std::string> request_story(std::uint64_t seed) {
         b->load({});
         banners.push_back(std::move(b));
         auto done = [&note, i](const char* what) {
-            return [&note, i, what](auto ad, std::optional<Error>) {
+            return [&note, i, what](auto ad, const std::optional<Error>&) {
                 note(std::string(what) + " " + std::to_string(i) + (ad ? " loaded" : " no"));
             };
         };
@@ -153,7 +153,7 @@ TEST(AdNetwork, LatencyStaysInItsRange) {
     Device d;
     std::vector<double> at;
     for (int i = 0; i < 200; ++i)
-        d.net().load_app_open("unit-a", {}, [&](auto, std::optional<Error>) { at.push_back(d.now()); });
+        d.net().load_app_open("unit-a", {}, [&](auto, const std::optional<Error>&) { at.push_back(d.now()); });
     bool ready = false;
     double ready_at = 0;
     d.net().initialize([&] {
@@ -178,7 +178,7 @@ TEST(AdNetwork, AFixedLatencyIsDueExactlyThen) {
     d.net().set_latency(0.5, 0.5);
     int loaded = 0;
     for (int i = 0; i < 5; ++i)
-        d.net().load_interstitial("unit-i", {}, [&](auto ad, std::optional<Error>) { loaded += !!ad; });
+        d.net().load_interstitial("unit-i", {}, [&](auto ad, const std::optional<Error>&) { loaded += !!ad; });
     d.net().pump(0.4999);
     d.drain();
     EXPECT_EQ(loaded, 0);
@@ -417,7 +417,7 @@ TEST(AdNetwork, StressUnderManyRequestsAndAReader) {
         }
         if (i % 5 == 0 && !banners.empty()) banners.erase(banners.begin());
         ++requested;
-        d.net().load_interstitial("unit-i", {}, [&](auto ad, std::optional<Error>) {
+        d.net().load_interstitial("unit-i", {}, [&](auto ad, const std::optional<Error>&) {
             ++completed;
             if (!ad) return;
             ad->on_closed = [&] { ++closed; };

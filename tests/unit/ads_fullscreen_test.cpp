@@ -92,7 +92,7 @@ public:
 
     // Completes the oldest pending load of `format` and runs the frame that delivers it.
     void complete(Format format, std::optional<Error> error = std::nullopt, bool with_ad = true) {
-        ASSERT_TRUE(game.ads.complete(format, error, with_ad)) << snow::ads::to_string(format);
+        ASSERT_TRUE(game.ads.complete(format, std::move(error), with_ad)) << snow::ads::to_string(format);
         game.frame();
     }
     void impression(std::uint64_t id) {

@@ -27,6 +27,7 @@ using test::manager_scene;
 
 std::vector<std::string> slots_of(const std::vector<nlohmann::json>& events) {
     std::vector<std::string> out;
+    out.reserve(events.size());
     for (auto& e : events) out.push_back(e.value("slot", ""));
     return out;
 }
@@ -298,7 +299,7 @@ TEST(AdsCore, WithoutAnSdkEveryOperationDoesNothing) {
     auto data = snow::parse_scene(manager_scene("splash", R"("showAppOpenAd": true)"), "t.json", types);
     engine.activate_scene(engine.instantiate(*data, 0));
     ASSERT_NE(AdsManager::instance.get(), nullptr);
-    AdsManager& ads = *AdsManager::instance.get();
+    AdsManager& ads = *AdsManager::instance;
     for (const snow::OpInfo& op : types.of<AdsManager>()->ops) op.call(ads, 0);
     engine.set_background(true);
     engine.set_background(false);
@@ -573,6 +574,7 @@ TEST(AdsStress, NotificationsFromManyThreadsWhileTheGamePlays) {
     constexpr int rounds = 3000;
     std::atomic<int> finished{0};
     std::vector<std::thread> sdk_threads;
+    sdk_threads.reserve(threads);
     for (int t = 0; t < threads; ++t) {
         sdk_threads.emplace_back([&game, &finished, t] {
             std::mt19937 rng(static_cast<unsigned>(t) * 7919u + 1u);

@@ -207,6 +207,7 @@ TEST(AnalyticsSink, ChecksOnAWorkerThreadAndAppendsEvents) {
         });
         while (!done) std::this_thread::yield();
         std::vector<std::thread> loggers;
+        loggers.reserve(4);
         for (int t = 0; t < 4; ++t)
             loggers.emplace_back([&] {
                 for (int i = 0; i < 50; ++i) sink.log_event("tick");

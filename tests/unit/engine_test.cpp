@@ -141,6 +141,7 @@ TEST(MainThreadQueue, WorkPostedFromOtherThreadsRunsInTheNextFrameInOrder) {
     std::atomic<int> done{0};
     std::vector<int> order;  // touched by the main thread only
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 250; ++i)

@@ -141,7 +141,7 @@ protected:
         fs::copy_file(SNOWHAUL_GAME_BINARY, exe);
         std::ofstream(script) << "wait 0.5\nexpect scene splash\n";
     }
-    test::Output run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    test::Output run(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
         env.push_back("SNOWHAUL_DATA_DIR");  // whatever the developer's shell has
         return test::run_binary(exe, args, dir.path(), env);
     }

@@ -249,7 +249,7 @@ TEST(MixerThreads, AudioThreadMixesWhileTheGameCues) {
     std::atomic<bool> done{false};
     std::atomic<bool> finite{true};
     std::thread audio([&] {
-        Buffer b(2 * 256);
+        Buffer b(std::size_t{2} * 256);
         while (!done.load()) {
             s.mixer.mix(b.data(), 256);
             for (float x : b)

@@ -454,7 +454,7 @@ TEST(Physics, KinematicBodiesFollowTheirObjectAndPush) {
             {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"}]}])"));
     auto& pusher = game.object("pusher");
     for (int i = 0; i < 100; ++i) {
-        pusher.set_position({i * 0.04f, 0, 0});
+        pusher.set_position({static_cast<float>(i) * 0.04f, 0, 0});
         game.frame(step);
     }
     EXPECT_FLOAT_EQ(pusher.position().x, 99 * 0.04f);  // nothing moves it
@@ -521,7 +521,7 @@ TEST(Physics, MovesOfParentsReachStaticBoxesZonesAndKinematicBodies) {
         // A kinematic body follows its parent and pushes the resting crate.
         auto& rig = game.object("rig");
         for (int i = 1; i <= 50; ++i) {
-            rig.set_position({i * 0.05f, 0, -20});
+            rig.set_position({static_cast<float>(i) * 0.05f, 0, -20});
             game.frame(step);
         }
         EXPECT_FLOAT_EQ(game.object("rig/pusher").position().x, 2.5f);

@@ -398,7 +398,7 @@ TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
         heard.push_back(std::string(what) + " " + std::to_string(engine.time().frame_count));
     };
     session->consent().request_info_update({}, [](auto) {});  // outside the EEA: ads allowed
-    session->ads().load_interstitial("unit-i", {}, [&](auto loaded, std::optional<snow::ads::Error>) {
+    session->ads().load_interstitial("unit-i", {}, [&](auto loaded, const std::optional<snow::ads::Error>&) {
         ad = std::move(loaded);
         if (!ad) return;
         ad->on_impression = [&] { note("impression"); };

@@ -356,7 +356,7 @@ TEST(SceneFiles, EveryShippedSceneLoads) {
     }
 }
 
-enum class Request { by_name, not_in_build, in_background };
+enum class Request { by_name, not_in_build, in_background, prefetched };
 struct BrokenLoad {
     const char* what;
     Request request;
@@ -373,6 +373,8 @@ TEST(SceneFiles, LoadingABrokenSceneEndsTheGame) {
                         "cannot load \"nowhere\": not in the build"},
              BrokenLoad{"in the background", Request::in_background,
                         "b.json: /objects/0/components/0/type: unknown component type \"Nope\""},
+             BrokenLoad{"prefetched, then by name", Request::prefetched,
+                        "b.json: /objects/0/components/0/type: unknown component type \"Nope\""},
          }) {
         SCOPED_TRACE(c.what);
         test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
@@ -382,6 +384,10 @@ TEST(SceneFiles, LoadingABrokenSceneEndsTheGame) {
         if (c.request == Request::by_name) game.engine().load_scene("b");
         if (c.request == Request::not_in_build) game.engine().load_scene("nowhere");
         if (c.request == Request::in_background) game.engine().load_next_scene_async();
+        if (c.request == Request::prefetched) {
+            game.engine().prefetch_scene("b");
+            game.engine().load_scene("b");
+        }
         game.frame();
         EXPECT_EQ(game.engine().active_scene()->name(), "a");
         EXPECT_EQ(game.engine().load_error(), c.error);

@@ -41,6 +41,8 @@ struct GameOptions {
     // Background loads land at the frame after their request, as in any run with a fixed
     // frame time; `when_ready` as in real-time play.
     snow::BackgroundLoads background_loads = snow::BackgroundLoads::next_frame;
+    // False: Engine::prefetch_scene does nothing.
+    bool prefetch_scenes = true;
 };
 
 class TestGame {
@@ -88,6 +90,7 @@ public:
         config.analytics = analytics.get();
         config.wall_clock = [this] { return wall.load(); };
         config.background_loads = options.background_loads;
+        config.prefetch_scenes = options.prefetch_scenes;
         engine_ = std::make_unique<snow::Engine>(std::move(config));
     }
     ~TestGame() {

@@ -152,7 +152,7 @@ TEST(Truck, BrakeStopsIt) {
     t.input().brake = 1;
     float z = t.truck().position().z;
     double stopped = 0;
-    for (int i = 1; i <= 200 && !stopped; ++i) {
+    for (int i = 1; i <= 200 && stopped == 0; ++i) {
         t.game.frame(step);
         if (t.car().speed_kmh() < 1) stopped = i * step;
     }

@@ -24,7 +24,8 @@ std::int32_t read_os_memory_mb() {
     if (mb <= 0) {
         long pages = sysconf(_SC_PHYS_PAGES);
         long page = sysconf(_SC_PAGE_SIZE);
-        if (pages > 0 && page > 0) mb = static_cast<std::int64_t>(pages) * page / (1024 * 1024);
+        if (pages > 0 && page > 0)
+            mb = static_cast<std::int64_t>(pages) * page / (std::int64_t{1024} * 1024);
     }
     return static_cast<std::int32_t>(
         std::clamp<std::int64_t>(mb, 0, std::numeric_limits<std::int32_t>::max()));

@@ -17,7 +17,7 @@ constexpr int max_fixed_steps = 8;
 
 std::string describe_error(std::exception_ptr error) {
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const MissingReference& e) {
         return "missing reference " + e.field;
     } catch (const std::exception& e) {
@@ -54,6 +54,7 @@ Engine::Engine(EngineConfig config)
       analytics_(config.analytics),
       wall_clock_(std::move(config.wall_clock)),
       background_loads_(config.background_loads),
+      prefetch_scenes_(config.prefetch_scenes),
       scheduler_(*this),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
     types_->reset_statics();
@@ -71,6 +72,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    for (auto& p : prefetches_) p.wait();
     if (active_) unload(*active_);
     unload(*kept_);
     active_.reset();
@@ -274,7 +276,8 @@ std::int32_t Engine::system_memory_mb() const { return backend_->system_memory_m
 void Engine::report(Component& c, std::string_view what, std::exception_ptr error) {
     std::string scene = c.object_->scene() ? c.object_->scene()->name() : "?";
     log_->error("[engine] " + std::string(c.type_name()) + " on " + scene + ":" +
-                c.object_->path() + ", " + std::string(what) + ": " + describe_error(error));
+                c.object_->path() + ", " + std::string(what) + ": " +
+                describe_error(std::move(error)));
 }
 
 void Engine::on_sequence(Component& owner, std::string_view name, const char* state) {
@@ -465,6 +468,7 @@ void Engine::destroy_now(GameObject& object, bool unlink) {
         for (auto* c : o->children_) stack.push_back(c);
     }
     std::vector<bool> was_active;
+    was_active.reserve(subtree.size());
     for (GameObject* o : subtree) was_active.push_back(o->active_in_hierarchy_);
     for (std::size_t i = 0; i < subtree.size(); ++i) {
         GameObject* o = subtree[i];

@@ -158,6 +158,8 @@ struct EngineConfig {
     // The device's wall clock in seconds since start; also drives the preference flushes.
     std::function<double()> wall_clock;
     BackgroundLoads background_loads = BackgroundLoads::next_frame;
+    // False: prefetch_scene does nothing (a load as without it, for comparisons).
+    bool prefetch_scenes = true;
 };
 
 class Engine final : private Scheduler::Hooks {
@@ -210,6 +212,13 @@ public:
     // logged, nothing else. A load that lands when the scene that asked for it is no longer
     // the active one is dropped with one line: it never replaces a scene the game moved on to.
     void load_next_scene_async();
+    // Readies a scene that is likely to be loaded next, on a worker thread: its file parsed
+    // and what its components make from their fields alone (TypeInfo::prepare: the ground's
+    // heights). A later load of it uses that, waiting for it if it is still under way; the
+    // scene is built and plays exactly as without it. A prefetch that fails says nothing: the
+    // load then reports the file as it would have. A name not in the build, or one already
+    // parsed or under way, does nothing.
+    void prefetch_scene(std::string_view name);
     Scene* active_scene() const { return active_.get(); }
     Scene& kept_scene() { return *kept_; }
     bool load_pending() const;
@@ -318,6 +327,7 @@ private:
     analytics::AnalyticsSdk* analytics_;
     std::function<double()> wall_clock_;
     BackgroundLoads background_loads_;
+    bool prefetch_scenes_;
 
     Registry registry_;
     Scheduler scheduler_;
@@ -347,8 +357,11 @@ private:
     };
     std::uint64_t active_serial_ = 0;  // counts the scenes made active
     std::vector<AsyncLoad> async_loads_;
-    std::map<std::string, std::shared_ptr<const SceneData>, std::less<>> scene_cache_;
+    // Scene files parsed or being parsed, once each; a file that fails is not kept.
+    std::map<std::string, std::shared_future<std::shared_ptr<const SceneData>>, std::less<>>
+        scene_cache_;
     std::mutex cache_mutex_;
+    std::vector<std::future<void>> prefetches_;
 
     LiveList lists_[hook_lists];
     std::vector<Component*> start_queue_;

@@ -1,6 +1,10 @@
 // Scene loading: by name at the next frame, asynchronously by build position, and the build
 // settings that name the scenes.
+#include <chrono>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -126,13 +130,69 @@ void Engine::load_next_scene_async() {
 bool Engine::load_pending() const { return pending_load_.has_value() || !async_loads_.empty(); }
 
 std::shared_ptr<const SceneData> Engine::scene_data(std::string_view name) {
+    // The first to ask parses; one that asks meanwhile (a load finding its prefetch under way)
+    // waits for that parse.
+    std::shared_future<std::shared_ptr<const SceneData>> parsed;
+    std::promise<std::shared_ptr<const SceneData>> parsing;
     {
         std::lock_guard lock(cache_mutex_);
-        if (auto it = scene_cache_.find(name); it != scene_cache_.end()) return it->second;
+        if (auto it = scene_cache_.find(name); it != scene_cache_.end())
+            parsed = it->second;
+        else
+            scene_cache_.emplace(std::string(name), parsing.get_future().share());
     }
-    auto data = load_scene_file(build_.scene_dir / (std::string(name) + ".json"), *types_);
-    std::lock_guard lock(cache_mutex_);
-    return scene_cache_.emplace(std::string(name), data).first->second;
+    if (parsed.valid()) return parsed.get();
+    try {
+        auto data = load_scene_file(build_.scene_dir / (std::string(name) + ".json"), *types_);
+        parsing.set_value(data);
+        return data;
+    } catch (const std::exception& e) {
+        {
+            std::lock_guard lock(cache_mutex_);
+            scene_cache_.erase(scene_cache_.find(name));
+        }
+        // A waiter gets the same line in an exception of its own: no two threads ever handle
+        // one exception object.
+        parsing.set_exception(std::make_exception_ptr(std::runtime_error(e.what())));
+        throw;
+    }
+}
+
+namespace {
+
+// The components' own work ahead (TypeInfo::prepare), each from a component holding its plain
+// fields as the scene file gives them.
+void prepare_components(const SceneData& data, const std::filesystem::path& data_dir) {
+    for (const ObjectData& od : data.objects)
+        for (const ComponentData& cd : od.components) {
+            if (!cd.type->prepare) continue;
+            auto c = cd.type->make();
+            for (const auto& [field, value] : cd.values)
+                if (is_plain(field->kind)) store_plain_field(*c, *field, value);
+            cd.type->prepare(*c, data_dir);
+        }
+}
+
+}  // namespace
+
+void Engine::prefetch_scene(std::string_view name) {
+    if (!prefetch_scenes_ || build_.index_of(name) < 0) return;
+    {
+        std::lock_guard lock(cache_mutex_);
+        if (scene_cache_.contains(name)) return;
+    }
+    std::erase_if(prefetches_, [](const std::future<void>& p) {
+        return p.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    // The data directory is where the preference store keeps its file.
+    prefetches_.push_back(std::async(std::launch::async, [this, name = std::string(name),
+                                                          dir = prefs_->file().parent_path()] {
+        try {
+            prepare_components(*scene_data(name), dir);
+        } catch (...) {
+            // The load reports what went wrong, as it would have without the prefetch.
+        }
+    }));
 }
 
 void Engine::apply_pending_load() {
@@ -260,6 +320,7 @@ void assign_field(Component& c, const FieldInfo& field, const FieldValue& value,
                 field.assign_components(c, {built.component_at(v)}, name);
             } else if constexpr (std::is_same_v<V, std::vector<ComponentLink>>) {
                 std::vector<Component*> targets;
+                targets.reserve(v.size());
                 for (auto l : v) targets.push_back(built.component_at(l));
                 field.assign_components(c, targets, name);
             } else if constexpr (std::is_same_v<V, std::vector<BindingData>>) {

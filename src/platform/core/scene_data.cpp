@@ -1,5 +1,6 @@
 #include "platform/core/scene_data.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -94,13 +95,24 @@ public:
         expect(j.is_string(), path, j, "a string");
         return j.get<std::string>();
     }
+    // Element `i` of the list `j` at `path` as a number; the element's path is spelled out
+    // only for an error.
+    float element(const json& j, std::size_t i, const std::string& path) const {
+        const json& e = j[i];
+        if (e.is_number()) {
+            double d = e.get<double>();
+            if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
+                return static_cast<float>(d);
+        }
+        return number(e, path + "/" + std::to_string(i));
+    }
     Vec3 vec3(const json& j, const std::string& path) const {
         expect(j.is_array() && j.size() == 3, path, j, "an [x, y, z] list");
-        return {number(j[0], path + "/0"), number(j[1], path + "/1"), number(j[2], path + "/2")};
+        return {element(j, 0, path), element(j, 1, path), element(j, 2, path)};
     }
     Vec2 vec2(const json& j, const std::string& path) const {
         expect(j.is_array() && j.size() == 2, path, j, "an [x, y] list");
-        return {number(j[0], path + "/0"), number(j[1], path + "/1")};
+        return {element(j, 0, path), element(j, 1, path)};
     }
     Color color(const json& j, const std::string& path) const;
     template <class One>
@@ -180,8 +192,8 @@ Color ValueReader::color(const json& j, const std::string& path) const {
         return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
     }
     expect(j.is_array() && (j.size() == 3 || j.size() == 4), path, j, "a colour");
-    Color c{number(j[0], path + "/0"), number(j[1], path + "/1"), number(j[2], path + "/2"),
-            j.size() == 4 ? number(j[3], path + "/3") : 1.0f};
+    Color c{element(j, 0, path), element(j, 1, path), element(j, 2, path),
+            j.size() == 4 ? element(j, 3, path) : 1.0f};
     return c;
 }
 
@@ -295,6 +307,7 @@ std::shared_ptr<const SceneData> Parser::run(const json& root) {
     auto data = std::make_shared<SceneData>();
     const json& objects = scene(root, *data);
     index(objects);
+    data->objects.reserve(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) data->objects.push_back(object(objects, i));
     check_forest(*data);
     return data;
@@ -344,32 +357,40 @@ void Parser::index(const json& objects) {
 }
 
 ObjectData Parser::object(const json& objects, std::size_t i) {
-    static const std::set<std::string, std::less<>> object_keys = {
-        "id", "name", "tag", "active", "parent", "position", "rotation", "scale",
-        "shape", "rect", "components"};
+    // The fields are found in one pass over the object and read in a fixed order, so the
+    // problem reported first does not depend on the order of the file's keys.
+    enum Key { id, name, tag, active, parent, position, rotation, scale, shape_, rect_, components };
+    static const std::map<std::string, Key, std::less<>> object_keys = {
+        {"id", id},       {"name", name},         {"tag", tag},           {"active", active},
+        {"parent", parent}, {"position", position}, {"rotation", rotation}, {"scale", scale},
+        {"shape", shape_}, {"rect", rect_},         {"components", components}};
     std::string p = "/objects/" + std::to_string(i);
     const json& o = objects[i];
-    ObjectData od;
-    for (auto& [k, v] : o.items())
-        if (!object_keys.contains(k)) fail(p + "/" + k, "unknown field");
-    od.name = string(o.at("name"), p + "/name");
-    od.id = o.contains("id") ? string(o.at("id"), p + "/id") : od.name;
-    if (o.contains("tag")) od.tag = string(o.at("tag"), p + "/tag");
-    if (o.contains("active")) {
-        expect(o.at("active").is_boolean(), p + "/active", o.at("active"), "a boolean");
-        od.active = o.at("active").get<bool>();
+    std::array<const json*, components + 1> field{};
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        auto known = object_keys.find(it.key());
+        if (known == object_keys.end()) fail(p + "/" + it.key(), "unknown field");
+        field[known->second] = &*it;
     }
-    if (o.contains("parent")) od.parent = object_index(o.at("parent"), p + "/parent");
-    if (o.contains("position")) od.position = vec3(o.at("position"), p + "/position");
-    if (o.contains("rotation")) od.rotation = Quat::euler(vec3(o.at("rotation"), p + "/rotation"));
-    if (o.contains("scale")) od.scale = vec3(o.at("scale"), p + "/scale");
-    if (o.contains("shape")) od.shape = shape(o.at("shape"), p + "/shape");
-    if (o.contains("rect")) od.rect = rect(o.at("rect"), p + "/rect");
-    if (o.contains("components")) {
-        const json& cs = o.at("components");
-        for (std::size_t k = 0; k < cs.size(); ++k)
+    ObjectData od;
+    od.name = string(*field[name], p + "/name");
+    od.id = field[id] ? string(*field[id], p + "/id") : od.name;
+    if (field[tag]) od.tag = string(*field[tag], p + "/tag");
+    if (const json* a = field[active]) {
+        expect(a->is_boolean(), p + "/active", *a, "a boolean");
+        od.active = a->get<bool>();
+    }
+    if (field[parent]) od.parent = object_index(*field[parent], p + "/parent");
+    if (field[position]) od.position = vec3(*field[position], p + "/position");
+    if (field[rotation]) od.rotation = Quat::euler(vec3(*field[rotation], p + "/rotation"));
+    if (field[scale]) od.scale = vec3(*field[scale], p + "/scale");
+    if (field[shape_]) od.shape = shape(*field[shape_], p + "/shape");
+    if (field[rect_]) od.rect = rect(*field[rect_], p + "/rect");
+    if (const json* cs = field[components]) {
+        od.components.reserve(cs->size());
+        for (std::size_t k = 0; k < cs->size(); ++k)
             od.components.push_back(
-                component(cs[k], *object_types_[i][k], p + "/components/" + std::to_string(k)));
+                component((*cs)[k], *object_types_[i][k], p + "/components/" + std::to_string(k)));
     }
     return od;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <type_traits>
 #include <map>
@@ -84,6 +85,10 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
     std::function<void()> reset_statics;  // run when an engine starts and stops
+    // What a component of a scene being prefetched (Engine::prefetch_scene) makes ahead, on a
+    // worker thread, from its plain fields alone (no engine, no log, no other component): a
+    // component holding them is passed, and the player's data directory. Optional.
+    std::function<void(const Component&, const std::filesystem::path& data_dir)> prepare;
     // Which per-frame hooks the type has, so the frame loop visits only those components.
     bool has_fixed_update = true;
     bool has_update = true;
@@ -247,6 +252,13 @@ public:
         info_.ops.push_back({std::move(name), false, [fn](Component& c, std::int32_t) {
                                  (void)(static_cast<T&>(c).*fn)();
                              }});
+        return *this;
+    }
+    // Work a prefetched scene's component can do ahead from its fields (TypeInfo::prepare).
+    Schema& prepare(void (*fn)(const T&, const std::filesystem::path& data_dir)) {
+        info_.prepare = [fn](const Component& c, const std::filesystem::path& dir) {
+            fn(static_cast<const T&>(c), dir);
+        };
         return *this;
     }
     // Game statics (singletons, the selected level) go back to their start values here.

@@ -174,7 +174,7 @@ private:
     enum : int { none = -1, near_heap = run_count, far_heap = run_count + 1 };
 
     std::uint32_t allocate(Component& owner, const char* name);
-    void release(std::uint32_t task);
+    void release(std::uint32_t idx);
     void push(std::uint32_t task, double wake);
     void push_near(const Entry& e);
     int earliest() const;  // where the first entry is: a run, near_heap, far_heap or none
@@ -183,8 +183,8 @@ private:
     void widen_near();
     void drop_stale_entries();
     bool valid(const Entry& e) const;
-    void resume(std::uint32_t task);
-    void destroy_task(std::uint32_t task, bool trace);
+    void resume(std::uint32_t idx);
+    void destroy_task(std::uint32_t idx, bool trace);
 
     Hooks& hooks_;
     double now_ = 0;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -121,17 +122,24 @@ struct HeightsKey {
 
 class HeightsCache {
 public:
+    // `make` returns the heights and why they could not be kept on disk (empty when they
+    // were). That line is handed to the first caller that takes it (`note` not null); one
+    // made ahead for a prefetch (`note` null) keeps it for the load.
     template <class Make>
-    std::shared_ptr<const TerrainHeights> get(const HeightsKey& key, Make&& make) {
+    std::shared_ptr<const TerrainHeights> get(const HeightsKey& key, Make&& make,
+                                              std::string* note) {
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             if (!(it->key == key)) continue;
             auto found = std::move(*it);
             entries_.erase(it);
             entries_.push_back(std::move(found));
+            if (note) *note = std::exchange(entries_.back().note, {});
             return entries_.back().heights;
         }
-        entries_.push_back({key, make()});
+        auto [heights, why] = make();
+        entries_.push_back({key, std::move(heights), note ? std::string() : std::move(why)});
+        if (note) *note = std::move(why);
         std::size_t bytes = 0;
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
             bytes += it->heights->samples.size() * sizeof(float);
@@ -153,6 +161,7 @@ private:
     struct Entry {
         HeightsKey key;
         std::shared_ptr<const TerrainHeights> heights;
+        std::string note;
     };
     std::mutex mutex_;
     std::vector<Entry> entries_;
@@ -283,6 +292,32 @@ std::string write(const std::filesystem::path& file, const std::string& key,
 
 std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, float height,
                                                    std::int32_t seed, const TerrainRoads& flatten);
+
+// The fields as the heights are made from them: the resolution and the size within range.
+HeightsKey heights_key(const Terrain& t) {
+    return {t.size >= 1 ? t.size : 1.0f, std::clamp(t.resolution, 2, max_resolution), t.height,
+            t.seed, t.flatten};
+}
+
+// Heights kept in this process, else read from the data directory's "cache" folder, else made
+// (and kept there: `note` says why not).
+std::shared_ptr<const TerrainHeights> find_or_make_heights(const HeightsKey& key,
+                                                           const std::filesystem::path& data_dir,
+                                                           std::string* note) {
+    return heights_cache().get(
+        key,
+        [&] {
+            const std::filesystem::path dir = data_dir / "cache";
+            const std::string bytes = disk::key_bytes(key);
+            const std::filesystem::path file = disk::file_for(dir, bytes);
+            std::pair<std::shared_ptr<const TerrainHeights>, std::string> out;
+            if ((out.first = disk::read(file, bytes, key.resolution))) return out;
+            out.first = make_heights(key.size, key.resolution, key.height, key.seed, key.roads);
+            out.second = disk::write(file, bytes, *out.first);
+            return out;
+        },
+        note);
+}
 }  // namespace
 
 bool operator==(const TerrainRoad& a, const TerrainRoad& b) {
@@ -336,6 +371,7 @@ void Terrain::describe(Schema<Terrain>& s) {
     s.field("height", &Terrain::height);
     s.field("seed", &Terrain::seed);
     s.structured("flatten", &Terrain::flatten, &TerrainRoads::parse);
+    s.prepare(&Terrain::prepare);
 }
 
 void Terrain::on_enable() {
@@ -387,18 +423,15 @@ void Terrain::generate() {
                              std::to_string(size) + " raised to 1 m");
         size = 1;
     }
-    const HeightsKey key{size, n, height, seed, flatten};
-    heights_ = heights_cache().get(key, [&] {
-        // The data directory is where the preference store keeps its file.
-        const std::filesystem::path dir = engine().prefs().file().parent_path() / "cache";
-        const std::string bytes = disk::key_bytes(key);
-        const std::filesystem::path file = disk::file_for(dir, bytes);
-        if (auto kept = disk::read(file, bytes, n)) return kept;
-        auto made = make_heights(size, n, height, seed, flatten);
-        if (std::string why = disk::write(file, bytes, *made); !why.empty())
-            engine().log().info("[physics] terrain not kept for the next run: " + why);
-        return made;
-    });
+    // The data directory is where the preference store keeps its file.
+    std::string why;
+    heights_ = find_or_make_heights(heights_key(*this), engine().prefs().file().parent_path(),
+                                    &why);
+    if (!why.empty()) engine().log().info("[physics] terrain not kept for the next run: " + why);
+}
+
+void Terrain::prepare(const Terrain& t, const std::filesystem::path& data_dir) {
+    find_or_make_heights(heights_key(t), data_dir, nullptr);
 }
 
 namespace {

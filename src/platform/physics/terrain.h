@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ public:
     // Forgets the heights made in this process (the data directory keeps its files): the next
     // terrain reads or makes them again. For tests.
     static void forget_made_heights();
+    // Makes (or reads from `data_dir`'s cache) the heights of `t`'s fields ahead of its scene's
+    // load, on any thread; the terrain built then finds them made. Logs nothing: the load does.
+    static void prepare(const Terrain& t, const std::filesystem::path& data_dir);
     void regenerate();
     std::int32_t samples_per_side() const { return heights_ ? heights_->resolution : 0; }
     float cell_size() const;

@@ -339,9 +339,9 @@ void CarController::apply_to_wheels(float force, float braking, float pedal, boo
         auto wheel = static_cast<std::size_t>(i);
         bool held = handbrake && !vehicle_->steered[wheel] && rear > 0;
         bool drives = vehicle_->driven[wheel] && driven > 0 && !held;
-        v.applyEngineForce(drives ? force / driven : 0, i);
-        float brake_n = (braking * brake_force + coast) / n;
-        if (held) brake_n += handbrake_force / rear;
+        v.applyEngineForce(drives ? force / static_cast<float>(driven) : 0, i);
+        float brake_n = (braking * brake_force + coast) / static_cast<float>(n);
+        if (held) brake_n += handbrake_force / static_cast<float>(rear);
         // Bullet takes the brake as the largest impulse per step.
         v.setBrake(brake_n * dt, i);
         v.setSteeringValue(vehicle_->steered[wheel] ? steer_ * pi / 180 : 0, i);

@@ -39,9 +39,9 @@ private:
     ConsentService& service_;
 };
 
-ConsentService::ConsentService(std::filesystem::path dir, consent::Region region, Log& log,
-                               Trace* trace)
-    : file_(std::move(dir) / "consent.json"), region_(region), log_(log), trace_(trace) {
+ConsentService::ConsentService(const std::filesystem::path& dir, consent::Region region,
+                               Log& log, Trace* trace)
+    : file_(dir / "consent.json"), region_(region), log_(log), trace_(trace) {
     load_decision();
 }
 

@@ -27,7 +27,8 @@ std::string consent_decision_text(bool accept);
 
 class ConsentService final : public consent::ConsentSdk {
 public:
-    ConsentService(std::filesystem::path dir, consent::Region region, Log& log, Trace* trace);
+    ConsentService(const std::filesystem::path& dir, consent::Region region, Log& log,
+                   Trace* trace);
 
     void request_info_update(const consent::RequestParameters& params, consent::Done done) override;
     void load_and_show_form_if_required(consent::Done done) override;

@@ -21,8 +21,8 @@ public:
     // Starts the clip from the beginning (traced "sound").
     void play();
     void stop();
-    // Plays `clip` (the source's own clip when empty) once, over whatever is playing.
-    void play_one_shot(std::string_view clip = {});
+    // Plays `one` (the source's own clip when empty) once, over whatever is playing.
+    void play_one_shot(std::string_view one = {});
     bool is_playing() const { return playing_; }
 
     float volume() const { return volume_; }
