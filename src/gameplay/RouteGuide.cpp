@@ -61,10 +61,23 @@ bool is_mission_tag(const std::string& tag) {
     return false;
 }
 
+// For each route point, whether the road runs within road_near of it.
+std::vector<char> beside_road(const std::vector<Vec2>& route, const std::vector<Vec2>& road) {
+    std::vector<char> near(route.size(), 0);
+    if (road.size() < 2) return near;
+    for (std::size_t i = 0; i < route.size(); ++i)
+        for (std::size_t k = 0; k + 1 < road.size(); ++k)
+            if (segment_distance(route[i], road[k], road[k + 1], nullptr) < road_near) {
+                near[i] = 1;
+                break;
+            }
+    return near;
+}
+
 std::string metres(float m) {
     // Near: to the metre; far: to ten metres, as a sat-nav counts down.
-    int shown = m < 100 ? static_cast<int>(m + 0.5f) : static_cast<int>(m / 10 + 0.5f) * 10;
-    return std::to_string(std::max(shown, 0)) + " m";
+    const long shown = m < 100 ? std::lround(m) : std::lround(m / 10) * 10;
+    return std::to_string(std::max(shown, 0L)) + " m";
 }
 
 }  // namespace
@@ -124,8 +137,14 @@ bool RouteGuide::find_route() {
     for (std::size_t i = 1; i < route_.size(); ++i)
         along_[i] = along_[i - 1] + length(sub(route_[i], route_[i - 1]));
 
-    // The zones, where the route meets them.
-    std::vector<GameObject*> stack{root};
+    find_zones(*root);
+    find_forks();
+    return true;
+}
+
+// The zones, where the route meets them.
+void RouteGuide::find_zones(GameObject& root) {
+    std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
@@ -147,41 +166,32 @@ bool RouteGuide::find_route() {
     }
     std::stable_sort(zones_.begin(), zones_.end(),
                      [](const Zone& a, const Zone& b) { return a.along < b.along; });
+}
 
+void RouteGuide::find_forks() {
     // The forks: where another road of the terrain starts or stops running beside the route.
-    snow::Terrain* terrain = nullptr;
+    terrain_ = nullptr;
     for (GameObject* o : game_object().scene()->objects_in_order())
-        if (auto* t = o->find<snow::Terrain>(); t && o->active_in_hierarchy()) terrain = t;
-    terrain_ = terrain;
-    if (terrain) {
-        std::vector<float> fork_along;
-        for (const snow::TerrainRoad& road : terrain->flatten.roads) {
-            if (road.points.size() < 2) continue;
-            std::vector<char> near(route_.size(), 0);
-            std::size_t count = 0;
-            for (std::size_t i = 0; i < route_.size(); ++i) {
-                for (std::size_t k = 0; k + 1 < road.points.size() && !near[i]; ++k)
-                    if (segment_distance(route_[i], road.points[k], road.points[k + 1], nullptr) <
-                        road_near)
-                        near[i] = 1;
-                count += near[i];
-            }
-            if (count == route_.size()) continue;  // the route's own road
-            for (std::size_t i = 1; i < route_.size(); ++i)
-                if (near[i] != near[i - 1]) fork_along.push_back(along_[i]);
-        }
-        std::sort(fork_along.begin(), fork_along.end());
-        float last = -1e30f;
-        for (float a : fork_along) {
-            if (a - last < fork_spacing) continue;
-            last = a;
-            // Not at the very start or end: the start pose and the finish are no choice.
-            if (a < fork_spacing || a > along_.back() - fork_spacing) continue;
-            auto it = std::lower_bound(along_.begin(), along_.end(), a);
-            forks_.push_back(static_cast<std::size_t>(it - along_.begin()));
-        }
+        if (auto* t = o->find<snow::Terrain>(); t && o->active_in_hierarchy()) terrain_ = t;
+    if (!terrain_) return;
+    std::vector<float> fork_along;
+    for (const snow::TerrainRoad& road : terrain_->flatten.roads) {
+        const std::vector<char> near = beside_road(route_, road.points);
+        if (std::count(near.begin(), near.end(), 1) == static_cast<std::ptrdiff_t>(near.size()))
+            continue;  // the route's own road
+        for (std::size_t i = 1; i < route_.size(); ++i)
+            if (near[i] != near[i - 1]) fork_along.push_back(along_[i]);
     }
-    return true;
+    std::sort(fork_along.begin(), fork_along.end());
+    float last = -1e30f;
+    for (float a : fork_along) {
+        if (a - last < fork_spacing) continue;
+        last = a;
+        // Not at the very start or end: the start pose and the finish are no choice.
+        if (a < fork_spacing || a > along_.back() - fork_spacing) continue;
+        auto it = std::lower_bound(along_.begin(), along_.end(), a);
+        forks_.push_back(static_cast<std::size_t>(it - along_.begin()));
+    }
 }
 
 const RouteGuide::Zone* RouteGuide::next_zone() const {
@@ -356,8 +366,7 @@ void RouteGuide::write_hud() {
         t->set_text(step);
     }
     if (snow::Text* t = speed.get()) {
-        std::string s =
-            std::to_string(car ? static_cast<int>(car->speed_kmh() + 0.5f) : 0) + " km/h";
+        std::string s = std::to_string(car ? std::lround(car->speed_kmh()) : 0L) + " km/h";
         if (s != shown_speed_) {
             shown_speed_ = s;
             t->set_text(s);

@@ -75,6 +75,8 @@ class RouteGuide : public snow::Component {
 
   private:
     bool find_route();
+    void find_zones(snow::GameObject& root);
+    void find_forks();
     void follow(snow::Vec2 truck);
     void write_hud();
     void place_fork_markers();

@@ -262,7 +262,7 @@ void draw_minimap(ImDrawList& list, const Minimap& map, const WindowRect& r, ImF
     const float ring = half - size * 0.6f;
     const char* letters[] = {"N", "E", "S", "W"};
     for (int k = 0; k < 4; ++k) {
-        const float a = (k * 90 - map.map_turn()) * 3.14159265f / 180;
+        const float a = (static_cast<float>(k) * 90 - map.map_turn()) * 3.14159265f / 180;
         ImVec2 p(c.x + std::sin(a) * ring, c.y - std::cos(a) * ring);
         ImVec2 ts = font.CalcTextSizeA(size, FLT_MAX, 0, letters[k]);
         ImVec2 o(p.x - ts.x * 0.5f, p.y - ts.y * 0.5f);
