@@ -61,16 +61,28 @@ bool is_mission_tag(const std::string& tag) {
     return false;
 }
 
-// For each route point, whether the road runs within road_near of it.
+// For each route point, whether the road runs within road_near of it. A road point far from
+// the route point lets the search skip the segments that cannot reach back to it.
 std::vector<char> beside_road(const std::vector<Vec2>& route, const std::vector<Vec2>& road) {
     std::vector<char> near(route.size(), 0);
     if (road.size() < 2) return near;
-    for (std::size_t i = 0; i < route.size(); ++i)
-        for (std::size_t k = 0; k + 1 < road.size(); ++k)
+    float longest = 1e-3f;
+    for (std::size_t k = 0; k + 1 < road.size(); ++k)
+        longest = std::max(longest, length(sub(road[k + 1], road[k])));
+    for (std::size_t i = 0; i < route.size(); ++i) {
+        for (std::size_t k = 0; k + 1 < road.size();) {
+            const float ahead = (length(sub(route[i], road[k])) - road_near) / longest;
+            if (ahead >= 1) {  // the next floor(ahead) segments all stay out of reach
+                k += static_cast<std::size_t>(ahead);
+                continue;
+            }
             if (segment_distance(route[i], road[k], road[k + 1], nullptr) < road_near) {
                 near[i] = 1;
                 break;
             }
+            ++k;
+        }
+    }
     return near;
 }
 
