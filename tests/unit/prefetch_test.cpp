@@ -180,7 +180,7 @@ Played play_level_one(bool prefetch) {
     std::size_t request = from;  // the load request's event
     while (trace.at(request)["ev"] != "load")
         ++request;
-    const nlohmann::json at = trace[request];
+    const nlohmann::json& at = trace[request];
     for (std::size_t i = from; i < trace.size(); ++i) {
         nlohmann::json e = trace[i];
         if (from_an_sdk_thread(e)) continue;

@@ -138,8 +138,10 @@ public:
             return entries_.back().heights;
         }
         auto [heights, why] = make();
-        entries_.push_back({key, std::move(heights), note ? std::string() : std::move(why)});
-        if (note) *note = std::move(why);
+        // The note goes to the caller when it asks for it, else it is kept for the next load.
+        std::string kept;
+        (note ? *note : kept) = std::move(why);
+        entries_.push_back({key, std::move(heights), std::move(kept)});
         std::size_t bytes = 0;
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
             bytes += it->heights->samples.size() * sizeof(float);
