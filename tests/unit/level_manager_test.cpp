@@ -290,7 +290,7 @@ TEST_F(LevelManager, SceneFlowOfTheButtons) {
     EXPECT_EQ(game.engine().active_scene()->name(), "mainscen7");
     EXPECT_EQ(mainscen7::Levelno, 10);
     EXPECT_FALSE(gammanger7::Instance) << "its scene is gone: a use is a missing reference";
-    EXPECT_THROW(gammanger7::Instance->gameplybtn, snow::MissingReference);
+    EXPECT_THROW((void)gammanger7::Instance->gameplybtn, snow::MissingReference);
 
     mainscen7::Levelno = 4;
     game.engine().load_scene("GamePlaySnow");
