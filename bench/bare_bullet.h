@@ -16,8 +16,8 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/physics/collider.h"
 #include "platform/core/engine.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/terrain.h"
 #include "platform/physics/vehicle.h"
@@ -25,7 +25,7 @@
 namespace bench {
 
 class BareBullet {
-public:
+  public:
     // Copies what is in `engine`'s physics now: every enabled collider on an active object,
     // the terrains, the bodies, and the first CarController as the vehicle.
     explicit BareBullet(snow::Engine& engine) {
@@ -117,8 +117,7 @@ public:
     }
     float forward_speed() const {
         if (!chassis_) return 0;
-        return chassis_->getLinearVelocity().dot(truck_transform().getBasis() *
-                                                 btVector3(0, 0, 1));
+        return chassis_->getLinearVelocity().dot(truck_transform().getBasis() * btVector3(0, 0, 1));
     }
     float speed_kmh() const { return std::fabs(forward_speed()) * 3.6f; }
     int awake_bodies() const {
@@ -129,7 +128,7 @@ public:
     }
     int collision_objects() const { return world_.getNumCollisionObjects(); }
 
-private:
+  private:
     static constexpr int group_static = 1, group_body = 2, group_sensor = 4;
 
     struct Body {
@@ -237,7 +236,7 @@ private:
     // Bullet's own ray test through the world: ground, boxes and bodies, never zones or the
     // chassis itself.
     class Rays final : public btVehicleRaycaster {
-    public:
+      public:
         Rays(btDynamicsWorld& world, const btCollisionObject* chassis)
             : world_(world), chassis_(chassis) {}
         void* castRay(const btVector3& from, const btVector3& to,
@@ -262,7 +261,7 @@ private:
             return const_cast<btCollisionObject*>(hit.m_collisionObject);
         }
 
-    private:
+      private:
         btDynamicsWorld& world_;
         const btCollisionObject* chassis_;
     };
@@ -288,13 +287,12 @@ private:
         for (std::size_t a = 0; a < car.axles.size(); ++a) {
             auto axle = static_cast<std::int32_t>(a);
             for (float side : {-0.5f, 0.5f}) {
-                snow::Vec3 mount = snow::Vec3{side * car.track_width, car.wheel_height,
-                                              car.axles.at(axle)} -
-                                   b.rb->center_of_mass;
-                btWheelInfo& w = vehicle_->addWheel(bt(mount), btVector3(0, -1, 0),
-                                                    btVector3(-1, 0, 0),
-                                                    car.suspension_rest_length,
-                                                    car.wheel_radius, t, in(car.steered_axles, axle));
+                snow::Vec3 mount =
+                    snow::Vec3{side * car.track_width, car.wheel_height, car.axles.at(axle)} -
+                    b.rb->center_of_mass;
+                btWheelInfo& w = vehicle_->addWheel(
+                    bt(mount), btVector3(0, -1, 0), btVector3(-1, 0, 0), car.suspension_rest_length,
+                    car.wheel_radius, t, in(car.steered_axles, axle));
                 w.m_rollInfluence = car.roll_influence;
                 steered_.push_back(in(car.steered_axles, axle));
                 driven_.push_back(in(car.driven_axles, axle));
@@ -303,8 +301,8 @@ private:
         vehicle_->resetSuspension();
         chassis_->forceActivationState(DISABLE_DEACTIVATION);
         world_.addAction(vehicle_.get());
-        const auto driven = std::max<std::ptrdiff_t>(
-            1, std::count(driven_.begin(), driven_.end(), true));
+        const auto driven =
+            std::max<std::ptrdiff_t>(1, std::count(driven_.begin(), driven_.end(), true));
         const float ratio = car.gear_ratios.size() > 2 ? car.gear_ratios.at(2) : 2.2f;
         drive_force_ = car.engine_torque * ratio * car.final_drive /
                        std::max(car.wheel_radius, 0.05f) / static_cast<float>(driven);

@@ -52,14 +52,18 @@ std::string campaign_by_type_field(const test::TempDir& dir) {
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        for (std::string word; words >> word;)
+            w.push_back(word);
         // expect active|inactive|drag OBJECT ..., wait-until SECONDS active|inactive OBJECT
-        std::size_t at = !w.empty() && w[0] == "expect" ? 1 : !w.empty() && w[0] == "wait-until" ? 2 : 0;
+        std::size_t at = !w.empty() && w[0] == "expect"       ? 1
+                         : !w.empty() && w[0] == "wait-until" ? 2
+                                                              : 0;
         if (at && w.size() > at + 1 &&
             (w[at] == "active" || w[at] == "inactive" || w[at] == "drag")) {
             w[at + 1] = field_of(w[at + 1]);
             line.clear();
-            for (auto& word : w) line += (line.empty() ? "" : " ") + word;
+            for (auto& word : w)
+                line += (line.empty() ? "" : " ") + word;
         }
         out << line << "\n";
     }
@@ -73,11 +77,12 @@ Run play_campaign(const test::TempDir& dir, const std::string& script,
                   const std::string& trace = {}) {
     std::string data = (dir.path() / "data").string();
     std::vector<std::string> args = {SNOWHAUL_GAME_BINARY, "--headless", "--script", script,
-                                     "--data-dir", data};
+                                     "--data-dir",         data};
     if (!trace.empty()) args.insert(args.end(), {"--trace", trace});
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -103,7 +108,8 @@ double campaign_game_seconds(const test::TempDir& dir, const std::string& script
     if (play_campaign(dir, script, trace).status != 0) return 0;
     std::ifstream in(trace);
     std::string line, last;
-    while (std::getline(in, line)) last = line;
+    while (std::getline(in, line))
+        last = line;
     auto at = last.find("\"t\":");
     return at == std::string::npos ? 0 : std::stod(last.substr(at + 4));
 }
@@ -123,8 +129,14 @@ void play(benchmark::State& state, const std::string& script) {
     state.counters["peak_MB"] = static_cast<double>(last.peak_kb) / 1024.0;
 }
 
-void BM_Campaign(benchmark::State& state) { play(state, campaign_script()); }
-BENCHMARK(BM_Campaign)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+void BM_Campaign(benchmark::State& state) {
+    play(state, campaign_script());
+}
+BENCHMARK(BM_Campaign)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CampaignTypeField(benchmark::State& state) {
     test::TempDir dir;

@@ -12,11 +12,11 @@
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
 #include "platform/core/engine.h"
-#include "platform/physics/physics.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 
 namespace {

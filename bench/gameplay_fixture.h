@@ -6,13 +6,13 @@
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
 #include "headless_engine.h"
-#include "platform/scene/camera.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/camera.h"
 
 namespace bench {
 
 class Gameplay {
-public:
+  public:
     // `after_intro`: first sit through the level's intro, until the chase camera behind the
     // truck is the one showing (for what the player sees).
     explicit Gameplay(int level, bool after_intro = false) : h_(register_all_types, game_build()) {
@@ -21,12 +21,14 @@ public:
         engine().load_scene("GamePlaySnow");
         frame();
         if (after_intro)
-            for (int i = 0; i < 60 * 30 && !chase_camera_showing(); ++i) frame();
+            for (int i = 0; i < 60 * 30 && !chase_camera_showing(); ++i)
+                frame();
         gammanger7::Instance->ok();
         gammanger7::Instance->startbtn->set_active(false);
         gammanger7::Instance->gameplybtn->set_active(true);
         engine().driver_input() = {0.8f, 0.1f, 0, false};
-        for (int i = 0; i < 240; ++i) frame();
+        for (int i = 0; i < 240; ++i)
+            frame();
     }
     void restart_drive() {
         auto& m = *gammanger7::Instance;
@@ -44,7 +46,7 @@ public:
     snow::Engine& engine() { return h_.engine(); }
     float speed() { return gammanger7::Instance->Truck->get<snow::CarController>().speed_kmh(); }
 
-private:
+  private:
     HeadlessEngine h_;
 };
 

@@ -9,10 +9,10 @@
 
 #include "app/game_types.h"
 #include "platform/core/engine.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
+#include "platform/headless/headless_backend.h"
 #include "temp_dir.h"
 
 namespace bench {
@@ -23,10 +23,10 @@ inline snow::BuildSettings game_build() {
 }
 
 class HeadlessEngine {
-public:
-    explicit HeadlessEngine(const std::function<void(snow::ComponentTypes&)>& add_types =
-                                register_all_types,
-                            snow::BuildSettings build = {}, bool prefetch_scenes = true) {
+  public:
+    explicit HeadlessEngine(
+        const std::function<void(snow::ComponentTypes&)>& add_types = register_all_types,
+        snow::BuildSettings build = {}, bool prefetch_scenes = true) {
         add_types(types_);
         prefs_ = std::make_unique<snow::PrefsStore>(dir_.path() / "user", log_);
         if (build.scene_dir.empty()) build.scene_dir = dir_.path() / "scenes";
@@ -56,7 +56,7 @@ public:
         engine_->frame(dt);
     }
 
-private:
+  private:
     test::TempDir dir_;
     snow::Log log_;
     snow::HeadlessBackend backend_;

@@ -26,9 +26,8 @@
 namespace {
 
 class Menu {
-public:
-    explicit Menu(bool prefetch = false)
-        : h_(register_all_types, bench::game_build(), prefetch) {
+  public:
+    explicit Menu(bool prefetch = false) : h_(register_all_types, bench::game_build(), prefetch) {
         h_.engine().start();
         h_.frame(1.0 / 60);
         to_menu();
@@ -58,7 +57,7 @@ public:
         return s && s->name() == "GamePlaySnow";
     }
 
-private:
+  private:
     bench::HeadlessEngine h_;
 };
 
@@ -97,8 +96,8 @@ void print_first_loads() {
     auto timed = [](Menu& menu, const char* what) {
         auto t0 = std::chrono::steady_clock::now();
         menu.load_level(0);
-        double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
         std::printf("%s: %.2f ms%s\n", what, ms, menu.in_gameplay() ? "" : " (FAILED)");
     };
     Menu fresh;

@@ -14,7 +14,8 @@ void BM_MenuFrameWithASliderSelected(benchmark::State& state) {
     snow::PrefsStore& prefs = h.prefs();
     engine.start();
     engine.load_scene("mainscen7");
-    for (int i = 0; i < 3; ++i) h.frame(1.0 / 60);
+    for (int i = 0; i < 3; ++i)
+        h.frame(1.0 / 60);
     AudioSystem* audio = nullptr;
     for (auto* o : engine.active_scene()->objects_in_order())
         if (auto* a = o->find<AudioSystem>()) audio = a;

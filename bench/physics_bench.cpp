@@ -36,10 +36,10 @@
 #include "bare_bullet.h"
 #include "gameplay_fixture.h"
 #include "headless_engine.h"
+#include "platform/core/scene_data.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/core/scene_data.h"
 #include "platform/physics/terrain.h"
 #include "platform/physics/vehicle.h"
 
@@ -57,7 +57,7 @@ const char* size_name(Size s) {
 
 // Counts the zones the truck enters.
 class ZoneCounter : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "ZoneCounter";
     static void describe(snow::Schema<ZoneCounter>&) {}
     void on_trigger_enter(snow::BoxCollider&) override { ++entered; }
@@ -71,14 +71,14 @@ void add_types(snow::ComponentTypes& types) {
 
 // A deterministic scatter for the added objects.
 class Scatter {
-public:
+  public:
     float next(float lo, float hi) {
         state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
         auto u = static_cast<float>(state_ >> 40) / static_cast<float>(1ull << 24);
         return lo + (hi - lo) * u;
     }
 
-private:
+  private:
     std::uint64_t state_ = 12345;
 };
 
@@ -107,8 +107,8 @@ std::vector<snow::Rigidbody*> add_resting_boxes(snow::Engine& engine, snow::Terr
         float x = centre.x + (static_cast<float>(i % 20) - 9.5f) * 3;
         const int row = i / 20;
         float z = centre.z + (static_cast<float>(row) - 9.5f) * 3;
-        auto& o = add_box(engine, "crate" + std::to_string(i), {x, top + 0.5f, z}, 0, {1, 1, 1},
-                          false);
+        auto& o =
+            add_box(engine, "crate" + std::to_string(i), {x, top + 0.5f, z}, 0, {1, 1, 1}, false);
         auto& rb = engine.add_component<snow::Rigidbody>(o);
         rb.set_mass(100);
         out.push_back(&rb);
@@ -173,7 +173,7 @@ snow::DriverInput ring_driver(snow::Vec3 p, snow::Vec3 f, float kmh) {
 }
 
 class Ring {
-public:
+  public:
     explicit Ring(Size size) : h_(add_types) {
         const int zones = size == Size::x10 ? 300 : 30;
         const int boxes = size == Size::x10 ? 400 : 40;
@@ -233,7 +233,7 @@ public:
 
     // Bullet alone on this world, the truck driven the same way.
     class Bare {
-    public:
+      public:
         explicit Bare(Ring& ring) : bullet_(ring.engine()) {}
         void step() {
             bullet_.drive(ring_driver(bullet_.truck_position(), bullet_.truck_forward(),
@@ -251,22 +251,21 @@ public:
             state.counters["awake_boxes"] = bullet_.awake_bodies();
         }
 
-    private:
+      private:
         bench::BareBullet bullet_;
         double kmh_sum_ = 0;
         std::uint64_t counted_ = 0;
     };
 
-private:
+  private:
     void count() {
         kmh_sum_ += car_->speed_kmh();
         ++counted_;
         if (counted_ == 1) entered_at_reset_ = counter_->entered;
     }
     void drive() {
-        h_.engine().driver_input() =
-            ring_driver(truck_->position(), truck_->rotation().rotate({0, 0, 1}),
-                        car_->speed_kmh());
+        h_.engine().driver_input() = ring_driver(
+            truck_->position(), truck_->rotation().rotate({0, 0, 1}), car_->speed_kmh());
     }
 
     bench::HeadlessEngine h_;
@@ -295,7 +294,7 @@ snow::DriverInput weave(std::uint64_t step) {
 }
 
 class Gameplay {
-public:
+  public:
     explicit Gameplay(Size size) : game_(0) {
         snow::Engine& engine = game_.engine();
         auto& m = *gammanger7::Instance;
@@ -333,7 +332,8 @@ public:
         }
         if (size == Size::dyn) resting_ = add_resting_boxes(engine, *terrain_, s);
         restart();
-        for (int i = 0; i < 250; ++i) step();  // settle and get going
+        for (int i = 0; i < 250; ++i)
+            step();  // settle and get going
     }
 
     snow::Engine& engine() { return game_.engine(); }
@@ -363,7 +363,7 @@ public:
     }
 
     class Bare {
-    public:
+      public:
         explicit Bare(Gameplay& g) : bullet_(g.engine()), start_(g.start_transform()) {}
         void step() {
             if (steps_ % restart_steps == 0) bullet_.place_truck(start_);
@@ -380,14 +380,14 @@ public:
             state.counters["awake_boxes"] = bullet_.awake_bodies();
         }
 
-    private:
+      private:
         bench::BareBullet bullet_;
         btTransform start_;
         std::uint64_t steps_ = 0, counted_ = 0;
         double kmh_sum_ = 0;
     };
 
-private:
+  private:
     void restart() {
         truck_->set_position(start_->position());
         truck_->set_rotation(start_->rotation());
@@ -421,7 +421,8 @@ void step_bare(benchmark::State& state, Size size, bool parked) {
     World world(size);
     typename World::Bare bare(world);
     if (parked) bare.park();
-    for (int i = 0; i < 250; ++i) bare.step();  // its own truck gets going, boxes settle
+    for (int i = 0; i < 250; ++i)
+        bare.step();  // its own truck gets going, boxes settle
     bare.reset_counters();
     for (auto _ : state)
         bare.step();
@@ -444,12 +445,12 @@ void register_all() {
                                    (parked ? "parked" : "driving");
                 bool is_ring = std::string(scene) == "ring";
                 benchmark::RegisterBenchmark(("Step/" + tail).c_str(),
-                                             is_ring ? step_game<Ring> : step_game<Gameplay>,
-                                             size, parked)
+                                             is_ring ? step_game<Ring> : step_game<Gameplay>, size,
+                                             parked)
                     ->Unit(benchmark::kMicrosecond);
                 benchmark::RegisterBenchmark(("Bare/" + tail).c_str(),
-                                             is_ring ? step_bare<Ring> : step_bare<Gameplay>,
-                                             size, parked)
+                                             is_ring ? step_bare<Ring> : step_bare<Gameplay>, size,
+                                             parked)
                     ->Unit(benchmark::kMicrosecond);
             }
         }
@@ -461,7 +462,7 @@ void register_all() {
 
 // Passes everything to the console and keeps each step's time (the median when repeated).
 class TableReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     explicit TableReporter(OutputOptions options) : ConsoleReporter(options) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -476,8 +477,8 @@ public:
     }
 
     void print_table() const {
-        std::printf("\n%-9s %-5s %-8s %10s %8s %10s %8s %8s\n", "scene", "size", "truck",
-                    "step us", "/1x", "bare us", "/1x", "/bare");
+        std::printf("\n%-9s %-5s %-8s %10s %8s %10s %8s %8s\n", "scene", "size", "truck", "step us",
+                    "/1x", "bare us", "/1x", "/bare");
         for (const char* scene : {"ring", "gameplay"}) {
             for (const char* truck : {"driving", "parked"}) {
                 for (const char* size : {"1x", "10x", "dyn"}) {
@@ -495,7 +496,7 @@ public:
         }
     }
 
-private:
+  private:
     double at(const std::string& name) const {
         auto it = times_.find(name);
         return it == times_.end() ? 0 : it->second;

@@ -3,8 +3,8 @@
 // to the writer thread; the disk work happens on that thread, outside these figures).
 #include <benchmark/benchmark.h>
 
-#include "temp_dir.h"
 #include <stdlib.h>
+#include "temp_dir.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -32,7 +32,7 @@ constexpr double far_away = 1e9;  // seconds: never due while a benchmark runs
 constexpr int component_count = 1000;
 
 class Ticker : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "Ticker";
     static void describe(snow::Schema<Ticker>& s) { s.op("count", &Ticker::count); }
 
@@ -68,10 +68,9 @@ public:
     std::uint64_t calls = 0;
 };
 
-
 // An engine with one hand-built scene of `components` objects, one Ticker each.
 class World {
-public:
+  public:
     explicit World(int components) : h_([](snow::ComponentTypes& types) { types.add<Ticker>(); }) {
         snow::Engine& engine = h_.engine();
         engine.activate_scene(std::make_unique<snow::Scene>("bench", 0));
@@ -113,7 +112,7 @@ public:
 
     std::vector<Ticker*> tickers;  // owned by the engine's objects
 
-private:
+  private:
     bench::HeadlessEngine h_;
 };
 
@@ -126,7 +125,7 @@ struct CountingHooks final : snow::Scheduler::Hooks {
 };
 
 class BareQueue {
-public:
+  public:
     explicit BareQueue(int components) : owners_(components), scheduler_(hooks_) {}
     void advance() {
         now_ += frame_dt;
@@ -170,7 +169,7 @@ public:
     Ticker& owner(std::size_t i) { return owners_[i % owners_.size()]; }
     std::uint64_t calls() const { return hooks_.calls; }
 
-private:
+  private:
     // Owners first: they outlive the scheduler, which destroys the frames it still holds.
     std::vector<Ticker> owners_;
     CountingHooks hooks_;
@@ -390,7 +389,7 @@ BENCHMARK(BM_MemoryPerWaitingSequence)
 
 // Passes everything to the console and keeps the idle-frame times for the ratio.
 class SummaryReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     explicit SummaryReporter(OutputOptions options) : ConsoleReporter(options) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -412,7 +411,7 @@ public:
         print_ratios("scheduler run_due alone", scheduler_idle_);
     }
 
-private:
+  private:
     static long arg_of(const std::string& name) {
         const auto slash = name.find('/');
         return std::stol(name.substr(slash + 1));

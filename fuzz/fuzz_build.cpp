@@ -22,7 +22,9 @@ namespace {
     std::abort();
 }
 
-bool usable_size(float v) { return std::isfinite(v) && v > 0; }
+bool usable_size(float v) {
+    return std::isfinite(v) && v > 0;
+}
 
 }  // namespace
 

@@ -62,10 +62,10 @@ void check_links(const snow::SceneData& scene) {
                                 if (!link_ok(l)) broken("component link out of range");
                         } else if constexpr (std::is_same_v<V, std::vector<snow::BindingData>>) {
                             for (const auto& b : v) {
-                                const bool ok = b.kind == snow::BindingData::Kind::call
-                                                    ? b.target.object >= 0 && link_ok(b.target)
-                                                    : b.object.object >= 0 &&
-                                                          object_ok(b.object.object);
+                                const bool ok =
+                                    b.kind == snow::BindingData::Kind::call
+                                        ? b.target.object >= 0 && link_ok(b.target)
+                                        : b.object.object >= 0 && object_ok(b.object.object);
                                 if (!ok) broken("binding target out of range");
                             }
                         }

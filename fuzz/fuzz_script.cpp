@@ -55,7 +55,8 @@ int json_depth(const nlohmann::json& root) {
         todo.pop_back();
         if (!j->is_structured()) continue;
         deepest = std::max(deepest, depth);
-        for (const auto& child : *j) todo.emplace_back(&child, depth + 1);
+        for (const auto& child : *j)
+            todo.emplace_back(&child, depth + 1);
     }
     return deepest;
 }

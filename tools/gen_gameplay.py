@@ -281,6 +281,22 @@ def add_places(s, snapped, zone_spots, routes):
               shape={"kind": "box", "size": [0.9, 1.0, 2.0], "color": "#fafafa"})
 
 
+def keep_clear_of_banners(s):
+    """The pause shows a 300x250 dp rectangle at the bottom left: 600x500 window pixels, which on
+    a 4:3 window is the reference screen's left 800 pixels below y 593. The pause panel's
+    buttons go right of it, and the panel dims the game behind it so that the driving controls
+    under it do not show through (they take nothing while paused). The pause button goes below
+    the top-right banner's height (a level hides that banner, but one whose load was still out
+    when the level started shows when it loads)."""
+    for o in s.objects:
+        if o["name"] == "pasuepnl":
+            o["components"][0]["color"] = "#000000d0"
+        if o["name"] == "pause_button":
+            o["rect"]["anchor"][1] = 0.16
+        if o["name"] in ("paused_title", "resume_button", "pause_restart_button", "pause_home_button"):
+            o["rect"]["anchor"][0] = 0.62
+
+
 def build():
     s = Scene()
     routes = [catmull_rom(pts, SPACING) for pts in ROUTES]
@@ -546,6 +562,7 @@ def build():
         "lvlmsg2": "Stop at the police barriers until they open.",
         "pnlmsg": "Cargo on board. Drive safe!",
         "lvlmsg": OBJECTIVES}])
+    keep_clear_of_banners(s)
     return s, routes
 
 

@@ -22,6 +22,27 @@ ABOUT = [
 ]
 
 
+def find(s, oid):
+    return next(o for o in s.objects if o["name"] == oid)
+
+
+def add_privacy_options(s, settings):
+    """The settings panel's "Privacy" entry, which opens the consent form again."""
+    s.add("PrivacyOptions", components=[{"type": "PrivacyOptions"}])
+    button(s, "privacy_options_button", settings, rect(0.88, 0.9, 300, 90), "PRIVACY",
+           [call_on("PrivacyOptions", "PrivacyOptions", "ShowPrivacyOptionsForm")], "#6d597a")
+
+
+def keep_clear_of_banners(s):
+    """The menu's banners sit in the top corners (320x50 dp: 640x100 reference pixels at 16:9,
+    less of the reference screen in wider windows, above it in narrower ones): the coin counter
+    goes just below the top-right one, and the panels' titles below the banners' height."""
+    find(s, "coins_panel")["rect"] = rect(0.9, 0.15, 300, 90)
+    find(s, "title")["rect"] = rect(0.5, 0.2, 1200, 160)
+    for title in ("levels_title", "settings_title"):
+        find(s, title)["rect"] = rect(0.5, 0.16, 900, 120)
+
+
 def build():
     s = Scene()
     # A truck turning on its stand behind the menu.
@@ -102,6 +123,7 @@ def build():
     button(s, "steer_button", settings, rect(0.38, 0.74, 320, 100), "WHEEL", [menu("Steer")], "#6d597a")
     button(s, "buttons_button", settings, rect(0.62, 0.74, 320, 100), "ARROWS", [menu("Btns")], "#6d597a")
     button(s, "settings_back_button", settings, rect(0.1, 0.9, 240, 90), "BACK", [menu("STNGBACK")], "#6d597a", key="Escape")
+    add_privacy_options(s, settings)
 
     # About: a turning snowflake and lines typed out when the panel opens.
     about = panel(s, "aboutpnl", canvas, full_rect(), "#1d3557ee")
@@ -135,6 +157,7 @@ def build():
          "COINS": "COINS"},
         {"type": "AudioSystem", "Music": "music_slider", "Sound": "sound_slider",
          "MusicClip": "menu_music", "SoundClip": "menu_sounds"}])
+    keep_clear_of_banners(s)
     return s
 
 

@@ -5,7 +5,7 @@
 #include "platform/core/component.h"
 
 class BannerAds : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "BannerAds";
     static void describe(snow::Schema<BannerAds>& s);
 

@@ -215,6 +215,6 @@ std::optional<BannerSlots::SlotState> BannerSlots::slot_state(std::string_view f
     for (const SlotRow& slot : slot_rows)
         if (field == slot.field)
             return SlotState{static_cast<bool>(this->*slot.view), this->*slot.loaded,
-                             this->*slot.showing};
+                             this->*slot.showing, this->*slot.view ? (this->*slot.view)->id() : 0};
     return std::nullopt;
 }

@@ -154,6 +154,7 @@ class BannerSlots {
         bool view = false;
         bool loaded = false;
         bool showing = false;
+        std::uint64_t view_id = 0;  // the SDK's id of the view held, 0 for none
     };
     static bool is_banner_slot(std::string_view field);
     std::optional<SlotState> slot_state(std::string_view field) const;

@@ -1,8 +1,8 @@
 #include "ads/FireBaseCustomScript.h"
 
-#include "platform/sdk/analytics_sdk.h"
 #include "platform/core/engine.h"
 #include "platform/core/schema.h"
+#include "platform/sdk/analytics_sdk.h"
 
 void FireBaseCustomScript::describe(snow::Schema<FireBaseCustomScript>&) {}
 

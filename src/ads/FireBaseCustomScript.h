@@ -5,7 +5,7 @@
 #include "platform/core/component.h"
 
 class FireBaseCustomScript : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "FireBaseCustomScript";
     static void describe(snow::Schema<FireBaseCustomScript>& s);
 

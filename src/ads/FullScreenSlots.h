@@ -37,8 +37,7 @@ class FullScreenSlots {
     // Slot i's load step (loadAdMobInterstital0 to 4).
     void load_interstitial(std::size_t i);
     void loadInterstitialAdCustom(std::size_t i, const std::string& unit);
-    void RegisterInterEvents(std::size_t i, snow::ads::InterstitialAd& ad,
-                             const std::string& unit);
+    void RegisterInterEvents(std::size_t i, snow::ads::InterstitialAd& ad, const std::string& unit);
     bool showAdmobInter(std::size_t i);
 
     // ---- rewarded formats

@@ -10,7 +10,7 @@
 #include "platform/sdk/consent_sdk.h"
 
 class GDPRScript : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "GDPRScript";
     static void describe(snow::Schema<GDPRScript>& s);
 

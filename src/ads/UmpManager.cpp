@@ -4,9 +4,13 @@
 #include "platform/core/engine.h"
 #include "platform/core/schema.h"
 
-void UmpManager::describe(snow::Schema<UmpManager>& s) { s.op("FuncStart", &UmpManager::FuncStart); }
+void UmpManager::describe(snow::Schema<UmpManager>& s) {
+    s.op("FuncStart", &UmpManager::FuncStart);
+}
 
-void UmpManager::start() { invoke("FuncStart", 0.25); }
+void UmpManager::start() {
+    invoke("FuncStart", 0.25);
+}
 
 void UmpManager::FuncStart() {
     auto* sdk = engine().consent();

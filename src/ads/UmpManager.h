@@ -10,7 +10,7 @@
 #include "platform/sdk/consent_sdk.h"
 
 class UmpManager : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "UmpManager";
     static void describe(snow::Schema<UmpManager>& s);
 

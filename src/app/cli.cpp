@@ -88,8 +88,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
             std::int32_t mb = 0;
             auto r = std::from_chars(v->data(), v->data() + v->size(), mb);
             if (r.ec != std::errc() || r.ptr != v->data() + v->size() || mb < 1) {
-                *error = "--device-ram takes a whole number of megabytes above 0, not \"" + *v +
-                         "\"";
+                *error =
+                    "--device-ram takes a whole number of megabytes above 0, not \"" + *v + "\"";
                 return std::nullopt;
             }
             cl.device_ram_mb = mb;

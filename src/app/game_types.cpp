@@ -4,6 +4,7 @@
 #include "ads/BannerAds.h"
 #include "ads/FireBaseCustomScript.h"
 #include "ads/GDPRScript.h"
+#include "ads/PrivacyOptions.h"
 #include "ads/UmpManager.h"
 #include "flow/FirstRunHelp.h"
 #include "flow/LevelLock.h"
@@ -47,6 +48,7 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<AdsManager>();
     types.add<BannerAds>();
     types.add<UmpManager>();
+    types.add<PrivacyOptions>();
     types.add<GDPRScript>();
     types.add<FireBaseCustomScript>();
 }

@@ -27,7 +27,8 @@ Component* find_single_component(Engine& engine, std::string_view type, std::str
         *why = "no live " + std::string(type);
     } else {
         *why = std::to_string(found.size()) + " live " + std::string(type) + " components (on";
-        for (auto* c : found) *why += " " + c->game_object().path();
+        for (auto* c : found)
+            *why += " " + c->game_object().path();
         *why += ")";
     }
     return nullptr;
@@ -152,7 +153,8 @@ GameObject* find_object(Engine& engine, std::string_view name, std::string* why)
         *why = "no active object tagged \"" + std::string(tag) + "\"";
         return nullptr;
     }
-    if (auto dot = name.find('.'); dot != std::string_view::npos && name.find('/') == std::string_view::npos &&
+    if (auto dot = name.find('.'); dot != std::string_view::npos &&
+                                   name.find('/') == std::string_view::npos &&
                                    engine.types().find(name.substr(0, dot)))
         return object_field(engine, name, why);
 
@@ -171,7 +173,8 @@ GameObject* find_object(Engine& engine, std::string_view name, std::string* why)
         return nullptr;
     }
     // Unknown: offer the objects whose name shares the last part.
-    std::string last(name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1));
+    std::string last(
+        name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1));
     std::vector<GameObject*> near;
     for (auto* o : objs)
         if (o->name().find(last) != std::string::npos || last.find(o->name()) != std::string::npos)

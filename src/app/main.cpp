@@ -18,7 +18,9 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 
-void on_signal(int) { stop_requested.store(true); }
+void on_signal(int) {
+    stop_requested.store(true);
+}
 
 // Real-time play, in the window or headless: frames paced by the clock until the game quits
 // (the window's close button) or the process is asked to stop.

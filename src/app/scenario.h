@@ -2,8 +2,8 @@
 // (docs/scenarios.md lists the commands).
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,7 +20,7 @@ class Session;
 
 // "FILE:LINE: message"
 class ScriptError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -291,8 +291,8 @@ constexpr Condition conditions[] = {
 // the tables, never copies (a script of a million short lines keeps a million commands).
 constexpr std::string_view known_words[] = {
     "background", "foreground", "on",     "off",    "fill", "latency", "fail-next",
-    "close",      "autoclose",  "region", "answer", "fail", "status", "guide", "focus",
-    "unfocus"};
+    "close",      "autoclose",  "region", "answer", "fail", "status", "cap", "refresh", "open",
+    "guide",      "focus",      "unfocus"};
 
 std::string_view spelling(std::string_view word) {
     for (std::string_view k : known_words)
@@ -466,14 +466,25 @@ void LineParser::autopilot(ScriptCommand& c) const {
 void LineParser::ads(ScriptCommand& c) const {
     if (t_.size() < 2)
         fail("usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
-             "autoclose SECONDS");
+             "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS");
     const std::string& w = word(1);
     if (w == "fill") {
         count(4, "ads fill FORMAT RATE");
         c.args = {format(word(2), false)};
         c.number = number(word(3), "a fill rate from 0 to 1");
         if (c.number < 0 || c.number > 1) fail("the fill rate goes from 0 to 1: " + word(3));
-    } else if (w == "latency" || w == "autoclose") {
+    } else if (w == "cap") {
+        count(5, "ads cap UNIT IMPRESSIONS SECONDS");
+        if (!snow::sandbox::well_formed_unit_id(word(2)))
+            fail("expected an ad-unit id (ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN), found \"" +
+                 word(2) + "\"");
+        c.args = {word(2)};
+        c.number = number(word(3), "a number of impressions");
+        if (c.number < 0 || c.number > 1e6 || c.number != std::floor(c.number))
+            fail("impressions are a whole number from 0 (no cap) to 1000000: " + word(3));
+        c.within = number(word(4), "seconds");
+        if (!(c.within > 0) || c.within > 1e7) fail("a cap's time is over 0 and at most 10000000 s");
+    } else if (w == "latency" || w == "autoclose" || w == "refresh") {
         count(3, "ads " + w + " SECONDS");
         c.number = number(word(2), "seconds");
         if (c.number < 0) fail("the " + w + " cannot be negative");
@@ -484,7 +495,8 @@ void LineParser::ads(ScriptCommand& c) const {
     } else if (w == "close") {
         count(2, "ads close");
     } else {
-        fail("expected fill, latency, fail-next, close or autoclose, found \"" + w + "\"");
+        fail("expected fill, latency, fail-next, close, autoclose, cap or refresh, found \"" + w +
+             "\"");
     }
     c.what = spelling(w);
 }
@@ -503,7 +515,8 @@ void LineParser::screenshot(ScriptCommand& c) const {
 
 void LineParser::consent(ScriptCommand& c) const {
     if (t_.size() != 3)
-        fail("usage: consent region eea|other | answer accept|refuse | fail update|form");
+        fail("usage: consent region eea|other | answer accept|refuse | fail update|form | "
+             "open policy");
     const std::string& w = word(1);
     auto one_of = [&](const char* a, const char* b) {
         if (word(2) != a && word(2) != b)
@@ -515,8 +528,10 @@ void LineParser::consent(ScriptCommand& c) const {
         one_of("accept", "refuse");
     } else if (w == "fail") {
         one_of("update", "form");
+    } else if (w == "open") {
+        if (word(2) != "policy") fail("expected policy, found \"" + word(2) + "\"");
     } else {
-        fail("expected region, answer or fail, found \"" + w + "\"");
+        fail("expected region, answer, fail or open, found \"" + w + "\"");
     }
     c.what = spelling(w);
     c.args = {word(2)};
@@ -620,15 +635,16 @@ void LineParser::is_near(const Expectation& x, ScriptCommand& c) const {
 }
 
 void LineParser::is_ad_showing(const Expectation& x, ScriptCommand& c) const {
-    words(x, 2, "ad-showing FORMAT");
-    c.args = {format(x.word(1), true)};
+    words(x, 2, "ad-showing FORMAT|none");
+    c.args = {x.word(1) == "none" ? std::string("none") : format(x.word(1), true)};
 }
 
 void LineParser::is_banner(const Expectation& x, ScriptCommand& c) const {
-    words(x, 3, "banner SLOT shown|hidden|none");
+    words(x, 3, "banner SLOT shown|hidden|none|on-screen|off-screen");
     const std::string& state = x.word(2);
-    if (state != "shown" && state != "hidden" && state != "none")
-        fail("expected shown, hidden or none, found \"" + state + "\"");
+    if (state != "shown" && state != "hidden" && state != "none" && state != "on-screen" &&
+        state != "off-screen")
+        fail("expected shown, hidden, none, on-screen or off-screen, found \"" + state + "\"");
     banner_slot(x.word(1));
     c.args = {x.word(1), state};
 }

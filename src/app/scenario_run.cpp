@@ -292,12 +292,15 @@ void Runner::level(const ScriptCommand& c) {
 
 void Runner::click(const ScriptCommand& c) {
     GameObject& o = object(c.args[0]);
+    // The consent form is modal: the game behind it takes no input.
+    if (s_.consent().form_open()) fail("cannot click " + o.path() + ": the consent form is open");
     std::string why = snow::click(e_, o);
     if (!why.empty()) fail("cannot click " + o.path() + ": " + why);
 }
 
 void Runner::slide(const ScriptCommand& c) {
     GameObject& o = object(c.args[0]);
+    if (s_.consent().form_open()) fail("cannot slide " + o.path() + ": the consent form is open");
     std::string why = snow::slide(e_, o, static_cast<float>(c.number));
     if (!why.empty()) fail("cannot slide " + o.path() + ": " + why);
 }
@@ -370,6 +373,9 @@ void Runner::consent(const ScriptCommand& c) {
                                         : snow::consent::Region::other);
     } else if (c.what == "answer") {
         if (!service.answer(arg == "accept")) fail("no consent form is open to " + arg);
+    } else if (c.what == "open") {
+        if (!service.form_open()) fail("no consent form is open to follow its policy link");
+        if (!service.open_privacy_policy()) fail("the form's privacy policy is not an https address");
     } else if (arg == "update") {
         service.fail_next_update();
     } else {
@@ -390,6 +396,10 @@ void Runner::ads(const ScriptCommand& c) {
         net.close();
     } else if (w == "autoclose") {
         net.set_autoclose(c.number);
+    } else if (w == "cap") {
+        net.set_cap({c.args[0], static_cast<int>(c.number), c.within});
+    } else if (w == "refresh") {
+        net.set_banner_refresh(c.number);
     }
 }
 
@@ -584,6 +594,7 @@ Verdict Runner::is_ad_showing(const ScriptCommand& c) {
     std::string found = "no full-screen ad";
     if (auto& f = screen.full_screen)
         found = std::string(snow::ads::to_string(f->format)) + " (" + f->unit_id + ")";
+    if (c.args[0] == "none") return verdict(!screen.full_screen, "no full-screen ad", found);
     return verdict(
         screen.full_screen && snow::ads::to_string(screen.full_screen->format) == c.args[0],
         "a full-screen " + c.args[0] + " ad on screen", found);
@@ -596,6 +607,13 @@ Verdict Runner::is_banner(const ScriptCommand& c) {
     AdsManager* ads = AdsManager::instance.get();
     if (!ads) return verdict(false, "banner " + slot + " " + c.args[1], "no ad manager");
     const AdsManager::SlotState st = *ads->banner_slot(slot);
+    if (c.args[1] == "on-screen" || c.args[1] == "off-screen") {
+        // What the network has on the device's screen, whatever the flags say.
+        bool on = false;
+        for (const auto& b : s_.ads().screen().banners) on = on || (st.view && b.id == st.view_id);
+        return verdict(on == (c.args[1] == "on-screen"), "banner " + slot + " " + c.args[1],
+                       on ? "on screen" : st.view ? "its view is not on screen" : "no view");
+    }
     const std::string state = st.showing ? "shown" : st.view ? "hidden" : "none";
     auto yes = [](bool b) { return b ? "true" : "false"; };
     return verdict(state == c.args[1], "banner " + slot + " " + c.args[1],

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "app/exit_codes.h"
@@ -32,8 +33,8 @@ bool read_build(const SessionOptions& options, snow::BuildSettings* build,
     } else if (r != "other") {
         return refuse(error, exit_code,
                       (options.game_data / "build.json").string() +
-                          ": settings.consent_region: expected \"eea\" or \"other\", found \"" +
-                          r + "\"",
+                          ": settings.consent_region: expected \"eea\" or \"other\", found \"" + r +
+                          "\"",
                       exit_code::game_data);
     }
     return true;
@@ -53,7 +54,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     register_all_types(s->types_);
     if (!s->open_backend(options, error, exit_code)) return nullptr;
     if (!s->open_trace(options, error, exit_code)) return nullptr;
-    s->open_services(options, region);
+    if (!s->open_services(options, build, region, error, exit_code)) return nullptr;
     s->start_engine(options, std::move(build));
     return s;
 }
@@ -63,9 +64,9 @@ bool Session::lock_data_dir(const SessionOptions& options, std::string* error, i
     auto failure = snow::DataDirLock::Failure::unusable;
     lock_ = snow::DataDirLock::acquire(options.data_dir, &why, &failure);
     if (lock_) return true;
-    return refuse(error, exit_code, why,
-                  failure == snow::DataDirLock::Failure::held ? exit_code::locked
-                                                              : exit_code::data_dir);
+    return refuse(
+        error, exit_code, why,
+        failure == snow::DataDirLock::Failure::held ? exit_code::locked : exit_code::data_dir);
 }
 
 bool Session::open_backend(const SessionOptions& options, std::string* error, int* exit_code) {
@@ -110,9 +111,18 @@ bool Session::open_trace(const SessionOptions& options, std::string* error, int*
     return true;
 }
 
-void Session::open_services(const SessionOptions& options, snow::consent::Region region) {
+bool Session::open_services(const SessionOptions& options, const snow::BuildSettings& build,
+                            snow::consent::Region region, std::string* error, int* exit_code) {
     snow::sandbox::AdNetworkSettings ads;
+    try {
+        snow::sandbox::load_ad_network_settings((options.game_data / "ad_network.json").string(),
+                                                &ads);
+    } catch (const std::exception& e) {
+        return refuse(error, exit_code, e.what(), exit_code::game_data);
+    }
     ads.log = &log_;
+    ads.trace = trace_.get();
+    ads.in_foreground = [this] { return engine_ && !engine_->in_background(); };
     // As on a phone, the game goes to the background while a full-screen ad covers it.
     ads.on_cover = [this](bool covered) {
         covered_ = covered;
@@ -122,11 +132,29 @@ void Session::open_services(const SessionOptions& options, snow::consent::Region
     ads.may_request = [this] { return consent_ && consent_->can_request_ads(); };
     ads_ = std::make_unique<snow::sandbox::AdNetwork>(std::move(ads));
 
+    snow::sandbox::ConsentSettings consent;
+    const std::string latency = build.setting("consent_update_seconds", "0.2");
+    char* end = nullptr;
+    consent.update_latency = std::strtod(latency.c_str(), &end);
+    if (latency.empty() || *end != 0 || !(consent.update_latency >= 0) ||
+        consent.update_latency > 60)
+        return refuse(error, exit_code,
+                      (options.game_data / "build.json").string() +
+                          ": settings.consent_update_seconds: expected 0 to 60 seconds, found \"" +
+                          latency + "\"",
+                      exit_code::game_data);
+    // This sandbox device is the build's consent test device.
+    consent.device_hashed_id = build.setting("consent_test_device");
+    consent.privacy_url = build.setting("privacy_url");
+    consent.open_url = [this](const std::string& url) {
+        if (engine_) engine_->open_url(url);
+    };
     consent_ = std::make_unique<snow::sandbox::ConsentService>(options.data_dir, region, log_,
-                                                               trace_.get());
+                                                               trace_.get(), std::move(consent));
     analytics_ = std::make_unique<snow::sandbox::AnalyticsSink>(options.data_dir, trace_.get(),
                                                                 [this] { return wall(); });
     analytics_->set_log(&log_);
+    return true;
 }
 
 void Session::start_engine(const SessionOptions& options, snow::BuildSettings build) {
@@ -145,6 +173,7 @@ void Session::start_engine(const SessionOptions& options, snow::BuildSettings bu
         options.real_time ? snow::BackgroundLoads::when_ready : snow::BackgroundLoads::next_frame;
     engine_ = std::make_unique<snow::Engine>(std::move(config));
     stamp_engine_ = engine_.get();
+    if (trace_) screen_trace_ = std::make_unique<snow::sandbox::ScreenTrace>(*trace_);
     if (desktop_) {
         desktop_->attach(ads_.get(), consent_.get());
         desktop_->set_on_away([this](bool away) {
@@ -169,9 +198,11 @@ void Session::before_slot(double dt) {
     report_trace_failure();
     if (desktop_) desktop_->poll(*engine_, dt);
     ads_->pump(wall());
+    consent_->pump(wall());
 }
 
 void Session::after_slot() {
+    if (screen_trace_) screen_trace_->after_slot(*engine_, *ads_);
     if (desktop_) desktop_->present(*engine_, wall());
 }
 
@@ -179,6 +210,7 @@ Session::~Session() {
     // First the sink, which waits for a dependency check still running: its log lines are
     // stamped from the engine.
     analytics_.reset();
+    screen_trace_.reset();
     engine_.reset();
     stamp_engine_ = nullptr;
     desktop_.reset();

@@ -13,14 +13,15 @@
 
 #include "app/window.h"
 #include "platform/core/engine.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
+#include "platform/core/schema.h"
+#include "platform/core/trace.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
-#include "platform/core/schema.h"
-#include "platform/core/trace.h"
+#include "platform/sandbox/screen_trace.h"
 
 struct SessionOptions {
     std::filesystem::path game_data;  // holds build.json and scenes/
@@ -39,7 +40,7 @@ struct SessionOptions {
 };
 
 class Session {
-public:
+  public:
     // Returns null with a one-line reason (and the exit code to use) when the run cannot start.
     static std::unique_ptr<Session> open(const SessionOptions& options, std::string* error,
                                          int* exit_code);
@@ -67,14 +68,15 @@ public:
     double wall() const { return wall_.load(std::memory_order_relaxed); }
     void set_wall(double w) { wall_.store(w, std::memory_order_relaxed); }
 
-private:
+  private:
     Session() = default;
     // The steps of open() after the build settings are read, in order; those that can fail
     // give the reason and the exit code.
     bool lock_data_dir(const SessionOptions& options, std::string* error, int* exit_code);
     bool open_backend(const SessionOptions& options, std::string* error, int* exit_code);
     bool open_trace(const SessionOptions& options, std::string* error, int* exit_code);
-    void open_services(const SessionOptions& options, snow::consent::Region region);
+    bool open_services(const SessionOptions& options, const snow::BuildSettings& build,
+                       snow::consent::Region region, std::string* error, int* exit_code);
     void start_engine(const SessionOptions& options, snow::BuildSettings build);
 
     snow::Log log_;
@@ -95,6 +97,7 @@ private:
     std::string trace_name_;  // for that line
     std::unique_ptr<snow::Trace> trace_;
     std::unique_ptr<snow::sandbox::AdNetwork> ads_;  // outlives the engine and what it holds
+    std::unique_ptr<snow::sandbox::ScreenTrace> screen_trace_;  // with a trace only
     std::unique_ptr<snow::sandbox::ConsentService> consent_;
     std::unique_ptr<snow::sandbox::AnalyticsSink> analytics_;
     std::unique_ptr<snow::Engine> engine_;

@@ -5,7 +5,7 @@
 #include "platform/core/component.h"
 
 class LevelLock : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "LevelLock";
     static void describe(snow::Schema<LevelLock>& s);
 

@@ -5,7 +5,9 @@
 
 void startscen::describe(snow::Schema<startscen>&) {}
 
-void startscen::start() { start_sequence("scenload", scenload()); }
+void startscen::start() {
+    start_sequence("scenload", scenload());
+}
 
 snow::Sequence startscen::scenload() {
     co_await snow::wait(4);

@@ -5,13 +5,13 @@
 #include "platform/core/component.h"
 
 class startscen : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "startscen";
     static void describe(snow::Schema<startscen>& s);
 
     // When the splash scene starts: run scenload.
     void start() override;
 
-private:
+  private:
     snow::Sequence scenload();
 };

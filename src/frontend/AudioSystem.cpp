@@ -38,4 +38,6 @@ void AudioSystem::update() {
     }
 }
 
-void AudioSystem::Button(std::int32_t i) { S = i; }
+void AudioSystem::Button(std::int32_t i) {
+    S = i;
+}

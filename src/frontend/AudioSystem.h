@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "platform/scene/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/scene/audio.h"
 #include "platform/scene/ui.h"
 
 class AudioSystem : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "AudioSystem";
     static void describe(snow::Schema<AudioSystem>& s);
 

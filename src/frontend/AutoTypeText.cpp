@@ -1,10 +1,10 @@
 #include "frontend/AutoTypeText.h"
 
 #include "flow/saved_state.h"
-#include "platform/scene/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
+#include "platform/scene/audio.h"
 #include "platform/scene/ui.h"
 
 using snow::Sequence;
@@ -107,7 +107,9 @@ void AutoTypeText::on_enable() {
     start_sequence("abc", abc());
 }
 
-void AutoTypeText::on_disable() { game_object().get<snow::Text>().set_text(""); }
+void AutoTypeText::on_disable() {
+    game_object().get<snow::Text>().set_text("");
+}
 
 Sequence AutoTypeText::abc() {
     co_await wait(0.01);

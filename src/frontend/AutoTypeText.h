@@ -7,7 +7,7 @@
 #include "platform/core/component.h"
 
 class AutoTypeText : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "AutoTypeText";
     static void describe(snow::Schema<AutoTypeText>& s);
 
@@ -21,7 +21,7 @@ public:
     // When the object is disabled: the text goes.
     void on_disable() override;
 
-private:
+  private:
     snow::Sequence abc();
     snow::Sequence TypeText();
 };

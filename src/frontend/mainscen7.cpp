@@ -4,10 +4,10 @@
 
 #include "ads/AdsManager.h"
 #include "flow/saved_state.h"
-#include "platform/scene/animation.h"
 #include "platform/core/engine.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
+#include "platform/scene/animation.h"
 
 using snow::Sequence;
 using snow::wait;
@@ -59,7 +59,9 @@ void mainscen7::start() {
     });
 }
 
-void mainscen7::update() { COINS->set_text(std::to_string(saved::coins.get(engine().prefs()))); }
+void mainscen7::update() {
+    COINS->set_text(std::to_string(saved::coins.get(engine().prefs())));
+}
 
 // ---------------------------------------------------------------- buttons
 
@@ -127,16 +129,22 @@ void mainscen7::exit() {
 }
 
 // Quitting writes everything the store holds before the app goes.
-void mainscen7::YES() { engine().quit(); }
+void mainscen7::YES() {
+    engine().quit();
+}
 
 void mainscen7::NO() {
     menupnl->set_active(true);
     exitpannel->set_active(false);
 }
 
-void mainscen7::Steer() { engine().set_control_scheme(snow::ControlScheme::wheel); }
+void mainscen7::Steer() {
+    engine().set_control_scheme(snow::ControlScheme::wheel);
+}
 
-void mainscen7::Btns() { engine().set_control_scheme(snow::ControlScheme::buttons); }
+void mainscen7::Btns() {
+    engine().set_control_scheme(snow::ControlScheme::buttons);
+}
 
 // ---------------------------------------------------------------- links
 
@@ -171,7 +179,9 @@ void mainscen7::more() {
     engine().open_url(store_page("/store/apps/dev", engine().build().setting("developer_id")));
 }
 
-void mainscen7::pp() { engine().open_url(engine().build().setting("privacy_url")); }
+void mainscen7::pp() {
+    engine().open_url(engine().build().setting("privacy_url"));
+}
 
 void mainscen7::Ad() {
     engine().open_url(store_page("/store/apps/details", engine().build().setting("other_game_id")));

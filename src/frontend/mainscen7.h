@@ -12,7 +12,7 @@
 #include "platform/scene/ui.h"
 
 class mainscen7 : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "mainscen7";
     static void describe(snow::Schema<mainscen7>& s);
 
@@ -56,7 +56,7 @@ public:
     void pp();
     void Ad();
 
-private:
+  private:
     // A store page of the build's store for `key` ("id") = `id`.
     std::string store_page(const char* path, const std::string& id) const;
 

@@ -1,8 +1,8 @@
 #include "gameplay/IgnoreCollisions.h"
 
 #include "platform/core/engine.h"
-#include "platform/physics/physics.h"
 #include "platform/core/schema.h"
+#include "platform/physics/physics.h"
 
 void IgnoreCollisions::describe(snow::Schema<IgnoreCollisions>& s) {
     s.field("ignoreCollisionWith", &IgnoreCollisions::ignoreCollisionWith);

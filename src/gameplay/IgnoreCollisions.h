@@ -2,12 +2,12 @@
 // collider of a list (a barrier the truck's trailer must pass through, a gate's own posts).
 #pragma once
 
-#include "platform/physics/collider.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/physics/collider.h"
 
 class IgnoreCollisions : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "IgnoreCollisions";
     static void describe(snow::Schema<IgnoreCollisions>& s);
 

@@ -5,7 +5,7 @@
 #include "platform/core/component.h"
 
 class camrotan : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "camrotan";
     static void describe(snow::Schema<camrotan>& s);
 

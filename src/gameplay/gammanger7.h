@@ -11,7 +11,7 @@
 #include "platform/scene/ui.h"
 
 class gammanger7 : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "gammanger7";
     static void describe(snow::Schema<gammanger7>& s);
 
@@ -60,7 +60,7 @@ public:
     void Steer();
     void Btns();
 
-private:
+  private:
     void show_objective_panel();
     // The end of every plain intro: the intro camera goes, the objective panel shows.
     void end_intro();

@@ -3,11 +3,11 @@
 #include "flow/saved_state.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
-#include "platform/scene/animation.h"
 #include "platform/core/engine.h"
-#include "platform/physics/rigidbody.h"
 #include "platform/core/schema.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/animation.h"
 
 using snow::Sequence;
 using snow::wait;
@@ -52,7 +52,9 @@ void truckplayer::describe(snow::Schema<truckplayer>& s) {
     s.field("pnlmsg", &truckplayer::pnlmsg);
 }
 
-void truckplayer::start() { engine().set_time_scale(1); }
+void truckplayer::start() {
+    engine().set_time_scale(1);
+}
 
 // ---------------------------------------------------------------- the dispatch
 
@@ -67,7 +69,9 @@ void truckplayer::release_truck() {
 }
 
 // A zone that fires once retires by switching its collider off.
-static void retire(snow::BoxCollider& zone) { zone.set_enabled(false); }
+static void retire(snow::BoxCollider& zone) {
+    zone.set_enabled(false);
+}
 
 void truckplayer::checkpoint(snow::BoxCollider& zone, snow::ObjectRef& star) {
     CheckpopintSound->play();

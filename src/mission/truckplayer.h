@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "platform/scene/audio.h"
-#include "platform/physics/collider.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/audio.h"
 
 class truckplayer : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "truckplayer";
     static void describe(snow::Schema<truckplayer>& s);
 
@@ -59,7 +59,7 @@ public:
     // The truck enters a zone: the dispatch by the zone's tag.
     void on_trigger_enter(snow::BoxCollider& zone) override;
 
-private:
+  private:
     void stop_truck();
     void release_truck();
     void checkpoint(snow::BoxCollider& zone, snow::ObjectRef& star);

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     for (std::int32_t n = store.get_int("n") + 1;; ++n) {
         store.set_int("n", n);
         store.set_float("half", static_cast<float>(n) * 0.5f);
-        for (int k = 0; k < pad_keys; ++k) store.set_int(pads[k], n * 31 + k);
+        for (int k = 0; k < pad_keys; ++k)
+            store.set_int(pads[k], n * 31 + k);
         store.flush_and_wait();
 
         char line[16];

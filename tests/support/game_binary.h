@@ -31,7 +31,8 @@ inline Run run_game(const std::vector<std::string>& args, const std::filesystem:
     std::vector<std::string> argv_s = {binary};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
+    for (auto& a : argv_s)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     auto err_path = dir / "stderr.txt";
     posix_spawn_file_actions_t fa;
@@ -45,7 +46,8 @@ inline Run run_game(const std::vector<std::string>& args, const std::filesystem:
     if (spawned != 0) return r;
     int status = 0;
     if (timeout > 0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() >= until) {
                 kill(pid, SIGKILL);
@@ -72,7 +74,8 @@ inline Run run_game_into_short_reader(const std::vector<std::string>& args,
     std::vector<std::string> argv_s = {SNOWHAUL_GAME_BINARY};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
+    for (auto& a : argv_s)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     Run r;
     int out[2];
@@ -123,21 +126,24 @@ inline Output run_binary(const std::filesystem::path& exe, const std::vector<std
     std::vector<std::string> argv_s = {exe.string()};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
+    for (auto& a : argv_s)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_s;
     auto name_of = [](const std::string& e) { return e.substr(0, e.find('=')); };
     for (char** e = environ; *e; ++e) {
         const std::string inherited = *e;
         bool changed = false;
-        for (const auto& c : env) changed = changed || name_of(c) == name_of(inherited);
+        for (const auto& c : env)
+            changed = changed || name_of(c) == name_of(inherited);
         if (!changed) env_s.push_back(inherited);
     }
     for (const auto& c : env) {
         if (c.find('=') != std::string::npos) env_s.push_back(c);
     }
     std::vector<char*> envp;
-    for (auto& e : env_s) envp.push_back(e.data());
+    for (auto& e : env_s)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     const auto out_path = dir / "stdout.txt";
     const auto err_path = dir / "stderr.txt";

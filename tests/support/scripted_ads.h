@@ -16,16 +16,15 @@
 namespace test {
 
 class ScriptedAds : public snow::ads::AdsSdk {
-public:
+  public:
     using Format = snow::ads::Format;
     using Error = snow::ads::Error;
 
     struct Call {
-        std::string op;      // "initialize", "create_banner", "load", "show", "hide", "destroy", ...
+        std::string op;  // "initialize", "create_banner", "load", "show", "hide", "destroy", ...
         std::string target;  // ad-unit id, or the object's id as text
         std::string detail;  // size and position, format, ...
     };
-
 
     // ---- what the game asked (main thread)
     std::vector<Call> calls;
@@ -51,7 +50,9 @@ public:
     std::string pending_unit(Format format, std::size_t i = 0) const;
 
     // Banner notifications, by view id.
-    void banner_loaded(std::uint64_t id) { notify(id, [](Object& o) { fire(static_cast<Banner&>(o).on_loaded); }); }
+    void banner_loaded(std::uint64_t id) {
+        notify(id, [](Object& o) { fire(static_cast<Banner&>(o).on_loaded); });
+    }
     void banner_failed(std::uint64_t id) {
         notify(id, [](Object& o) {
             auto& b = static_cast<Banner&>(o);
@@ -59,8 +60,12 @@ public:
         });
     }
     // Full-screen notifications, by ad id.
-    void impression(std::uint64_t id) { notify(id, [](Object& o) { fire(screen(o).on_impression); }); }
-    void closed(std::uint64_t id) { notify(id, [](Object& o) { fire(screen(o).on_closed); }); }
+    void impression(std::uint64_t id) {
+        notify(id, [](Object& o) { fire(screen(o).on_impression); });
+    }
+    void closed(std::uint64_t id) {
+        notify(id, [](Object& o) { fire(screen(o).on_closed); });
+    }
     void failed_to_show(std::uint64_t id) {
         notify(id, [](Object& o) {
             auto& a = screen(o);
@@ -93,8 +98,8 @@ public:
                                                          snow::ads::Size size,
                                                          snow::ads::Position pos) override {
         auto b = std::make_unique<Banner>(*this, next_id());
-        calls.push_back({"create_banner", unit,
-                         snow::ads::to_string(size) + " " + snow::ads::to_string(pos)});
+        calls.push_back(
+            {"create_banner", unit, snow::ads::to_string(size) + " " + snow::ads::to_string(pos)});
         return b;
     }
     void load_interstitial(const std::string& unit, const snow::ads::Request&,
@@ -115,13 +120,15 @@ public:
         queue_load<AppOpen>(Format::app_open, unit, std::move(done));
     }
 
-private:
+  private:
     using Object = snow::ads::Object;
 
     static void fire(const std::function<void()>& f) {
         if (f) f();
     }
-    static snow::ads::FullScreenAd& screen(Object& o) { return dynamic_cast<snow::ads::FullScreenAd&>(o); }
+    static snow::ads::FullScreenAd& screen(Object& o) {
+        return dynamic_cast<snow::ads::FullScreenAd&>(o);
+    }
 
     std::uint64_t next_id() { return ++last_id_; }
 
@@ -153,9 +160,13 @@ private:
 
     template <class Base, const char* Kind>
     struct Tracked : Base {
-        Tracked(ScriptedAds& sdk, std::uint64_t id) : Base(id), sdk_(sdk) { sdk_.enrol(id, this, Kind); }
+        Tracked(ScriptedAds& sdk, std::uint64_t id) : Base(id), sdk_(sdk) {
+            sdk_.enrol(id, this, Kind);
+        }
         ~Tracked() override { sdk_.leave(this->id()); }
-        void record(const char* op) { sdk_.calls.push_back({op, std::to_string(this->id()), Kind}); }
+        void record(const char* op) {
+            sdk_.calls.push_back({op, std::to_string(this->id()), Kind});
+        }
         ScriptedAds& sdk_;
     };
     static constexpr char banner_kind[] = "banner";
@@ -189,7 +200,8 @@ private:
         using Screen::Screen;
         void show(std::function<void(const snow::ads::Reward&)>) override { record("show"); }
     };
-    struct RewardedInterstitial : Screen<snow::ads::RewardedInterstitialAd, rewarded_interstitial_kind> {
+    struct RewardedInterstitial
+        : Screen<snow::ads::RewardedInterstitialAd, rewarded_interstitial_kind> {
         using Screen::Screen;
         void show(std::function<void(const snow::ads::Reward&)>) override { record("show"); }
     };
@@ -205,11 +217,13 @@ private:
     void queue_load(Format format, const std::string& unit, Done done) {
         calls.push_back({"load", unit, snow::ads::to_string(format)});
         std::lock_guard lock(mutex_);
-        pending_.push_back({format, unit, [this, done = std::move(done)](bool with_ad, std::optional<Error> error) {
-                                std::unique_ptr<Ad> ad;
-                                if (with_ad && !error) ad = std::make_unique<Ad>(*this, next_id());
-                                done(std::move(ad), error);
-                            }});
+        pending_.push_back(
+            {format, unit,
+             [this, done = std::move(done)](bool with_ad, std::optional<Error> error) {
+                 std::unique_ptr<Ad> ad;
+                 if (with_ad && !error) ad = std::make_unique<Ad>(*this, next_id());
+                 done(std::move(ad), error);
+             }});
     }
 
     struct Entry {
@@ -243,7 +257,8 @@ inline bool ScriptedAds::complete(Format format, std::optional<Error> error, boo
 inline std::size_t ScriptedAds::pending(Format format) const {
     std::lock_guard lock(mutex_);
     std::size_t n = 0;
-    for (auto& p : pending_) n += p.format == format;
+    for (auto& p : pending_)
+        n += p.format == format;
     return n;
 }
 

@@ -26,7 +26,7 @@ constexpr double slot = 1.0 / 60;
 
 // A network attached to a queue; each step is one frame slot: pump, then the frame's drain.
 class Device {
-public:
+  public:
     explicit Device(AdNetworkSettings settings = {}) : net_(hooked(std::move(settings))) {
         net_.attach(queue_);
     }
@@ -40,15 +40,22 @@ public:
         net_.pump(now());
         drain();
     }
+    // The clock jumps: one pump at the new time, as a phone left asleep.
+    void jump(double seconds) {
+        slot_ += static_cast<std::int64_t>(std::lround(seconds / slot));
+        net_.pump(now());
+        drain();
+    }
     void run_for(double seconds) {
         std::int64_t end = slot_ + static_cast<std::int64_t>(std::lround(seconds / slot));
-        while (slot_ < end) step();
+        while (slot_ < end)
+            step();
     }
     void drain() {
         queue_.drain([](snow::MainThreadQueue::Job& job) { job(); });
     }
 
-private:
+  private:
     AdNetworkSettings hooked(AdNetworkSettings s) {
         s.on_cover = [this](bool covered) { covers_.push_back(covered); };
         return s;
@@ -77,8 +84,9 @@ snow::ads::Loaded<Ad> into(Result<Ad>& r) {
 // A loaded interstitial, shown; returns once its load completed.
 std::unique_ptr<snow::ads::InterstitialAd> loaded_interstitial(Device& d) {
     Result<snow::ads::InterstitialAd> r;
-    d.net().load_interstitial("unit-i", {}, into(r));
-    while (!r.done) d.step();
+    d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, into(r));
+    while (!r.done)
+        d.step();
     return std::move(r.ad);
 }
 
@@ -94,9 +102,12 @@ std::vector<std::string> request_story(std::uint64_t seed) {
     };
     std::vector<std::unique_ptr<snow::ads::BannerView>> banners;
     for (int i = 0; i < 6; ++i) {
-        auto b = d.net().create_banner("unit-b", Size::standard(), Position::top);
+        auto b = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::standard(),
+                                       Position::top);
         b->on_loaded = [&note, i] { note("banner " + std::to_string(i) + " loaded"); };
-        b->on_load_failed = [&note, i](const Error&) { note("banner " + std::to_string(i) + " no"); };
+        b->on_load_failed = [&note, i](const Error&) {
+            note("banner " + std::to_string(i) + " no");
+        };
         b->load({});
         banners.push_back(std::move(b));
         auto done = [&note, i](const char* what) {
@@ -104,9 +115,10 @@ std::vector<std::string> request_story(std::uint64_t seed) {
                 note(std::string(what) + " " + std::to_string(i) + (ad ? " loaded" : " no"));
             };
         };
-        d.net().load_interstitial("unit-i", {}, done("interstitial"));
-        d.net().load_rewarded("unit-r", {}, done("rewarded"));
-        d.net().load_app_open("unit-a", {}, done("app_open"));
+        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                                  done("interstitial"));
+        d.net().load_rewarded("ca-app-pub-0000000000000000/0000000006", {}, done("rewarded"));
+        d.net().load_app_open("ca-app-pub-0000000000000000/0000000001", {}, done("app_open"));
         d.step();
     }
     d.run_for(2);
@@ -126,8 +138,9 @@ TEST(AdNetwork, NoFillFailsTheLoad) {
     d.net().set_fill(Format::interstitial, 0);
     d.net().set_fill(Format::banner, 0);
     Result<snow::ads::InterstitialAd> r;
-    d.net().load_interstitial("unit-i", {}, into(r));
-    auto banner = d.net().create_banner("unit-b", Size::standard(), Position::top);
+    d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, into(r));
+    auto banner = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::standard(),
+                                        Position::top);
     std::optional<Error> banner_error;
     bool banner_loaded = false;
     banner->on_load_failed = [&](const Error& e) { banner_error = e; };
@@ -144,7 +157,7 @@ TEST(AdNetwork, NoFillFailsTheLoad) {
     EXPECT_TRUE(d.net().screen().banners.empty());
     // Other formats keep their fill.
     Result<snow::ads::RewardedAd> rewarded;
-    d.net().load_rewarded("unit-r", {}, into(rewarded));
+    d.net().load_rewarded("ca-app-pub-0000000000000000/0000000006", {}, into(rewarded));
     d.run_for(1.1);
     EXPECT_TRUE(rewarded.ad);
 }
@@ -153,7 +166,8 @@ TEST(AdNetwork, LatencyStaysInItsRange) {
     Device d;
     std::vector<double> at;
     for (int i = 0; i < 200; ++i)
-        d.net().load_app_open("unit-a", {}, [&](auto, const std::optional<Error>&) { at.push_back(d.now()); });
+        d.net().load_app_open("ca-app-pub-0000000000000000/0000000001", {},
+                              [&](auto, const std::optional<Error>&) { at.push_back(d.now()); });
     bool ready = false;
     double ready_at = 0;
     d.net().initialize([&] {
@@ -178,7 +192,8 @@ TEST(AdNetwork, AFixedLatencyIsDueExactlyThen) {
     d.net().set_latency(0.5, 0.5);
     int loaded = 0;
     for (int i = 0; i < 5; ++i)
-        d.net().load_interstitial("unit-i", {}, [&](auto ad, const std::optional<Error>&) { loaded += !!ad; });
+        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                                  [&](auto ad, const std::optional<Error>&) { loaded += !!ad; });
     d.net().pump(0.4999);
     d.drain();
     EXPECT_EQ(loaded, 0);
@@ -192,9 +207,9 @@ TEST(AdNetwork, FailNextFailsOneRequestOfThatFormat) {
     d.net().fail_next(Format::rewarded);
     Result<snow::ads::RewardedAd> first, second;
     Result<snow::ads::InterstitialAd> other;
-    d.net().load_rewarded("unit-r", {}, into(first));
-    d.net().load_interstitial("unit-i", {}, into(other));
-    d.net().load_rewarded("unit-r", {}, into(second));
+    d.net().load_rewarded("ca-app-pub-0000000000000000/0000000006", {}, into(first));
+    d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, into(other));
+    d.net().load_rewarded("ca-app-pub-0000000000000000/0000000006", {}, into(second));
     d.run_for(1.1);
     ASSERT_TRUE(first.done && second.done && other.done);
     EXPECT_FALSE(first.ad);
@@ -225,7 +240,7 @@ TEST(AdNetwork, AFullScreenAdCoversTheGameUntilClosed) {
     auto screen = d.net().screen();
     ASSERT_TRUE(screen.full_screen);
     EXPECT_EQ(screen.full_screen->format, Format::interstitial);
-    EXPECT_EQ(screen.full_screen->unit_id, "unit-i");
+    EXPECT_EQ(screen.full_screen->unit_id, "ca-app-pub-0000000000000000/0000000005");
     EXPECT_EQ(screen.full_screen->title, "Test Ad: interstitial");
 
     d.run_for(60);
@@ -246,8 +261,9 @@ TEST(AdNetwork, AutocloseClosesAndARewardComesFirst) {
     Device d;
     d.net().set_autoclose(2);
     Result<snow::ads::RewardedAd> r;
-    d.net().load_rewarded("unit-r", {}, into(r));
-    while (!r.done) d.step();
+    d.net().load_rewarded("ca-app-pub-0000000000000000/0000000006", {}, into(r));
+    while (!r.done)
+        d.step();
     ASSERT_TRUE(r.ad);
     std::vector<std::string> events;
     r.ad->on_closed = [&] { events.push_back("closed"); };
@@ -301,23 +317,29 @@ TEST(AdNetwork, BannerSizesFollowTheService) {
 
 TEST(AdNetwork, TheScreenShowsLoadedVisibleBannersWhereTheyAreAnchored) {
     Device d;
-    auto tl = d.net().create_banner("unit-tl", Size::standard(), Position::top_left);
-    auto bl = d.net().create_banner("unit-rect", Size::medium_rectangle(), Position::bottom_left);
-    auto bottom = d.net().create_banner("unit-ad", Size::anchored_adaptive(Size::full_width),
-                                        Position::bottom);
-    auto centre = d.net().create_banner("unit-c", Size::standard(), Position::center);
-    auto tr = d.net().create_banner("unit-tr", Size::standard(), Position::top_right);
+    auto tl = d.net().create_banner("ca-app-pub-0000000000000000/0000000008", Size::standard(),
+                                    Position::top_left);
+    auto bl = d.net().create_banner("ca-app-pub-0000000000000000/0000000007",
+                                    Size::medium_rectangle(), Position::bottom_left);
+    auto bottom =
+        d.net().create_banner("ca-app-pub-0000000000000000/0000000002",
+                              Size::anchored_adaptive(Size::full_width), Position::bottom);
+    auto centre = d.net().create_banner("ca-app-pub-0000000000000000/0000000004", Size::standard(),
+                                        Position::center);
+    auto tr = d.net().create_banner("ca-app-pub-0000000000000000/0000000009", Size::standard(),
+                                    Position::top_right);
     EXPECT_TRUE(d.net().screen().banners.empty()) << "nothing before a load";
-    for (auto* b : {tl.get(), bl.get(), bottom.get(), centre.get()}) b->load({});
+    for (auto* b : {tl.get(), bl.get(), bottom.get(), centre.get()})
+        b->load({});
     tr->load({});
-    tr->hide();
     d.run_for(1.1);
+    tr->hide();
     auto banners = d.net().screen().banners;
     ASSERT_EQ(banners.size(), 4u) << "the hidden one is not on screen";
     auto rect = [](const snow::sandbox::BannerOnScreen& b) {
         return std::vector<int>{b.x, b.y, b.width, b.height};
     };
-    EXPECT_EQ(banners[0].unit_id, "unit-tl");
+    EXPECT_EQ(banners[0].unit_id, "ca-app-pub-0000000000000000/0000000008");
     EXPECT_EQ(rect(banners[0]), (std::vector<int>{0, 0, 320, 50}));
     EXPECT_EQ(banners[0].title, "Test Ad: banner 320x50");
     EXPECT_EQ(rect(banners[1]), (std::vector<int>{0, 110, 300, 250}));
@@ -336,7 +358,7 @@ TEST(AdNetwork, TheScreenShowsLoadedVisibleBannersWhereTheyAreAnchored) {
     bottom.reset();
     banners = d.net().screen().banners;
     ASSERT_EQ(banners.size(), 2u);
-    EXPECT_EQ(banners[1].unit_id, "unit-tr");
+    EXPECT_EQ(banners[1].unit_id, "ca-app-pub-0000000000000000/0000000009");
     EXPECT_EQ(rect(banners[1]), (std::vector<int>{480, 0, 320, 50}));
 }
 
@@ -384,10 +406,12 @@ TEST(AdNetwork, NotificationsComeFromTheNetworksOwnThread) {
     Device d(s);
     auto ad = loaded_interstitial(d);
     ASSERT_TRUE(ad);
-    EXPECT_TRUE(log.contains("[ads-sandbox] interstitial loaded (unit-i)"));
+    EXPECT_TRUE(
+        log.contains("[ads-sandbox] interstitial loaded (ca-app-pub-0000000000000000/0000000005)"));
     std::lock_guard lock(m);
     ASSERT_FALSE(writers.empty());
-    for (auto id : writers) EXPECT_NE(id, std::this_thread::get_id());
+    for (auto id : writers)
+        EXPECT_NE(id, std::this_thread::get_id());
 }
 
 TEST(AdNetwork, StressUnderManyRequestsAndAReader) {
@@ -411,18 +435,20 @@ TEST(AdNetwork, StressUnderManyRequestsAndAReader) {
     int requested = 0, completed = 0, closed = 0, shown = 0;
     for (int i = 0; i < 3000; ++i) {
         if (i % 3 == 0) {
-            auto b = d.net().create_banner("unit-b", Size::smart(), Position::bottom);
+            auto b = d.net().create_banner("ca-app-pub-0000000000000000/0000000003", Size::smart(),
+                                           Position::bottom);
             b->load({});
             banners.push_back(std::move(b));
         }
         if (i % 5 == 0 && !banners.empty()) banners.erase(banners.begin());
         ++requested;
-        d.net().load_interstitial("unit-i", {}, [&](auto ad, const std::optional<Error>&) {
-            ++completed;
-            if (!ad) return;
-            ad->on_closed = [&] { ++closed; };
-            ads.push_back(std::move(ad));
-        });
+        d.net().load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                                  [&](auto ad, const std::optional<Error>&) {
+                                      ++completed;
+                                      if (!ad) return;
+                                      ad->on_closed = [&] { ++closed; };
+                                      ads.push_back(std::move(ad));
+                                  });
         if (!ads.empty() && ads.back()->can_show()) {
             ads.back()->show();
             ++shown;
@@ -438,6 +464,204 @@ TEST(AdNetwork, StressUnderManyRequestsAndAReader) {
     EXPECT_GT(shown, 0);
     EXPECT_LE(closed, shown);
     EXPECT_EQ(d.covers().size() % 2, 0u) << "every cover is lifted";
+}
+
+// ---------------------------------------------------------------- as the real service behaves
+
+constexpr const char* unit_a = "ca-app-pub-3940256099942544/1033173712";
+constexpr const char* unit_b = "ca-app-pub-3940256099942544/6300978111";
+
+// Loads an ad of `format` and returns it (null when it did not fill), with the error if any.
+std::unique_ptr<snow::ads::FullScreenAd> load_one(Device& d, Format format, const std::string& unit,
+                                                  std::optional<Error>* error = nullptr) {
+    std::unique_ptr<snow::ads::FullScreenAd> got;
+    bool done = false;
+    auto keep = [&](auto ad, const std::optional<Error>& e) {
+        got = std::move(ad);
+        if (error) *error = e;
+        done = true;
+    };
+    switch (format) {
+        case Format::interstitial:
+            d.net().load_interstitial(unit, {}, keep);
+            break;
+        case Format::rewarded:
+            d.net().load_rewarded(unit, {}, keep);
+            break;
+        case Format::rewarded_interstitial:
+            d.net().load_rewarded_interstitial(unit, {}, keep);
+            break;
+        case Format::app_open:
+            d.net().load_app_open(unit, {}, keep);
+            break;
+        case Format::banner:
+            break;
+    }
+    while (!done)
+        d.step();
+    return got;
+}
+
+TEST(AdNetworkService, LoadedAdsExpireAsTheServicesDo) {
+    struct Case {
+        Format format;
+        double life;
+    };
+    for (Case c : {Case{Format::interstitial, 3600}, Case{Format::rewarded, 3600},
+                   Case{Format::rewarded_interstitial, 3600}, Case{Format::app_open, 4 * 3600}}) {
+        SCOPED_TRACE(snow::ads::to_string(c.format));
+        Device d;
+        auto ad = load_one(d, c.format, unit_a);
+        ASSERT_TRUE(ad);
+        d.jump(c.life - 2);
+        EXPECT_TRUE(ad->can_show()) << "still fresh just before its time";
+        d.jump(2);
+        EXPECT_FALSE(ad->can_show()) << "expired";
+    }
+    // An expired interstitial asked to show anyway fails to show and covers nothing.
+    Device d;
+    auto ad = load_one(d, Format::interstitial, unit_a);
+    auto& inter = static_cast<snow::ads::InterstitialAd&>(*ad);
+    std::optional<Error> failed;
+    inter.on_failed_to_show = [&](const Error& e) { failed = e; };
+    d.jump(3601);
+    inter.show();
+    d.run_for(0.5);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->message, "the ad has expired");
+    EXPECT_TRUE(d.covers().empty());
+}
+
+TEST(AdNetworkService, EmptyOrMalformedUnitIdsAreInvalidRequests) {
+    for (const char* unit :
+         {"", "unit-i", "ca-app-pub-3940256099942544", "ca-app-pub-394025609994254/1033173712",
+          "ca-app-pub-3940256099942544/103317371x", "ca-app-pub-3940256099942544~1033173712",
+          "ca-app-pub-3940256099942544/1033173712 "}) {
+        SCOPED_TRACE(std::string("\"") + unit + "\"");
+        Device d;
+        std::optional<Error> error;
+        EXPECT_FALSE(load_one(d, Format::interstitial, unit, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, 1) << "the SDK's invalid-request code";
+        EXPECT_TRUE(error->message.starts_with("invalid request")) << error->message;
+        auto banner = d.net().create_banner(unit, Size::standard(), Position::top);
+        std::optional<Error> banner_error;
+        banner->on_load_failed = [&](const Error& e) { banner_error = e; };
+        banner->load({});
+        d.run_for(1.1);
+        ASSERT_TRUE(banner_error);
+        EXPECT_EQ(banner_error->code, 1);
+        EXPECT_TRUE(d.net().screen().banners.empty());
+    }
+    EXPECT_TRUE(snow::sandbox::well_formed_unit_id(unit_a));
+}
+
+TEST(AdNetworkService, AFrequencyCapAnswersNoFillUntilItsTimeHasPassed) {
+    AdNetworkSettings s;
+    s.caps = {{unit_a, 1, 60}};
+    Device d(s);
+    auto first = load_one(d, Format::interstitial, unit_a);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(load_one(d, Format::interstitial, unit_a)) << "loads do not count, impressions do";
+    static_cast<snow::ads::InterstitialAd&>(*first).show();
+    d.run_for(0.2);
+    ASSERT_TRUE(d.net().close());
+    const double shown_at = d.now();
+    std::optional<Error> error;
+    EXPECT_FALSE(load_one(d, Format::interstitial, unit_a, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 3);
+    EXPECT_EQ(error->message, "no fill");
+    EXPECT_TRUE(load_one(d, Format::interstitial, "ca-app-pub-3940256099942544/5354046379"))
+        << "another unit is not capped";
+    d.jump(60 - (d.now() - shown_at) - 1.5);
+    EXPECT_FALSE(load_one(d, Format::interstitial, unit_a)) << "a second before the minute is up";
+    d.jump(1.5);
+    EXPECT_TRUE(load_one(d, Format::interstitial, unit_a)) << "a minute after the impression";
+    d.net().set_cap({unit_a, 0, 60});
+    EXPECT_TRUE(load_one(d, Format::interstitial, unit_a));
+}
+
+TEST(AdNetworkService, BannersOnScreenRefreshAndHiddenOnesWait) {
+    Device d;
+    auto shown = d.net().create_banner(unit_b, Size::standard(), Position::top_left);
+    auto hidden = d.net().create_banner(unit_b, Size::standard(), Position::top_right);
+    int shown_loads = 0, hidden_loads = 0;
+    shown->on_loaded = [&] { ++shown_loads; };
+    hidden->on_loaded = [&] { ++hidden_loads; };
+    shown->load({});
+    hidden->load({});
+    hidden->hide();  // before its load: the SDK puts it on screen when the load succeeds
+    d.run_for(1.1);
+    auto creative = [&](std::uint64_t id) {
+        for (auto& b : d.net().screen().banners)
+            if (b.id == id) return b.creative;
+        return 0;
+    };
+    EXPECT_EQ(creative(shown->id()), 1);
+    EXPECT_EQ(creative(hidden->id()), 1) << "hidden before its load, on screen once loaded";
+    hidden->hide();
+    d.run_for(121);
+    EXPECT_EQ(creative(shown->id()), 3) << "a new creative every 60 s";
+    EXPECT_EQ(shown_loads, 3) << "each refresh is a load the view reports";
+    EXPECT_EQ(hidden_loads, 1) << "a hidden view does not refresh";
+    hidden->show();
+    d.run_for(1.1);
+    EXPECT_EQ(creative(hidden->id()), 2) << "the refresh that fell due goes out as it shows";
+    // A failed refresh keeps the creative on screen and reports the failure.
+    std::optional<Error> failed;
+    shown->on_load_failed = [&](const Error& e) { failed = e; };
+    d.net().set_fill(Format::banner, 0);
+    d.run_for(60);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(creative(shown->id()), 3);
+}
+
+TEST(AdNetworkService, TheSettingsFileIsReadWholeOrNotAtAll) {
+    AdNetworkSettings s;
+    snow::sandbox::parse_ad_network_settings(
+        R"({"format": "snowhaul-ad-network", "expiry_seconds": {"app_open": 60},
+            "banner_refresh_seconds": 30,
+            "frequency_caps": [{"unit": "ca-app-pub-3940256099942544/1033173712", "impressions": 2, "per_seconds": 90}]})",
+        "ad_network.json", &s);
+    EXPECT_EQ(s.expiry_seconds[static_cast<std::size_t>(Format::app_open)], 60);
+    EXPECT_EQ(s.expiry_seconds[static_cast<std::size_t>(Format::interstitial)], 3600);
+    EXPECT_EQ(s.banner_refresh_seconds, 30);
+    ASSERT_EQ(s.caps.size(), 1u);
+    EXPECT_EQ(s.caps[0].impressions, 2);
+    EXPECT_EQ(s.caps[0].per_seconds, 90);
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    for (
+        Bad b :
+        {Bad{"{", "ad_network.json: /: not JSON"},
+         Bad{"[]", "ad_network.json: /: expected an object"},
+         Bad{R"({"banner_refresh": 5})", "ad_network.json: /banner_refresh: unknown member"},
+         Bad{R"({"banner_refresh_seconds": -5})",
+             "ad_network.json: /banner_refresh_seconds: expected 0 to 10000000 seconds"},
+         Bad{R"({"expiry_seconds": {"banner": 5}})",
+             "ad_network.json: /expiry_seconds/banner: expected interstitial, rewarded, "
+             "rewarded_interstitial or app_open"},
+         Bad{R"({"frequency_caps": [{"unit": "x", "impressions": 1}]})",
+             "ad_network.json: /frequency_caps/0/unit: expected an ad-unit id "
+             "(ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN)"},
+         Bad{R"({"frequency_caps": [{"unit": "ca-app-pub-3940256099942544/1033173712", "impressions": 0}]})",
+             "ad_network.json: /frequency_caps/0/impressions: expected a whole number from 1 to "
+             "1000000"},
+         Bad{R"({"frequency_caps": [{"impressions": 1}]})",
+             "ad_network.json: /frequency_caps/0: a cap names its \"unit\""}}) {
+        AdNetworkSettings kept;
+        kept.banner_refresh_seconds = 7;
+        try {
+            snow::sandbox::parse_ad_network_settings(b.text, "ad_network.json", &kept);
+            ADD_FAILURE() << "accepted " << b.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), b.message);
+        }
+        EXPECT_EQ(kept.banner_refresh_seconds, 7) << "nothing half-read";
+    }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "ads/AdsManager.h"
 #include "ad_manager_scene.h"
+#include "ads/AdsManager.h"
 #include "support.h"
 
 namespace {
@@ -30,8 +30,7 @@ const std::string fill_in_app_open = "ca-app-pub-3940256099942544/3419835294";
 
 constexpr double frame_dt = 1.0 / 60;
 
-const std::string five_interstitials =
-    R"("admobInterstitialIds": ["i0", "i1", "i2", "i3", "i4"])";
+const std::string five_interstitials = R"("admobInterstitialIds": ["i0", "i1", "i2", "i3", "i4"])";
 
 using InterstitialHolder = std::unique_ptr<snow::ads::InterstitialAd> FullScreenSlots::*;
 const InterstitialHolder interstitial_holders[] = {
@@ -39,7 +38,9 @@ const InterstitialHolder interstitial_holders[] = {
     &FullScreenSlots::interstitialAd2, &FullScreenSlots::interstitialAd3,
     &FullScreenSlots::interstitialAd4};
 
-std::string interstitial_field(std::size_t slot) { return "interstitialAd" + std::to_string(slot); }
+std::string interstitial_field(std::size_t slot) {
+    return "interstitialAd" + std::to_string(slot);
+}
 std::string interstitial_load_op(std::size_t slot) {
     return "loadAdMobInterstital" + std::to_string(slot);
 }
@@ -56,7 +57,7 @@ void expect_due(double at, double due, const std::string& what) {
 
 // One game with the ad manager of the given settings, and the steps the tests take with it.
 class Harness {
-public:
+  public:
     explicit Harness(const std::string& settings = "") {
         game.show(manager_scene("splash", settings));
         ads = &game.component<AdsManager>("Ads");
@@ -92,7 +93,8 @@ public:
 
     // Completes the oldest pending load of `format` and runs the frame that delivers it.
     void complete(Format format, std::optional<Error> error = std::nullopt, bool with_ad = true) {
-        ASSERT_TRUE(game.ads.complete(format, std::move(error), with_ad)) << snow::ads::to_string(format);
+        ASSERT_TRUE(game.ads.complete(format, std::move(error), with_ad))
+            << snow::ads::to_string(format);
         game.frame();
     }
     void impression(std::uint64_t id) {
@@ -240,8 +242,10 @@ TEST(AdsInterstitials, AShowTakesTheLowestReadySlotThenReloadsEverySlot) {
         SCOPED_TRACE(c.name);
         Harness h(five_interstitials);
         Ids held(5, 0);
-        for (std::size_t slot : c.loaded) held[slot] = h.load_interstitial(slot);
-        for (std::size_t slot : c.spent) h.game.ads.set_can_show(held[slot], false);
+        for (std::size_t slot : c.loaded)
+            held[slot] = h.load_interstitial(slot);
+        for (std::size_t slot : c.spent)
+            h.game.ads.set_can_show(held[slot], false);
         h.game.ads.calls.clear();
 
         const double t0 = h.now();
@@ -294,7 +298,8 @@ TEST(AdsInterstitials, AOneEntryListOnlyEverLoadsSlotZero) {
     h.closed(id);
     h.game.run_for(3);
     EXPECT_EQ(h.loads(Format::interstitial), (Units{"only", "only", "only"}));
-    for (auto& e : ad_events(h.game, "load")) EXPECT_EQ(e["slot"], "interstitialAd0");
+    for (auto& e : ad_events(h.game, "load"))
+        EXPECT_EQ(e["slot"], "interstitialAd0");
 }
 
 TEST(AdsInterstitials, TheCloseRequestsItsSlotAtOnceAndTheStaggerAgain) {
@@ -532,7 +537,8 @@ TEST(AdsAppOpen, AFailedLoadGoesToTheErrorLog) {
         auto lines = h.game.log.lines();
         ASSERT_EQ(h.game.log.error_count(), 1u);
         bool found = false;
-        for (auto& line : lines) found |= line.level == snow::LogLevel::error && line.text == c.line;
+        for (auto& line : lines)
+            found |= line.level == snow::LogLevel::error && line.text == c.line;
         EXPECT_TRUE(found) << c.line;
     }
 }
@@ -608,8 +614,7 @@ TEST(AdsAppOpen, AReturnWithoutAnAdRequestsOneAndTheNextReturnShowsIt) {
              h.complete(Format::app_open, Error{3, "no fill"});
          },
          false},
-        {"a spent ad", [](Harness& h) { h.game.ads.set_can_show(h.load_app_open(), false); },
-         true},
+        {"a spent ad", [](Harness& h) { h.game.ads.set_can_show(h.load_app_open(), false); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

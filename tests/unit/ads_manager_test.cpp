@@ -9,9 +9,9 @@
 #include <random>
 #include <thread>
 
+#include "ad_manager_scene.h"
 #include "ads/AdsManager.h"
 #include "ads/BannerAds.h"
-#include "ad_manager_scene.h"
 #include "support.h"
 
 namespace {
@@ -28,12 +28,13 @@ using test::manager_scene;
 std::vector<std::string> slots_of(const std::vector<nlohmann::json>& events) {
     std::vector<std::string> out;
     out.reserve(events.size());
-    for (auto& e : events) out.push_back(e.value("slot", ""));
+    for (auto& e : events)
+        out.push_back(e.value("slot", ""));
     return out;
 }
 
 class AdsBanners : public ::testing::Test {
-protected:
+  protected:
     void make(const std::string& settings = "") {
         game.show(manager_scene("splash", settings));
         ads = &game.component<AdsManager>("Ads");
@@ -50,7 +51,7 @@ protected:
     AdsManager* ads = nullptr;
 };
 
-// ---------------------------------------------------------------- the 25 slots, as the text has them
+// ---------------------------------------------------------- the 25 slots, as the text has them
 
 struct SlotRow {
     const char* show_op;
@@ -89,8 +90,8 @@ const SlotRow slot_rows[] = {
     ROW("showAdmobAdpativeBannerTopCustomWidth", CustomWidthAdaptiveTop, "adaptive_500", "top"),
     ROW("showAdmobAdpativeBannerTopLeftCustomWidth", CustomWidthAdaptiveTopLeft, "adaptive_500",
         "top_left"),
-    ROW("showAdmobAdpativeBannerTopRightCustomWidth", CustomWidthAdaptiveTopRight,
-        "adaptive_500", "top_right"),
+    ROW("showAdmobAdpativeBannerTopRightCustomWidth", CustomWidthAdaptiveTopRight, "adaptive_500",
+        "top_right"),
     ROW("showAdmobAdpativeBannerBottomCustomWidth", CustomWidthAdaptiveBottom, "adaptive_500",
         "bottom"),
     ROW("showAdmobAdpativeBannerBottomLeftCustomWidth", CustomWidthAdaptiveBottomLeft,
@@ -150,9 +151,9 @@ TEST(AdsCore, TheLowMemoryGate) {
         const char* scene_min;  // what the scene puts in minRamSize
         bool gated;
     };
-    for (auto c : {Case{2048, true, "0", false}, Case{2047, true, "0", true},
-                   Case{2047, false, "0", false}, Case{3000, true, "4096", false},
-                   Case{1000, true, "512", true}}) {
+    for (auto c :
+         {Case{2048, true, "0", false}, Case{2047, true, "0", true}, Case{2047, false, "0", false},
+          Case{3000, true, "4096", false}, Case{1000, true, "512", true}}) {
         SCOPED_TRACE(std::to_string(c.memory_mb) + (c.stop_on_low_end ? " stop" : "") + " min " +
                      c.scene_min);
         std::string settings = std::string(R"("minRamSize": )") + c.scene_min +
@@ -185,7 +186,8 @@ TEST(AdsCore, TheLowMemoryGate) {
         }
 
         game.ads.calls.clear();
-        for (const SlotRow& row : slot_rows) call(ads, row.show_op);
+        for (const SlotRow& row : slot_rows)
+            call(ads, row.show_op);
         for (const char* op : {"showAdmobInterstitial", "loadAdMobInterstital0", "LoadVideoAD",
                                "loadAdmobRewardedInterstitial", "ShowAdmobRewardedInterstitial",
                                "ShowAdmobRewardedVideoAd", "ShowAdmobRewardVideoRewardInter",
@@ -216,15 +218,27 @@ TEST(AdsCore, InitializeFillsInTheEmptyIdentifiers) {
     };
     const Case cases[] = {
         {R"("admobBannerIds": ["", "B", ""], "admobInterstitialIds": ["", "X"])",
-         {test_banner, "B", ""}, {test_interstitial, "X"}, ri, rv, ao},
+         {test_banner, "B", ""},
+         {test_interstitial, "X"},
+         ri,
+         rv,
+         ao},
         {R"("admobBannerIds": ["A", ""], "admobInterstitialIds": ["X", ""],
             "admobRewardedInterstitialID": "ri", "admobRewardedVideoID": "rv",
             "appOpenAdID": "ao")",
-         {"A", ""}, {"X", test_interstitial}, "ri", "rv", "ao"},
+         {"A", ""},
+         {"X", test_interstitial},
+         "ri",
+         "rv",
+         "ao"},
         {"", {}, {}, ri, rv, ao},
         // Test ads change the requests, not the configuration: that is still filled in.
         {R"("ShowTestAds": true, "admobBannerIds": [""], "admobInterstitialIds": ["", "", ""])",
-         {test_banner}, {test_interstitial, test_interstitial, test_interstitial}, ri, rv, ao},
+         {test_banner},
+         {test_interstitial, test_interstitial, test_interstitial},
+         ri,
+         rv,
+         ao},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -264,10 +278,11 @@ TEST(AdsCore, TheStartUpTimeline) {
             const char* id;
             double at;
         };
-        std::vector<Load> expected = {{"interstitialAd0", "i0", 0.5}, {"interstitialAd1", "i1", 1.0},
-                                      {"interstitialAd2", "i2", 1.5}, {"interstitialAd3", "i3", 2.0},
-                                      {"interstitialAd4", "i4", 2.5}, {"videoAD", "rv", 5},
-                                      {"rewardedInterstitialAD", "ri", 6}};
+        std::vector<Load> expected = {
+            {"interstitialAd0", "i0", 0.5},     {"interstitialAd1", "i1", 1.0},
+            {"interstitialAd2", "i2", 1.5},     {"interstitialAd3", "i3", 2.0},
+            {"interstitialAd4", "i4", 2.5},     {"videoAD", "rv", 5},
+            {"rewardedInterstitialAD", "ri", 6}};
         if (app_open) expected.insert(expected.begin(), {"thisAppOpenAd", "ao", 0});
         auto loads = ad_events(game, "load");
         ASSERT_EQ(loads.size(), expected.size());
@@ -296,18 +311,22 @@ TEST(AdsCore, WithoutAnSdkEveryOperationDoesNothing) {
     config.prefs = &prefs;
     config.wall_clock = [] { return 0.0; };
     snow::Engine engine(std::move(config));
-    auto data = snow::parse_scene(manager_scene("splash", R"("showAppOpenAd": true)"), "t.json", types);
+    auto data =
+        snow::parse_scene(manager_scene("splash", R"("showAppOpenAd": true)"), "t.json", types);
     engine.activate_scene(engine.instantiate(*data, 0));
     ASSERT_NE(AdsManager::instance.get(), nullptr);
     AdsManager& ads = *AdsManager::instance;
-    for (const snow::OpInfo& op : types.of<AdsManager>()->ops) op.call(ads, 0);
+    for (const snow::OpInfo& op : types.of<AdsManager>()->ops)
+        op.call(ads, 0);
     engine.set_background(true);
     engine.set_background(false);
-    for (int i = 0; i < 30; ++i) engine.frame(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        engine.frame(1.0 / 60);
     EXPECT_FALSE(ads.banners().bannerViewTopLeft);
     EXPECT_EQ(log.error_count(), 0u);
     int notes = 0;
-    for (auto& line : log.lines()) notes += line.text == "[ads] this build has no ads SDK; ads are off";
+    for (auto& line : log.lines())
+        notes += line.text == "[ads] this build has no ads SDK; ads are off";
     EXPECT_EQ(notes, 1);
 }
 
@@ -353,7 +372,9 @@ TEST(AdsRotation, EveryNewBannerTakesTheNextEntry) {
         {R"("admobBannerIds": ["A", "", "B"])", {"A", test_banner, "B", "A"}, 1},
         {R"("admobBannerIds": ["A", "B"])", {"A", "B", "A"}, 1},
         {R"("admobBannerIds": [])", {test_banner, test_banner}, 0},
-        {R"("ShowTestAds": true, "admobBannerIds": ["A", "B"])", {test_banner, test_banner, test_banner}, 0},
+        {R"("ShowTestAds": true, "admobBannerIds": ["A", "B"])",
+         {test_banner, test_banner, test_banner},
+         0},
     };
     const char* shows[] = {"showAdMobBannerTopLeft", "showAdMobBannerTopRight",
                            "showAdmobSmartBannerBottom", "showAdMobRectangleBannerCenter"};
@@ -362,7 +383,8 @@ TEST(AdsRotation, EveryNewBannerTakesTheNextEntry) {
         test::TestGame game;
         game.show(manager_scene("splash", c.settings));
         AdsManager& ads = game.component<AdsManager>("Ads");
-        for (std::size_t i = 0; i < c.units.size(); ++i) call(ads, shows[i]);
+        for (std::size_t i = 0; i < c.units.size(); ++i)
+            call(ads, shows[i]);
         std::vector<std::string> units;
         for (auto& call : game.ads.calls)
             if (call.op == "create_banner") units.push_back(call.target);
@@ -378,7 +400,8 @@ TEST_F(AdsBanners, AShowBeforeTheFirstLoadReplacesTheView) {
     ads->showAdMobBannerTopLeft();
     EXPECT_EQ(game.ads.ops("create_banner"),
               (std::vector<std::string>{"A standard top_left", "B standard top_left"}));
-    EXPECT_EQ(game.ads.ops("destroy"), (std::vector<std::string>{std::to_string(first) + " banner"}));
+    EXPECT_EQ(game.ads.ops("destroy"),
+              (std::vector<std::string>{std::to_string(first) + " banner"}));
     EXPECT_EQ(ads->bannerInc, 2);
     EXPECT_EQ(game.ads.live("banner"),
               (std::vector<std::uint64_t>{ads->banners().bannerViewTopLeft->id()}));
@@ -457,8 +480,7 @@ TEST_F(AdsBanners, HideGroupsTakeEveryKindAtTheirPosition) {
                                              "bannerViewFullAdaptiveCentre"};
     const std::vector<std::string> top_left = {"bannerViewTopLeft", "bannerViewRectangleTopLeft",
                                                "bannerViewCustomWidthAdaptiveTopLeft"};
-    const std::vector<std::string> top_right = {"bannerViewTopRight",
-                                                "bannerViewRectangleTopRight",
+    const std::vector<std::string> top_right = {"bannerViewTopRight", "bannerViewRectangleTopRight",
                                                 "bannerViewCustomWidthAdaptiveTopRight"};
     std::vector<std::string> all;
     for (auto* g : {&top, &bottom, &bottom_left, &bottom_right, &center, &top_left, &top_right})
@@ -474,13 +496,15 @@ TEST_F(AdsBanners, HideGroupsTakeEveryKindAtTheirPosition) {
         {"hideAllAdmobBanners", &all}};
 
     make();
-    for (const SlotRow& row : slot_rows) call(*ads, row.show_op);
+    for (const SlotRow& row : slot_rows)
+        call(*ads, row.show_op);
     for (const SlotRow& row : slot_rows)
         game.ads.banner_loaded((ads->banners().*row.view)->id());
     game.frame();
     for (auto& [op, hidden] : groups) {
         SCOPED_TRACE(op);
-        for (const SlotRow& row : slot_rows) call(*ads, row.show_op);  // every slot up again
+        for (const SlotRow& row : slot_rows)
+            call(*ads, row.show_op);  // every slot up again
         std::size_t before = ad_events(game, "hide").size();
         call(*ads, op);
         auto hides = ad_events(game, "hide");
@@ -498,7 +522,7 @@ TEST_F(AdsBanners, HideGroupsTakeEveryKindAtTheirPosition) {
 // ---------------------------------------------------------------- the scene ad trigger
 
 class StandInAds : public AdsManager {
-public:
+  public:
     static constexpr const char* type_name = "StandInAds";
     static void describe(snow::Schema<StandInAds>&) {}
     void awake() override { AdsManager::instance = snow::Ref<AdsManager>(this); }
@@ -547,7 +571,8 @@ TEST(AdsBannerAds, LoadedBannersShowAgainWithoutANewRequest) {
 
 TEST(AdsBannerAds, WithoutAManagerNothingHappens) {
     test::TestGame game;
-    game.show(test::scene_json("s", R"([{"name": "Trigger", "components": [{"type": "BannerAds"}]}])"));
+    game.show(
+        test::scene_json("s", R"([{"name": "Trigger", "components": [{"type": "BannerAds"}]}])"));
     game.object("Trigger").set_active(false);
     game.object("Trigger").set_active(true);
     game.frames(3);
@@ -587,29 +612,48 @@ TEST(AdsStress, NotificationsFromManyThreadsWhileTheGamePlays) {
             for (int i = 0; i < rounds; ++i) {
                 const std::size_t k = rng() % 4;
                 switch (rng() % 8) {
-                    case 0: game.ads.banner_loaded(pick(game.ads.live("banner"))); break;
-                    case 1: game.ads.banner_failed(pick(game.ads.live("banner"))); break;
+                    case 0:
+                        game.ads.banner_loaded(pick(game.ads.live("banner")));
+                        break;
+                    case 1:
+                        game.ads.banner_failed(pick(game.ads.live("banner")));
+                        break;
                     case 2:
                         if (rng() % 3 == 0)
                             game.ads.complete(formats[k], snow::ads::Error{3, "no fill"});
                         else
                             game.ads.complete(formats[k]);
                         break;
-                    case 3: game.ads.impression(pick(game.ads.live(kinds[k]))); break;
-                    case 4: game.ads.closed(pick(game.ads.live(kinds[k]))); break;
-                    case 5: game.ads.failed_to_show(pick(game.ads.live(kinds[k]))); break;
-                    case 6: game.ads.set_can_show(pick(game.ads.live(kinds[k])), rng() % 2); break;
-                    default: std::this_thread::yield(); break;
+                    case 3:
+                        game.ads.impression(pick(game.ads.live(kinds[k])));
+                        break;
+                    case 4:
+                        game.ads.closed(pick(game.ads.live(kinds[k])));
+                        break;
+                    case 5:
+                        game.ads.failed_to_show(pick(game.ads.live(kinds[k])));
+                        break;
+                    case 6:
+                        game.ads.set_can_show(pick(game.ads.live(kinds[k])), rng() % 2);
+                        break;
+                    default:
+                        std::this_thread::yield();
+                        break;
                 }
             }
             finished.fetch_add(1);
         });
     }
-    const char* main_ops[] = {"showAdMobBannerTopLeft", "showAdMobBannerTopRight",
-                              "showAdMobRectangleBannerBottomLeft", "showAdmobSmartBannerTop",
-                              "hideAdmobTopLeftBanner", "hideAdmobBottomLeftBanner",
-                              "hideAllAdmobBanners", "showAdmobInterstitial",
-                              "ShowAdmobRewardVideoRewardInter", "ShowAdmobAppOpenAd",
+    const char* main_ops[] = {"showAdMobBannerTopLeft",
+                              "showAdMobBannerTopRight",
+                              "showAdMobRectangleBannerBottomLeft",
+                              "showAdmobSmartBannerTop",
+                              "hideAdmobTopLeftBanner",
+                              "hideAdmobBottomLeftBanner",
+                              "hideAllAdmobBanners",
+                              "showAdmobInterstitial",
+                              "ShowAdmobRewardVideoRewardInter",
+                              "ShowAdmobAppOpenAd",
                               "CheckIfAdmobRewardedVideoIsReady"};
     std::size_t n = 0;
     while (finished.load() < threads) {
@@ -621,7 +665,8 @@ TEST(AdsStress, NotificationsFromManyThreadsWhileTheGamePlays) {
         ++n;
         game.frame();
     }
-    for (auto& t : sdk_threads) t.join();
+    for (auto& t : sdk_threads)
+        t.join();
     game.run_for(8);  // the last deliveries, delayed loads and released ads
 
     std::size_t held_banners = 0;

@@ -14,19 +14,20 @@
 namespace {
 
 class AdsScenario : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir;
-        auto r = test::run_game({"--headless", "--script",
-                                 std::string(SNOWHAUL_SCENARIO_DIR) + "/ads.scn", "--data-dir",
-                                 (dir_->path() / "data").string(), "--trace",
-                                 (dir_->path() / "trace.jsonl").string()},
-                                dir_->path());
+        auto r = test::run_game(
+            {"--headless", "--script", std::string(SNOWHAUL_SCENARIO_DIR) + "/ads.scn",
+             "--data-dir", (dir_->path() / "data").string(), "--trace",
+             (dir_->path() / "trace.jsonl").string()},
+            dir_->path());
         code_ = r.code;
         err_ = r.err;
         std::ifstream in(dir_->path() / "trace.jsonl");
         events_ = new std::vector<nlohmann::json>;
-        for (std::string line; std::getline(in, line);) events_->push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(in, line);)
+            events_->push_back(nlohmann::json::parse(line));
     }
     static void TearDownTestSuite() {
         delete events_;
@@ -62,10 +63,11 @@ TEST_F(AdsScenario, TheFullScreenAdsLoadOnTheStartUpTimeline) {
     // The first request of each holder, in game time after the SDK reported ready.
     std::map<std::string, double> first;
     for (auto& e : ads("load"))
-        if (e["format"] != "banner") first.try_emplace(e["slot"].get<std::string>(), e["t"].get<double>() - t0);
+        if (e["format"] != "banner")
+            first.try_emplace(e["slot"].get<std::string>(), e["t"].get<double>() - t0);
     const std::map<std::string, double> expected = {
-        {"thisAppOpenAd", 0},     {"interstitialAd0", 0.5}, {"interstitialAd1", 1.0},
-        {"interstitialAd2", 1.5}, {"interstitialAd3", 2.0}, {"interstitialAd4", 2.5},
+        {"thisAppOpenAd", 0},     {"interstitialAd0", 0.5},     {"interstitialAd1", 1.0},
+        {"interstitialAd2", 1.5}, {"interstitialAd3", 2.0},     {"interstitialAd4", 2.5},
         {"videoAD", 5},           {"rewardedInterstitialAD", 6}};
     ASSERT_EQ(first.size(), expected.size());
     for (auto& [slot, at] : expected) {
@@ -89,7 +91,8 @@ TEST_F(AdsScenario, ThreeInterstitialsOnTheWayIntoTheLevel) {
     EXPECT_EQ(shown, 3);
     // Each covered the game, and each close left the app-open ad alone on the return.
     EXPECT_EQ(ads("closed").size(), 3u);
-    for (auto& e : ads("show")) EXPECT_NE(e.value("format", ""), "app_open") << e;
+    for (auto& e : ads("show"))
+        EXPECT_NE(e.value("format", ""), "app_open") << e;
 }
 
 TEST_F(AdsScenario, TheMenuAndTheLevelHaveTheirBanners) {
@@ -103,8 +106,9 @@ TEST_F(AdsScenario, TheMenuAndTheLevelHaveTheirBanners) {
                                                       "bannerViewTopRight standard top_right"}));
     // The level keeps the top-left banner (shown again, not requested) and adds the pause
     // rectangle.
-    EXPECT_EQ(level_banners,
-              (std::vector<std::string>{"bannerViewRectangleBottomLeft medium_rectangle bottom_left"}));
+    EXPECT_EQ(
+        level_banners,
+        (std::vector<std::string>{"bannerViewRectangleBottomLeft medium_rectangle bottom_left"}));
     bool top_right_hidden_at_level_start = false;
     for (auto& e : ads("hide"))
         if (e["t"].get<double>() >= level && e["slot"] == "bannerViewTopRight") {

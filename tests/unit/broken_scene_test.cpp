@@ -13,7 +13,7 @@ namespace {
 
 // The game binary beside a copy of data/ (it reads its data next to itself).
 class BrokenGame {
-public:
+  public:
     BrokenGame() {
         std::filesystem::create_directories(game());
         std::filesystem::copy(SNOWHAUL_DATA_DIR, game() / "data",
@@ -47,7 +47,7 @@ public:
     }
     std::filesystem::path script() const { return dir.path() / "s.scn"; }
 
-private:
+  private:
     std::filesystem::path game() const { return dir.path() / "game"; }
     std::filesystem::path binary() const { return game() / "snowhaul"; }
     test::TempDir dir;
@@ -71,15 +71,35 @@ TEST(BrokenSceneFile, EndsTheGameWithOneLineNamingTheFileAndThePlace) {
     for (const BrokenCase& c : {
              BrokenCase{"the splash, played", "splash", "startscen", {}, nullptr, 5, nullptr},
              // The low-memory gate takes the consent fallback: the menu loads in the background.
-             BrokenCase{"the menu in the background, played", "mainscen7", "mainscen7",
-                        {"--device-ram", "1024"}, nullptr, 5, nullptr},
+             BrokenCase{"the menu in the background, played",
+                        "mainscen7",
+                        "mainscen7",
+                        {"--device-ram", "1024"},
+                        nullptr,
+                        5,
+                        nullptr},
              BrokenCase{"the splash, scripted", "splash", "startscen", {}, "wait 1\n", 1, ": "},
-             BrokenCase{"the menu after the splash, scripted", "mainscen7", "mainscen7", {},
-                        "wait 5\nexpect scene mainscen7\n", 1, ":1: "},
-             BrokenCase{"the menu in the background, scripted", "mainscen7", "mainscen7",
-                        {"--device-ram", "1024"}, "wait 1\n", 1, ":1: "},
-             BrokenCase{"the level from the menu's loading panel, scripted", "GamePlaySnow",
-                        "gammanger7", {}, menu_to_level_1.c_str(), 1, ":7: "},
+             BrokenCase{"the menu after the splash, scripted",
+                        "mainscen7",
+                        "mainscen7",
+                        {},
+                        "wait 5\nexpect scene mainscen7\n",
+                        1,
+                        ":1: "},
+             BrokenCase{"the menu in the background, scripted",
+                        "mainscen7",
+                        "mainscen7",
+                        {"--device-ram", "1024"},
+                        "wait 1\n",
+                        1,
+                        ":1: "},
+             BrokenCase{"the level from the menu's loading panel, scripted",
+                        "GamePlaySnow",
+                        "gammanger7",
+                        {},
+                        menu_to_level_1.c_str(),
+                        1,
+                        ":7: "},
          }) {
         SCOPED_TRACE(c.what);
         BrokenGame g;

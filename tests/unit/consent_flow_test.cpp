@@ -31,13 +31,16 @@ bool within_real_time(Done done, Step step) {
     return true;
 }
 
-std::string active(test::TestGame& game) { return game.engine().active_scene()->name(); }
+std::string active(test::TestGame& game) {
+    return game.engine().active_scene()->name();
+}
 
 // Runs frames of no game time, so the splash's own 4 s timer stands still, until `scene` is
 // active; at most two: one for a consent completion to reach the game through the main-thread
 // queue, one for the background load it asks for to land (at the first frame after).
 bool await_scene(test::TestGame& game, const std::string& scene) {
-    for (int i = 0; i < 2 && active(game) != scene; ++i) game.frame(0);
+    for (int i = 0; i < 2 && active(game) != scene; ++i)
+        game.frame(0);
     return active(game) == scene;
 }
 
@@ -64,7 +67,8 @@ long position(const std::vector<nlohmann::json>& events, Match match) {
 std::vector<std::string> consent_ops(test::TestGame& game, std::size_t from = 0) {
     std::vector<std::string> out;
     auto events = game.events("consent");
-    for (std::size_t i = from; i < events.size(); ++i) out.push_back(events[i]["op"]);
+    for (std::size_t i = from; i < events.size(); ++i)
+        out.push_back(events[i]["op"]);
     return out;
 }
 
@@ -194,7 +198,8 @@ TEST(UmpManager, AnErrorTakesTheFallbackScene) {
         EXPECT_EQ(loads[0]["index"], game.engine().build().index_of(c.next));
         auto scenes = game.events("scene");
         EXPECT_EQ(scenes.back()["name"], c.next);
-        EXPECT_EQ(scenes.back()["f"], loads[0]["f"].get<int>() + 1) << "the frame after the request";
+        EXPECT_EQ(scenes.back()["f"], loads[0]["f"].get<int>() + 1)
+            << "the frame after the request";
         if (c.breaks != Breaks::open_form_on_menu) {
             auto timer = [](auto& e) {
                 return e["ev"] == "load" && e.value("name", "") == "mainscen7";
@@ -257,8 +262,9 @@ TEST(ConsentFallback, TheSameScriptGivesTheSameTraceEveryTime) {
             for (std::string line; std::getline(in, line);) {
                 auto j = nlohmann::json::parse(line);
                 if (j["ev"] == "analytics") continue;
-                if (j["ev"] == "log" && (j["msg"] == "Dependicies Found" ||
-                                         j["msg"].get<std::string>().starts_with("Could not resolve")))
+                if (j["ev"] == "log" &&
+                    (j["msg"] == "Dependicies Found" ||
+                     j["msg"].get<std::string>().starts_with("Could not resolve")))
                     continue;
                 j.erase("u");
                 events.push_back(j.dump());
@@ -313,21 +319,55 @@ TEST(GDPRScript, ShowsTheFormWhileConsentIsRequired) {
         return ops;
     };
     for (const LoopCase& c : {
-             LoopCase{"accepted earlier", true, Inject::none, Then::nothing,
-                      {"updated", "load_form"}, nullptr, true},
-             LoopCase{"refused earlier", false, Inject::none, Then::nothing,
-                      {"updated", "load_form"}, nullptr, true},
-             LoopCase{"accepted now", {}, Inject::none, Then::accept,
-                      then({"accepted", "load_form"}), nullptr, true},
-             LoopCase{"refused now", {}, Inject::none, Then::refuse,
-                      then({"refused", "load_form"}), nullptr, true},
-             LoopCase{"the update fails", {}, Inject::update, Then::nothing, {"update_failed"},
-                      "the consent information could not be updated", false},
-             LoopCase{"the form does not load", {}, Inject::form, Then::nothing,
+             LoopCase{"accepted earlier",
+                      true,
+                      Inject::none,
+                      Then::nothing,
+                      {"updated", "load_form"},
+                      nullptr,
+                      true},
+             LoopCase{"refused earlier",
+                      false,
+                      Inject::none,
+                      Then::nothing,
+                      {"updated", "load_form"},
+                      nullptr,
+                      true},
+             LoopCase{"accepted now",
+                      {},
+                      Inject::none,
+                      Then::accept,
+                      then({"accepted", "load_form"}),
+                      nullptr,
+                      true},
+             LoopCase{"refused now",
+                      {},
+                      Inject::none,
+                      Then::refuse,
+                      then({"refused", "load_form"}),
+                      nullptr,
+                      true},
+             LoopCase{"the update fails",
+                      {},
+                      Inject::update,
+                      Then::nothing,
+                      {"update_failed"},
+                      "the consent information could not be updated",
+                      false},
+             LoopCase{"the form does not load",
+                      {},
+                      Inject::form,
+                      Then::nothing,
                       {"updated", "load_form", "form_failed"},
-                      "the consent form could not be loaded", false},
-             LoopCase{"the open form breaks", {}, Inject::none, Then::form_breaks,
-                      then({"form_failed"}), "the consent form stopped working", true},
+                      "the consent form could not be loaded",
+                      false},
+             LoopCase{"the open form breaks",
+                      {},
+                      Inject::none,
+                      Then::form_breaks,
+                      then({"form_failed"}),
+                      "the consent form stopped working",
+                      true},
          }) {
         SCOPED_TRACE(c.what);
         test::TestGame game;
@@ -410,7 +450,8 @@ TEST(AnalyticsStartUp, LogsTheGameStartOnceTheDependenciesAreThere) {
         EXPECT_EQ(game.log.contains("Dependicies Found"), c.started);
         EXPECT_EQ(started_lines(), c.started ? 1 : 0);
         std::vector<std::string> events;
-        for (auto& e : game.events("analytics")) events.push_back(e["event"]);
+        for (auto& e : game.events("analytics"))
+            events.push_back(e["event"]);
         EXPECT_EQ(events, c.started ? std::vector<std::string>{"Game_Started"}
                                     : std::vector<std::string>{});
     }
@@ -420,7 +461,7 @@ TEST(AnalyticsStartUp, LogsTheGameStartOnceTheDependenciesAreThere) {
 
 // One data directory that two runs of the game share.
 class ConsentAcrossRuns : public ::testing::Test {
-protected:
+  protected:
     test::Run play(const std::string& text) {
         auto script = dir.path() / "s.scn";
         std::ofstream(script) << text;
@@ -445,15 +486,17 @@ protected:
 TEST_F(ConsentAcrossRuns, TheFirstRunAsksAndTheSecondRemembers) {
     // The build's region is "other": the scripts move the device to the EEA before the
     // consent manager's first step.
-    auto first = play("consent region eea\nwait 0.5\nexpect consent required\n"
-                      "consent answer accept\nwait 0.1\nexpect consent obtained\n");
+    auto first = play(
+        "consent region eea\nwait 0.5\nexpect consent required\n"
+        "consent answer accept\nwait 0.1\nexpect consent obtained\n");
     ASSERT_EQ(first.code, 0) << first.err;
     auto asked = consent_ops();
     EXPECT_NE(std::find(asked.begin(), asked.end(), "form_open"), asked.end());
     EXPECT_TRUE(std::filesystem::exists(data() / "consent.json"));
 
-    auto second = play("consent region eea\nwait 0.5\nexpect consent obtained\n"
-                       "consent answer accept\n");
+    auto second = play(
+        "consent region eea\nwait 0.5\nexpect consent obtained\n"
+        "consent answer accept\n");
     EXPECT_EQ(second.code, 1);
     EXPECT_NE(second.err.find("s.scn:4: no consent form is open to accept"), std::string::npos)
         << second.err;

@@ -18,17 +18,28 @@ namespace {
 using snow::consent::Region;
 using snow::consent::Status;
 
+constexpr const char* test_device = "0123456789ABCDEF0123456789ABCDEF";
+
 struct Service {
+    std::string privacy_url = "https://snowhaul.example/privacy";
+    std::vector<std::string> opened;
     test::TempDir dir;
     snow::Log log;
     snow::MainThreadQueue queue;
     std::unique_ptr<snow::sandbox::ConsentService> consent;
     explicit Service(Region region = Region::eea) { reopen(region); }
     void reopen(Region region) {
-        consent = std::make_unique<snow::sandbox::ConsentService>(dir.path(), region, log, nullptr);
+        snow::sandbox::ConsentSettings settings;
+        settings.device_hashed_id = test_device;
+        settings.privacy_url = privacy_url;
+        settings.open_url = [this](const std::string& url) { opened.push_back(url); };
+        consent = std::make_unique<snow::sandbox::ConsentService>(dir.path(), region, log, nullptr,
+                                                                  settings);
         consent->attach(queue);
     }
-    void run() { queue.drain([](auto& job) { job(); }); }
+    void run() {
+        queue.drain([](auto& job) { job(); });
+    }
     // Update, then the form if required; returns whether the flow completed (and its error).
     // The result lives here: a form left open completes after flow() has returned.
     std::optional<std::optional<snow::consent::FormError>> result;
@@ -91,6 +102,77 @@ TEST(ConsentService, RefusalMeansNoAdsAndADebugRegionOverrides) {
     EXPECT_FALSE(s.consent->can_request_ads());
 }
 
+TEST(ConsentService, TheDebugRegionHoldsOnlyOnATestDevice) {
+    struct Case {
+        std::vector<std::string> ids;
+        Status status;
+    };
+    for (const Case& c :
+         {Case{{test_device}, Status::required}, Case{{}, Status::not_required},
+          Case{{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"}, Status::not_required},
+          Case{{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", test_device}, Status::required}}) {
+        SCOPED_TRACE(c.ids.size());
+        Service s(Region::other);
+        snow::consent::RequestParameters p;
+        p.debug = snow::consent::DebugSettings{Region::eea, c.ids};
+        s.consent->request_info_update(p, [](auto) {});
+        s.run();
+        EXPECT_EQ(s.consent->status(), c.status);
+        EXPECT_EQ(s.log.contains("the debug region applies to test devices only"),
+                  c.status == Status::not_required);
+    }
+}
+
+TEST(ConsentService, TheUpdateTakesItsTime) {
+    test::TempDir dir;
+    snow::Log log;
+    snow::MainThreadQueue queue;
+    snow::sandbox::ConsentSettings settings;
+    settings.update_latency = 0.2;
+    snow::sandbox::ConsentService consent(dir.path(), Region::eea, log, nullptr, settings);
+    consent.attach(queue);
+    bool done = false;
+    consent.request_info_update({}, [&](auto) { done = true; });
+    auto run = [&] { queue.drain([](auto& job) { job(); }); };
+    consent.pump(0.19);
+    run();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(consent.status(), Status::unknown);
+    consent.pump(0.2);
+    run();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(consent.status(), Status::required);
+}
+
+TEST(ConsentService, PrivacyOptionsReopenTheFormAndTheNewDecisionHoldsAtOnce) {
+    Service s(Region::other);
+    ASSERT_TRUE(s.flow());
+    EXPECT_TRUE(s.consent->can_request_ads()) << "outside the EEA, without a decision";
+    std::optional<std::optional<snow::consent::FormError>> answered;
+    s.consent->show_privacy_options_form([&](auto e) { answered = e; });
+    ASSERT_TRUE(s.consent->form_open());
+    EXPECT_TRUE(s.consent->open_privacy_policy());
+    EXPECT_EQ(s.opened, std::vector<std::string>{"https://snowhaul.example/privacy"});
+    ASSERT_TRUE(s.consent->answer(false));
+    s.run();
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(*answered);
+    EXPECT_FALSE(s.consent->can_request_ads()) << "a refusal holds from the next request";
+    s.reopen(Region::other);
+    EXPECT_FALSE(s.consent->can_request_ads()) << "and is kept for the next run";
+    s.consent->show_privacy_options_form([](auto) {});
+    ASSERT_TRUE(s.consent->answer(true));
+    EXPECT_TRUE(s.consent->can_request_ads());
+    // A policy address that is not https is never opened.
+    Service plain(Region::other);
+    plain.privacy_url = "http://snowhaul.example/privacy";
+    plain.reopen(Region::other);
+    EXPECT_TRUE(plain.consent->form_content().policy_url.empty());
+    EXPECT_FALSE(plain.consent->open_privacy_policy());
+    EXPECT_TRUE(plain.opened.empty());
+    EXPECT_TRUE(plain.log.contains("not https"));
+}
+
 TEST(ConsentService, InjectedErrorsAndACorruptDecisionFile) {
     Service s;
     s.consent->fail_next_update();
@@ -123,7 +205,9 @@ TEST(ConsentService, ABadDecisionFileIsNamedAndKeptAside) {
         {"another file", [](auto& f) { std::ofstream(f) << R"({"format": "prefs"})"; },
          "not a consent file"},
         {"an odd decision",
-         [](auto& f) { std::ofstream(f) << R"({"format": "snowhaul-consent", "decision": "maybe"})"; },
+         [](auto& f) {
+             std::ofstream(f) << R"({"format": "snowhaul-consent", "decision": "maybe"})";
+         },
          "\"decision\" is neither \"accept\" nor \"refuse\""},
     };
     for (const Case& c : cases) {
@@ -133,7 +217,8 @@ TEST(ConsentService, ABadDecisionFileIsNamedAndKeptAside) {
         c.make(file);
         s.reopen(Region::eea);  // would hang on the pipe if it read it
         EXPECT_FALSE(s.consent->decision());
-        EXPECT_TRUE(s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"));
+        EXPECT_TRUE(
+            s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"));
         EXPECT_FALSE(std::filesystem::exists(file));
     }
 }
@@ -172,7 +257,8 @@ TEST(ConsentService, AFieldOfTheWrongTypeIsAnUnreadableDecision) {
         std::ofstream(file) << c.text;
         s.reopen(Region::eea);
         EXPECT_FALSE(s.consent->decision());
-        EXPECT_TRUE(s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"))
+        EXPECT_TRUE(
+            s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"))
             << (s.log.lines().empty() ? "" : s.log.lines()[0].text);
         EXPECT_EQ(s.log.lines().size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(file));
@@ -180,8 +266,9 @@ TEST(ConsentService, AFieldOfTheWrongTypeIsAnUnreadableDecision) {
         EXPECT_TRUE(s.consent->form_open()) << "the player is asked again";
     }
     // The file as the game writes it, and as earlier versions without "version" wrote it.
-    for (const char* text : {R"({"format": "snowhaul-consent", "version": 1, "decision": "refuse"})",
-                             R"({"format": "snowhaul-consent", "decision": "refuse"})"}) {
+    for (const char* text :
+         {R"({"format": "snowhaul-consent", "version": 1, "decision": "refuse"})",
+          R"({"format": "snowhaul-consent", "decision": "refuse"})"}) {
         SCOPED_TRACE(text);
         Service s;
         std::ofstream(s.dir.path() / "consent.json") << text;
@@ -205,21 +292,25 @@ TEST(AnalyticsSink, ChecksOnAWorkerThreadAndAppendsEvents) {
             sink.log_event("Game_Started");
             done = true;
         });
-        while (!done) std::this_thread::yield();
+        while (!done)
+            std::this_thread::yield();
         std::vector<std::thread> loggers;
         loggers.reserve(4);
         for (int t = 0; t < 4; ++t)
             loggers.emplace_back([&] {
-                for (int i = 0; i < 50; ++i) sink.log_event("tick");
+                for (int i = 0; i < 50; ++i)
+                    sink.log_event("tick");
             });
-        for (auto& l : loggers) l.join();
+        for (auto& l : loggers)
+            l.join();
         sink.force_status(snow::analytics::DependencyStatus::unavailable_updating);
         std::atomic<bool> again{false};
         sink.check_and_fix_dependencies([&](auto status) {
             EXPECT_EQ(status, snow::analytics::DependencyStatus::unavailable_updating);
             again = true;
         });
-        while (!again) std::this_thread::yield();
+        while (!again)
+            std::this_thread::yield();
     }
     EXPECT_NE(worker, std::this_thread::get_id());
     EXPECT_EQ(got, snow::analytics::DependencyStatus::available);
@@ -229,10 +320,12 @@ TEST(AnalyticsSink, ChecksOnAWorkerThreadAndAppendsEvents) {
     std::getline(in, line);
     EXPECT_NE(line.find("\"event\":\"Game_Started\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"time\":12.5"), std::string::npos) << line;
-    for (lines = 1; std::getline(in, line); ++lines) EXPECT_EQ(line.back(), '}');
+    for (lines = 1; std::getline(in, line); ++lines)
+        EXPECT_EQ(line.back(), '}');
     EXPECT_EQ(lines, 201);
-    EXPECT_STREQ(snow::analytics::to_string(snow::analytics::DependencyStatus::unavailable_permission),
-                 "UnavailablePermission");
+    EXPECT_STREQ(
+        snow::analytics::to_string(snow::analytics::DependencyStatus::unavailable_permission),
+        "UnavailablePermission");
 }
 
 }  // namespace

@@ -27,10 +27,10 @@
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"
 #include "platform/core/prefs.h"
-#include "platform/sandbox/analytics_sink.h"
-#include "platform/sandbox/consent_service.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
+#include "platform/sandbox/analytics_sink.h"
+#include "platform/sandbox/consent_service.h"
 #include "temp_dir.h"
 
 namespace {
@@ -227,7 +227,8 @@ TEST(AnalyticsFile, ATornLastLineIsCutBackAtStart) {
                              "\n";
     const std::string many = [&] {
         std::string s;
-        while (s.size() < 10000) s += line;
+        while (s.size() < 10000)
+            s += line;
         return s;
     }();
     struct Case {
@@ -276,13 +277,14 @@ TEST(AnalyticsFile, ATornLastLineIsCutBackAtStart) {
     EXPECT_EQ(count_lines(read_text(dir / "analytics.jsonl")), 2u);
 }
 
-
 // --- files the game may not read --------------------------------------------------------------
 
 namespace denied {
 // The file name whose opens fail with EACCES while a case runs.
 std::string name;
-int fault(const fs::path& path, int) { return path.filename() == name ? EACCES : 0; }
+int fault(const fs::path& path, int) {
+    return path.filename() == name ? EACCES : 0;
+}
 
 // Installs the fault for one name for the lifetime of the object.
 struct Deny {
@@ -299,14 +301,16 @@ struct Deny {
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
 
 const std::string coins_300 =
     R"({"format":"snowhaul-prefs","version":1,"entries":[{"key":"coins","int":300}]})";
-const std::string consent_given = R"({"format": "snowhaul-consent", "version": 1, "decision": "accept"})";
+const std::string consent_given =
+    R"({"format": "snowhaul-consent", "version": 1, "decision": "accept"})";
 
 TEST(UnreadableFiles, APrefsFileTheGameMayNotReadIsLeftAloneAndNotSavedOver) {
     struct Case {
@@ -314,7 +318,7 @@ TEST(UnreadableFiles, APrefsFileTheGameMayNotReadIsLeftAloneAndNotSavedOver) {
         std::vector<std::pair<std::string, std::string>> files;  // written before the start
         const char* denied;
         std::vector<std::string> after;  // the directory's files after the run
-        std::int32_t coins_later;         // once the file can be read again
+        std::int32_t coins_later;        // once the file can be read again
     };
     const std::vector<Case> cases = {
         {"prefs.json", {{"prefs.json", coins_300}}, "prefs.json", {"prefs.json"}, 300},
@@ -333,7 +337,8 @@ TEST(UnreadableFiles, APrefsFileTheGameMayNotReadIsLeftAloneAndNotSavedOver) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
-        for (const auto& [name, text] : c.files) write_text(dir / name, text);
+        for (const auto& [name, text] : c.files)
+            write_text(dir / name, text);
         snow::Log log;
         {
             denied::Deny deny(c.denied);

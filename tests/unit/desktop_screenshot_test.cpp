@@ -4,8 +4,8 @@
 // renderer), so a developer's own desktop and window manager never get in its way.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stb_image.h>
+#include <cstdlib>
 
 #include "game_binary.h"
 #include "platform/desktop/viewport.h"
@@ -53,7 +53,7 @@ struct Picture {
 };
 
 class DesktopScreenshots : public ::testing::Test {
-protected:
+  protected:
     static bool wanted() {
         const char* on = std::getenv("SNOWHAUL_DESKTOP_TESTS");
         return on && std::string(on) == "1" && std::getenv("DISPLAY");
@@ -61,10 +61,11 @@ protected:
     static void SetUpTestSuite() {
         if (!wanted()) return;
         dir_ = new test::TempDir;
-        auto r = test::run_game({"--script", std::string(SNOWHAUL_DESKTOP_SCENARIO_DIR) + "/level1.scn",
-                                 "--data-dir", (dir_->path() / "data").string(),
-                                 "--screenshot-dir", (dir_->path() / "shots").string()},
-                                dir_->path());
+        auto r =
+            test::run_game({"--script", std::string(SNOWHAUL_DESKTOP_SCENARIO_DIR) + "/level1.scn",
+                            "--data-dir", (dir_->path() / "data").string(), "--screenshot-dir",
+                            (dir_->path() / "shots").string()},
+                           dir_->path());
         code_ = r.code;
         err_ = r.err;
     }
@@ -98,8 +99,10 @@ TEST_F(DesktopScreenshots, TheLevelLabelIsWritten) {
     // "Level : 1", white, in its rectangle at the top centre of the reference screen.
     Picture p = shot("driving");
     auto vp = snow::desktop::Viewport::fit(p.width, p.height, 1920, 1080);
-    const int x0 = static_cast<int>(vp.to_window_x(960 - 260)), x1 = static_cast<int>(vp.to_window_x(960 + 260));
-    const int y0 = static_cast<int>(vp.to_window_y(54 - 35)), y1 = static_cast<int>(vp.to_window_y(54 + 35));
+    const int x0 = static_cast<int>(vp.to_window_x(960 - 260)),
+              x1 = static_cast<int>(vp.to_window_x(960 + 260));
+    const int y0 = static_cast<int>(vp.to_window_y(54 - 35)),
+              y1 = static_cast<int>(vp.to_window_y(54 + 35));
     const double white = p.share(x0, y0, x1, y1, 255, 255, 255, 30);
     EXPECT_GT(white, 0.02) << "the label's letters";
     EXPECT_LT(white, 0.6) << "letters, not a white box";
@@ -115,9 +118,12 @@ TEST_F(DesktopScreenshots, TheSandboxBannersShowInTheirSlots) {
     Picture level = shot("driving");
     EXPECT_GT(level.share(4, 4, w - 4, h - 4, 250, 250, 245), 0.5) << "top left";
     EXPECT_LT(level.share(1280 - w + 4, 4, 1276, h - 4, 250, 250, 245), 0.2) << "top right";
-    // A full-screen ad covers everything.
+    // A full-screen ad covers everything: its backdrop beside the creative's picture (the middle
+    // 70% of the width), no banner over it.
     Picture ad = shot("interstitial");
-    EXPECT_GT(ad.share(0, 200, 1280, 520, 24, 36, 56), 0.8);
+    EXPECT_GT(ad.share(0, 200, 180, 520, 24, 36, 56), 0.8) << "left";
+    EXPECT_GT(ad.share(1100, 200, 1280, 520, 24, 36, 56), 0.8) << "right";
+    EXPECT_LT(ad.share(4, 4, w - 4, h - 4, 250, 250, 245), 0.05) << "the banner is under it";
 }
 
 }  // namespace

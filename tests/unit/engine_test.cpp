@@ -51,21 +51,43 @@ TEST(Transform, ChangesReachTheChildrenTheirCountsAndTheWatcher) {
     const std::vector<std::string> all = {"root", "root/mid", "root/mid/leaf", "root/side",
                                           "other"};
     const std::vector<std::string> below_mid = {"root/mid", "root/mid/leaf"};
-    const std::vector<std::string> below_root = {"root", "root/mid", "root/mid/leaf",
-                                                 "root/side"};
+    const std::vector<std::string> below_root = {"root", "root/mid", "root/mid/leaf", "root/side"};
     const Case cases[] = {
-        {"parent moved", "root/mid", [](auto& o) { o.set_position({3, -1, 2}); }, below_mid},
-        {"parent turned", "root/mid",
-         [](auto& o) { o.set_rotation(Quat::euler({0, 30, 10})); }, below_mid},
-        {"parent turned locally", "root/mid", [](auto& o) { o.rotate_local({5, 0, 0}); },
+        {"parent moved", "root/mid",
+         [](auto& o) {
+             o.set_position({3, -1, 2});
+         },
          below_mid},
-        {"grandparent scaled", "root", [](auto& o) { o.set_local_scale({2, 1, 0.5f}); },
+        {"parent turned", "root/mid",
+         [](auto& o) {
+             o.set_rotation(Quat::euler({0, 30, 10}));
+         },
+         below_mid},
+        {"parent turned locally", "root/mid",
+         [](auto& o) {
+             o.rotate_local({5, 0, 0});
+         },
+         below_mid},
+        {"grandparent scaled", "root",
+         [](auto& o) {
+             o.set_local_scale({2, 1, 0.5f});
+         },
          below_root},
         {"grandparent moved locally", "root",
-         [](auto& o) { o.set_local_position({-4, 0, 1}); }, below_root},
+         [](auto& o) {
+             o.set_local_position({-4, 0, 1});
+         },
+         below_root},
         {"grandparent turned locally", "root",
-         [](auto& o) { o.set_local_rotation(Quat::euler({0, 0, 45})); }, below_root},
-        {"leaf moved alone", "root/mid/leaf", [](auto& o) { o.set_position({1, 1, 1}); },
+         [](auto& o) {
+             o.set_local_rotation(Quat::euler({0, 0, 45}));
+         },
+         below_root},
+        {"leaf moved alone",
+         "root/mid/leaf",
+         [](auto& o) {
+             o.set_position({1, 1, 1});
+         },
          {"root/mid/leaf"}},
     };
     const std::string scene = R"([
@@ -117,7 +139,8 @@ TEST(Transform, ChangesReachTheChildrenTheirCountsAndTheWatcher) {
         read.object(c.moved).transform_seen();
         c.change(read.object(c.moved));
         EXPECT_EQ(watcher.told, std::vector<std::string>{c.moved});
-        for (const auto& path : all) read.object(path).watch_transform(nullptr);
+        for (const auto& path : all)
+            read.object(path).watch_transform(nullptr);
     }
 }
 
@@ -150,7 +173,8 @@ TEST(MainThreadQueue, WorkPostedFromOtherThreadsRunsInTheNextFrameInOrder) {
             done.fetch_add(1);
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_TRUE(order.empty()) << "nothing runs on the posting threads";
     game.frame();
     ASSERT_EQ(order.size(), 1000u);
@@ -174,7 +198,8 @@ TEST(MainThreadQueue, WorkPostedFromOtherThreadsRunsInTheNextFrameInOrder) {
 
 TEST(Log, KeepsTheLatestLinesAndCountsErrors) {
     snow::Log log(3);
-    for (int i = 0; i < 5; ++i) log.info("line " + std::to_string(i));
+    for (int i = 0; i < 5; ++i)
+        log.info("line " + std::to_string(i));
     log.error("bad");
     auto lines = log.lines();
     ASSERT_EQ(lines.size(), 3u);
@@ -190,8 +215,11 @@ TEST(Trace, AFailedWriteStopsTheTraceAndSaysWhyOnce) {
     snow::Trace trace(full, {});
     // The log's sink feeds the trace, as in a run: a failing write must not call back into it.
     snow::Log log;
-    log.add_sink([&trace](snow::LogLevel, std::string_view msg) { trace.event("log", {{"msg", msg}}); });
-    for (int i = 0; i < 1000; ++i) log.info("more lines than the stream's buffer holds");
+    log.add_sink([&trace](snow::LogLevel, std::string_view msg) {
+        trace.event("log", {{"msg", msg}});
+    });
+    for (int i = 0; i < 1000; ++i)
+        log.info("more lines than the stream's buffer holds");
     trace.flush();
     EXPECT_EQ(trace.take_failure(), "No space left on device");
     EXPECT_EQ(trace.take_failure(), "");
@@ -202,7 +230,8 @@ TEST(Trace, AFailedWriteStopsTheTraceAndSaysWhyOnce) {
 }
 
 TEST(PrefsFlush, WrittenAtOnceOnASceneLoadTheBackgroundAndQuit) {
-    test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")}, {"b", test::scene_json("b", "[]")}}});
+    test::TestGame game(
+        {.scenes = {{"a", test::scene_json("a", "[]")}, {"b", test::scene_json("b", "[]")}}});
     game.engine().start();
     game.frame();
     game.prefs->flush_and_wait();

@@ -66,8 +66,8 @@ TEST(ExitCodes, TheDataDirectoryInUseOrUnusable) {
         test::TempDir dir;
         const std::string data = c.make(dir.path());
         std::ofstream(dir / "s.scn") << "wait 1\n";
-        auto r = test::run_game({"--headless", "--script", (dir / "s.scn").string(), "--data-dir", data},
-                                dir.path());
+        auto r = test::run_game(
+            {"--headless", "--script", (dir / "s.scn").string(), "--data-dir", data}, dir.path());
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         held.reset();
@@ -81,8 +81,8 @@ TEST(ExitCodes, NoWindow) {
     ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     test::TempDir dir;
     std::ofstream(dir / "s.scn") << "wait 1\n";
-    auto r = test::run_game({"--script", (dir / "s.scn").string(), "--data-dir", (dir / "data").string()},
-                            dir.path());
+    auto r = test::run_game(
+        {"--script", (dir / "s.scn").string(), "--data-dir", (dir / "data").string()}, dir.path());
     if (saved) {
         ::setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
     } else {
@@ -103,12 +103,14 @@ TEST(ExitCodes, GameDataThatCannotBeUsed) {
         {"missing", [](const fs::path&) {}, "build.json: cannot open: No such file or directory"},
         {"a directory", [](const fs::path& f) { fs::create_directory(f); },
          "build.json: not a regular file"},
-        {"not JSON", [](const fs::path& f) { std::ofstream(f) << "{"; }, "build.json: not valid JSON"},
+        {"not JSON", [](const fs::path& f) { std::ofstream(f) << "{"; },
+         "build.json: not valid JSON"},
         {"no scenes", [](const fs::path& f) { std::ofstream(f) << R"({"scenes": []})"; },
          "build.json: /scenes: expected a non-empty list of scene names"},
         {"a region of the wrong kind",
          [](const fs::path& f) {
-             std::ofstream(f) << R"({"scenes": ["splash"], "settings": {"consent_region": "mars"}})";
+             std::ofstream(f)
+                 << R"({"scenes": ["splash"], "settings": {"consent_region": "mars"}})";
          },
          "settings.consent_region: expected \"eea\" or \"other\""},
     };

@@ -46,8 +46,8 @@ TEST(LevelLockMarker, WritesTheKeyOfTheSelectedLevelEachTimeItIsEnabled) {
         std::int32_t level;
         const char* key;  // nullptr: nothing written
     };
-    for (auto c : {Case{0, "l1"}, Case{4, "l5"}, Case{9, "l10"}, Case{10, nullptr},
-                   Case{-3, nullptr}}) {
+    for (auto c :
+         {Case{0, "l1"}, Case{4, "l5"}, Case{9, "l10"}, Case{10, nullptr}, Case{-3, nullptr}}) {
         test::TestGame game;
         game.show(test::scene_json("GamePlaySnow", lock_scene));
         mainscen7::Levelno = c.level;
@@ -104,7 +104,7 @@ TEST(SplashLoader, BackgroundTimeDoesNotCount) {
     game.run_for(2);
     game.engine().set_background(true);
     game.wall.store(game.wall.load() + 60);  // a minute away: no frames run
-    game.frames(10);  // the engine ignores frames while in the background
+    game.frames(10);                         // the engine ignores frames while in the background
     game.engine().set_background(false);
     EXPECT_EQ(game.engine().active_scene()->name(), "splash");
     game.run_for(2.1);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // The places of one lookup, each a directory under a temporary root.
 class GameDataLookupTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir root;
     fs::path dir_of(const std::string& name) const {
         if (name == "option") return root / "option";
@@ -54,30 +54,63 @@ TEST_F(GameDataLookupTest, TakesTheFirstPlaceThatHoldsABuildJson) {
         const char* named_by;
     };
     const std::vector<Case> cases = {
-        {"the build tree first", false, false, {"beside", "moved", "installed"}, "beside",
-         {"beside"}, ""},
+        {"the build tree first",
+         false,
+         false,
+         {"beside", "moved", "installed"},
+         "beside",
+         {"beside"},
+         ""},
         {"a moved install", false, false, {"moved", "installed"}, "moved", {"beside", "moved"}, ""},
-        {"the configured path last", false, false, {"installed"}, "installed",
-         {"beside", "moved", "installed"}, ""},
+        {"the configured path last",
+         false,
+         false,
+         {"installed"},
+         "installed",
+         {"beside", "moved", "installed"},
+         ""},
         {"nowhere", false, false, {}, "", {"beside", "moved", "installed"}, ""},
-        {"--game-data wins", true, true, {"option", "env", "beside", "installed"}, "option",
-         {"option"}, "--game-data"},
-        {"--game-data without data is not passed over", true, false,
-         {"env", "beside", "moved", "installed"}, "", {"option"}, "--game-data"},
-        {"the environment", false, true, {"env", "beside", "installed"}, "env", {"env"},
+        {"--game-data wins",
+         true,
+         true,
+         {"option", "env", "beside", "installed"},
+         "option",
+         {"option"},
+         "--game-data"},
+        {"--game-data without data is not passed over",
+         true,
+         false,
+         {"env", "beside", "moved", "installed"},
+         "",
+         {"option"},
+         "--game-data"},
+        {"the environment",
+         false,
+         true,
+         {"env", "beside", "installed"},
+         "env",
+         {"env"},
          "SNOWHAUL_DATA_DIR"},
-        {"the environment without data is not passed over", false, true,
-         {"beside", "moved", "installed"}, "", {"env"}, "SNOWHAUL_DATA_DIR"},
+        {"the environment without data is not passed over",
+         false,
+         true,
+         {"beside", "moved", "installed"},
+         "",
+         {"env"},
+         "SNOWHAUL_DATA_DIR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::error_code ec;
-        for (const char* n : {"option", "env", "pfx", "usr"}) fs::remove_all(root / n, ec);
-        for (const auto& h : c.holding) hold_game_data(h);
+        for (const char* n : {"option", "env", "pfx", "usr"})
+            fs::remove_all(root / n, ec);
+        for (const auto& h : c.holding)
+            hold_game_data(h);
         const GameDataLookup r = find_game_data(places(c.option, c.env));
         EXPECT_EQ(r.dir, *c.found ? dir_of(c.found) : fs::path());
         std::vector<fs::path> want;
-        for (const auto& l : c.looked) want.push_back(dir_of(l));
+        for (const auto& l : c.looked)
+            want.push_back(dir_of(l));
         EXPECT_EQ(r.looked, want);
         EXPECT_EQ(r.named_by, c.named_by);
     }
@@ -95,7 +128,8 @@ TEST_F(GameDataLookupTest, AnInstallThatWasNotMovedIsTriedOnce) {
     p.exe_dir = root / "usr" / "bin";
     const GameDataLookup r = find_game_data(p);
     EXPECT_TRUE(r.dir.empty());
-    EXPECT_EQ(r.looked, (std::vector<fs::path>{root / "usr" / "bin" / "data", dir_of("installed")}));
+    EXPECT_EQ(r.looked,
+              (std::vector<fs::path>{root / "usr" / "bin" / "data", dir_of("installed")}));
 }
 
 TEST(GameDataMessage, NamesEveryPlaceInOneLine) {
@@ -111,7 +145,8 @@ TEST(GameDataMessage, NamesEveryPlaceInOneLine) {
         {{{}, {"/mine"}, "SNOWHAUL_DATA_DIR"},
          "no game data (build.json) in /mine (from SNOWHAUL_DATA_DIR)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(missing_game_data_message(c.lookup), c.want);
+    for (const auto& c : cases)
+        EXPECT_EQ(missing_game_data_message(c.lookup), c.want);
 }
 
 TEST(GameDataCommandLine, TakesADirectoryAndTheVersionFlag) {
@@ -132,7 +167,7 @@ TEST(GameDataCommandLine, TakesADirectoryAndTheVersionFlag) {
 
 // A copy of the game binary outside the build tree, as a player who copied it would have.
 class CopiedBinary : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     fs::path exe = dir / "elsewhere" / "snowhaul";
     fs::path script = dir / "s.scn";

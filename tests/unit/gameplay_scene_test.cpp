@@ -17,7 +17,7 @@
 namespace {
 
 class GameplayScene : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         mainscen7::Levelno = 1;
         game.engine().start();
@@ -33,8 +33,10 @@ protected:
         while (!stack.empty()) {
             auto* o = stack.back();
             stack.pop_back();
-            if (auto* c = o->find<snow::BoxCollider>(); c && c->is_trigger) out.emplace(o->tag(), o);
-            for (auto* k : o->children()) stack.push_back(k);
+            if (auto* c = o->find<snow::BoxCollider>(); c && c->is_trigger)
+                out.emplace(o->tag(), o);
+            for (auto* k : o->children())
+                stack.push_back(k);
         }
         return out;
     }
@@ -47,7 +49,8 @@ TEST_F(GameplayScene, EveryTagAndBarrierSetIsUsedAndEveryLevelFinishes) {
     for (int L = 0; L < 10; ++L) {
         auto z = zones(L);
         EXPECT_EQ(z.count("complet"), 1u) << "level " << L;
-        for (auto& [tag, o] : z) used.insert(tag);
+        for (auto& [tag, o] : z)
+            used.insert(tag);
         if (z.count("sack")) {
             EXPECT_NE(manager->cargogoods.at(L).get(), nullptr) << L;
         }
@@ -127,8 +130,10 @@ TEST(GameplaySceneRoads, NoRidgesAlongTheRoutes) {
             float len = std::hypot(b.x - a.x, b.z - a.z);
             for (float s = 0; s + 2 <= len; s += 1) {
                 float x0 = a.x + (b.x - a.x) * s / len, z0 = a.z + (b.z - a.z) * s / len;
-                float x1 = a.x + (b.x - a.x) * (s + 2) / len, z1 = a.z + (b.z - a.z) * (s + 2) / len;
-                float grade = std::fabs(terrain->height_at(x1, z1) - terrain->height_at(x0, z0)) / 2;
+                float x1 = a.x + (b.x - a.x) * (s + 2) / len,
+                      z1 = a.z + (b.z - a.z) * (s + 2) / len;
+                float grade =
+                    std::fabs(terrain->height_at(x1, z1) - terrain->height_at(x0, z0)) / 2;
                 if (grade > worst) {
                     worst = grade;
                     worst_at = k;

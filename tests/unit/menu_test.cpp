@@ -16,7 +16,7 @@ namespace {
 
 // Stands in for the ad manager and notes what the game asks of it, with the game time.
 class RecordingAds : public AdsManager {
-public:
+  public:
     static constexpr const char* type_name = "RecordingAds";
     static void describe(snow::Schema<RecordingAds>&) {}
     void awake() override { AdsManager::instance = snow::Ref<AdsManager>(this); }
@@ -28,7 +28,7 @@ public:
 };
 
 class Menu : public ::testing::Test {
-protected:
+  protected:
     void open(bool with_ads = true) {
         game.engine().start();
         if (with_ads) {
@@ -51,7 +51,8 @@ protected:
         return static_cast<int>(std::count_if(ads->calls.begin(), ads->calls.end(),
                                               [&](auto& c) { return c.first == what; }));
     }
-    test::TestGame game{{.types = [](snow::ComponentTypes& t) { t.add<RecordingAds>(); }, .real_data = true}};
+    test::TestGame game{
+        {.types = [](snow::ComponentTypes& t) { t.add<RecordingAds>(); }, .real_data = true}};
     RecordingAds* ads = nullptr;
     mainscen7* menu = nullptr;
 };
@@ -106,7 +107,8 @@ TEST_F(Menu, AStraightPathIntoALevelShowsThreeInterstitials) {
     EXPECT_NEAR(at[0], 1.0, 0.02);
     EXPECT_NEAR(at[1], 2.55 + 1.0, 0.03);
     EXPECT_NEAR(at[2], 5.1 + 1.5, 0.05);
-    EXPECT_EQ(count("banner top left"), 3) << "the start step, the level button, the level's set-up";
+    EXPECT_EQ(count("banner top left"), 3)
+        << "the start step, the level button, the level's set-up";
 }
 
 TEST_F(Menu, WithoutAnAdManagerEverythingElseHappens) {
@@ -182,12 +184,14 @@ TEST_F(Menu, PanelsLinksAndLeaving) {
     menu->pp();
     menu->Ad();
     std::vector<std::string> urls;
-    for (auto& e : game.events("url")) urls.push_back(e["value"]);
-    EXPECT_EQ(urls, (std::vector<std::string>{
-                        "https://play.google.com/store/apps/details?id=com.snowhaul.truck",
-                        "https://play.google.com/store/apps/dev?id=Snowhaul%20Games",
-                        "https://snowhaul.example/privacy",
-                        "https://play.google.com/store/apps/details?id=com.snowhaul.harbourcrane"}));
+    for (auto& e : game.events("url"))
+        urls.push_back(e["value"]);
+    EXPECT_EQ(urls,
+              (std::vector<std::string>{
+                  "https://play.google.com/store/apps/details?id=com.snowhaul.truck",
+                  "https://play.google.com/store/apps/dev?id=Snowhaul%20Games",
+                  "https://snowhaul.example/privacy",
+                  "https://play.google.com/store/apps/details?id=com.snowhaul.harbourcrane"}));
     EXPECT_EQ(game.backend.opened_urls, urls);
     menu->Btns();
     EXPECT_EQ(game.engine().control_scheme(), snow::ControlScheme::buttons);
@@ -209,7 +213,10 @@ const char* audio_scene = R"([
 
 struct Audio {
     test::TestGame game;
-    Audio() { game.show(test::scene_json("mainscen7", audio_scene)); game.frame(); }
+    Audio() {
+        game.show(test::scene_json("mainscen7", audio_scene));
+        game.frame();
+    }
     float slider(const char* n) { return game.component<snow::Slider>(n).value(); }
     float volume(const char* n) { return game.component<snow::AudioSource>(n).volume(); }
     AudioSystem& audio() { return game.component<AudioSystem>("audio"); }
@@ -264,9 +271,10 @@ TEST(AudioSettings, TheSelectedSliderDrivesItsSourceAndTheStoreEveryFrame) {
 // ---------------------------------------------------------------- typewriter
 
 std::string typer_scene(const std::string& text, bool sound = true) {
-    return test::scene_json("s", R"([{"name": "line", "components": [{"type": "Text", "text": ")" + text +
-                                      R"("}, {"type": "AudioSource"}, {"type": "AutoTypeText", "letterPause": 0.1)" +
-                                      (sound ? R"(, "sound": "typing")" : "") + "}]}]");
+    return test::scene_json(
+        "s", R"([{"name": "line", "components": [{"type": "Text", "text": ")" + text +
+                 R"("}, {"type": "AudioSource"}, {"type": "AutoTypeText", "letterPause": 0.1)" +
+                 (sound ? R"(, "sound": "typing")" : "") + "}]}]");
 }
 
 TEST(Typewriter, TypesTheTextBackOneUnitAPause) {
@@ -292,7 +300,7 @@ TEST(Typewriter, TypesTheTextBackOneUnitAPause) {
 TEST(Typewriter, ACharacterPastSixteenBitsTakesTwoSteps) {
     test::TestGame game;
     game.show(typer_scene("x\xF0\x9F\x9A\x9A"));  // x and a truck emoji (U+1F69A)
-    game.frame(0.011);  // abc's wait, then the first unit
+    game.frame(0.011);                            // abc's wait, then the first unit
     auto& text = game.component<snow::Text>("line");
     EXPECT_EQ(text.text(), "x");
     game.frame(0.11);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "frontend/mainscen7.h"
-#include "platform/scene/animation.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/scene/animation.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -14,8 +14,8 @@ namespace {
 const char* off = R"("active": false)";
 
 std::string hidden(const std::string& name, const std::string& parent = "") {
-    return R"({"name": ")" + name + "\"" + (parent.empty() ? "" : R"(, "parent": ")" + parent + "\"") +
-           ", " + off + "}";
+    return R"({"name": ")" + name + "\"" +
+           (parent.empty() ? "" : R"(, "parent": ")" + parent + "\"") + ", " + off + "}";
 }
 
 std::string anim(const std::string& name) {
@@ -26,8 +26,10 @@ std::string anim(const std::string& name) {
 // Zones stand away from the truck, so only the test's own deliveries reach it.
 std::string zone(const std::string& name, const std::string& tag, bool with_child = true) {
     static int n = 0;
-    std::string z = R"({"name": ")" + name + R"(", "tag": ")" + tag + R"(", "position": [)" +
-                    std::to_string(30 + 10 * (n++ % 20)) + R"(, 1, 60], "components": [{"type": "BoxCollider", "is_trigger": true, "size": [4, 4, 4]}]})";
+    std::string z =
+        R"({"name": ")" + name + R"(", "tag": ")" + tag + R"(", "position": [)" +
+        std::to_string(30 + 10 * (n++ % 20)) +
+        R"(, 1, 60], "components": [{"type": "BoxCollider", "is_trigger": true, "size": [4, 4, 4]}]})";
     if (with_child) z += R"(, {"name": ")" + name + R"(_marker", "parent": ")" + name + "\"}";
     return z;
 }
@@ -35,7 +37,8 @@ std::string zone(const std::string& name, const std::string& tag, bool with_chil
 // `levels`: how many entries grenparking and cargogoods get (the level lists have ten).
 std::string mission_scene(int levels = 10) {
     std::string o = "[";
-    o += R"({"name": "ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [200, 1, 200]}]},
+    o +=
+        R"({"name": "ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [200, 1, 200]}]},
       {"name": "Truck", "tag": "Player", "position": [0, 1.4, 0], "components": [
         {"type": "Rigidbody", "mass": 9000, "drag": 0.01},
         {"type": "CarController", "input_gate": "gameplybtn", "axles": [2.6, -1.0, -2.4]},
@@ -70,19 +73,24 @@ std::string mission_scene(int levels = 10) {
         }
         lv += (i ? ", " : "") + std::string("\"start") + n + "\"";
         msg += (i ? ", " : "") + std::string("\"go\"");
-        o += R"(, {"name": "grenparking)" + n + R"("}, {"name": "start)" + n + R"(", "position": [0, 1.4, 0]})";
+        o += R"(, {"name": "grenparking)" + n + R"("}, {"name": "start)" + n +
+             R"(", "position": [0, 1.4, 0]})";
         o += ", " + hidden("cargo" + n);
     }
-    for (auto* name : {"image3", "policmanl8", "man1", "image4", "Wapoint1", "btnpanl", "policman",
-                       "procespnl", "policman1", "Star", "procespnll5", "policmanl5", "man", "Star1",
-                       "Star2", "parkpnl", "procespnl1", "procespn5", "Wapoint", "bpnl", "endcam",
-                       "completpnl", "objectpnl"})
+    for (auto* name :
+         {"image3",   "policmanl8", "man1",      "image4",     "Wapoint1",    "btnpanl",
+          "policman", "procespnl",  "policman1", "Star",       "procespnll5", "policmanl5",
+          "man",      "Star1",      "Star2",     "parkpnl",    "procespnl1",  "procespn5",
+          "Wapoint",  "bpnl",       "endcam",    "completpnl", "objectpnl"})
         o += ", " + hidden(name);
-    for (auto* name : {"park", "parkrot", "parkrot1", "door"}) o += ", " + anim(name);
-    const char* tags[] = {"complet", "barrir", "checkpoint", "checkpoint1", "checkpoint2", "cube",
-                          "cow", "HIT", "sack", "barrir1", "barrir2", "Checkpoint", ""};
+    for (auto* name : {"park", "parkrot", "parkrot1", "door"})
+        o += ", " + anim(name);
+    const char* tags[] = {
+        "complet", "barrir", "checkpoint", "checkpoint1", "checkpoint2", "cube", "cow",
+        "HIT",     "sack",   "barrir1",    "barrir2",     "Checkpoint",  ""};
     int k = 0;
-    for (auto* tag : tags) o += ", " + zone("zone" + std::to_string(k++), tag);
+    for (auto* tag : tags)
+        o += ", " + zone("zone" + std::to_string(k++), tag);
     o += ", " + zone("bare", "checkpoint", false);
     o += "]";
     auto replace = [&](const std::string& from, const std::string& to) {
@@ -96,18 +104,27 @@ std::string mission_scene(int levels = 10) {
 }
 
 const char* zone_of(const std::string& tag) {
-    static const std::map<std::string, const char*> z = {
-        {"complet", "zone0"}, {"barrir", "zone1"}, {"checkpoint", "zone2"}, {"checkpoint1", "zone3"},
-        {"checkpoint2", "zone4"}, {"cube", "zone5"}, {"cow", "zone6"}, {"HIT", "zone7"},
-        {"sack", "zone8"}, {"barrir1", "zone9"}, {"barrir2", "zone10"}, {"Checkpoint", "zone11"},
-        {"", "zone12"}};
+    static const std::map<std::string, const char*> z = {{"complet", "zone0"},
+                                                         {"barrir", "zone1"},
+                                                         {"checkpoint", "zone2"},
+                                                         {"checkpoint1", "zone3"},
+                                                         {"checkpoint2", "zone4"},
+                                                         {"cube", "zone5"},
+                                                         {"cow", "zone6"},
+                                                         {"HIT", "zone7"},
+                                                         {"sack", "zone8"},
+                                                         {"barrir1", "zone9"},
+                                                         {"barrir2", "zone10"},
+                                                         {"Checkpoint", "zone11"},
+                                                         {"", "zone12"}};
     return z.at(tag);
 }
 
 class Mission : public ::testing::Test {
-protected:
+  protected:
     explicit Mission(int levels = 10)
-        : game_({.scenes = {{"GamePlaySnow", mission_scene(levels)}, {"mainscen7", test::scene_json("mainscen7", "[]")}}}) {}
+        : game_({.scenes = {{"GamePlaySnow", mission_scene(levels)},
+                            {"mainscen7", test::scene_json("mainscen7", "[]")}}}) {}
     void SetUp() override {
         mainscen7::Levelno = 1;
         game_.engine().start();
@@ -146,7 +163,12 @@ TEST_F(Mission, EachTagHasItsImmediateEffects) {
         {"cube", {}, {}, nullptr, false, true},
         {"cow", {"Wapoint"}, {}, nullptr, false, true},
         {"HIT", {"Wapoint1"}, {}, nullptr, false, true},
-        {"sack", {"bpnl"}, {"park2", "park3", "park6", "park8", "park9", "COW", "gameplybtn"}, "load", true, false},
+        {"sack",
+         {"bpnl"},
+         {"park2", "park3", "park6", "park8", "park9", "COW", "gameplybtn"},
+         "load",
+         true,
+         false},
         {"barrir1", {"procespnll5", "policmanl5"}, {"image1", "gameplybtn"}, "barir1", true, true},
         {"barrir2", {"image3", "policmanl8"}, {"imageproces", "gameplybtn"}, "barir3", true, true},
         {"Checkpoint", {}, {}, nullptr, false, false},
@@ -161,8 +183,10 @@ TEST_F(Mission, EachTagHasItsImmediateEffects) {
         auto& zone = game.component<snow::BoxCollider>(zone_of(c.tag));
         auto before = game.events("active").size();
         game.engine().deliver_trigger_enter(game.object("Truck"), zone);
-        for (auto* s : c.shown) EXPECT_TRUE(game.object(s).active_self()) << s;
-        for (auto* h : c.hidden) EXPECT_FALSE(game.object(h).active_self()) << h;
+        for (auto* s : c.shown)
+            EXPECT_TRUE(game.object(s).active_self()) << s;
+        for (auto* h : c.hidden)
+            EXPECT_FALSE(game.object(h).active_self()) << h;
         if (c.shown.empty() && c.hidden.empty() && !c.sequence && !c.retires) {
             EXPECT_EQ(game.events("active").size(), before) << "nothing changes";
         }
@@ -171,13 +195,16 @@ TEST_F(Mission, EachTagHasItsImmediateEffects) {
         std::vector<std::string> started;
         for (auto& e : game.events("seq"))
             if (e["state"] == "start") started.push_back(e["name"]);
-        EXPECT_EQ(started, c.sequence ? std::vector<std::string>{c.sequence} : std::vector<std::string>{});
+        EXPECT_EQ(started,
+                  c.sequence ? std::vector<std::string>{c.sequence} : std::vector<std::string>{});
         bool silenced = !game.events("engine_sound_max").empty();
-        EXPECT_EQ(silenced, std::string(c.tag) == "complet") << "only the finish silences the engine";
+        EXPECT_EQ(silenced, std::string(c.tag) == "complet")
+            << "only the finish silences the engine";
         std::string tag = c.tag;
         EXPECT_EQ(game.component<snow::Animation>("door").enabled(), tag == "cube");
         EXPECT_EQ(game.events("sound").size(), tag.starts_with("checkpoint") ? 1u : 0u);
-        EXPECT_EQ(game.component<snow::Text>("bpnltext").text(), tag == "sack" ? "Loading cargo" : "");
+        EXPECT_EQ(game.component<snow::Text>("bpnltext").text(),
+                  tag == "sack" ? "Loading cargo" : "");
     }
 }
 
@@ -203,7 +230,9 @@ TEST_F(Mission, ACheckpointWithoutAMarkerStopsAfterRetiringItsZone) {
     EXPECT_FALSE(game_.component<snow::BoxCollider>("bare").enabled());
     EXPECT_FALSE(on("Star"));
     EXPECT_TRUE(sequences_started().empty());
-    EXPECT_TRUE(game_.log.contains("truckplayer on GamePlaySnow:Truck, on_trigger_enter: missing reference bare: no child marker"));
+    EXPECT_TRUE(
+        game_.log.contains("truckplayer on GamePlaySnow:Truck, on_trigger_enter: missing reference "
+                           "bare: no child marker"));
     enter(zone_of("checkpoint"));  // the next contact is handled normally
     EXPECT_TRUE(on("Star"));
 }
@@ -267,12 +296,13 @@ TEST_F(Mission, LeavingBeforeTheEndPaysNothing) {
     game_.run_for(2);
     EXPECT_EQ(game_.prefs->find("coins"), std::nullopt);
     bool dropped = false;
-    for (auto& e : game_.events("seq")) dropped |= e["name"] == "cmlet" && e["state"] == "dropped";
+    for (auto& e : game_.events("seq"))
+        dropped |= e["name"] == "cmlet" && e["state"] == "dropped";
     EXPECT_TRUE(dropped);
 }
 
 class ShortLists : public Mission {
-protected:
+  protected:
     ShortLists() : Mission(1) {}  // level 1 has no grenparking or cargo entry
 };
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/scene/audio.h"
 #include "platform/desktop/mixer.h"
 #include "platform/desktop/synth.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/audio.h"
 #include "support.h"
 
 namespace {

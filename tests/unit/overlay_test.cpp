@@ -12,6 +12,7 @@
 #include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/consent_service.h"
 #include "platform/sandbox/overlays.h"
+#include "platform/sandbox/test_creatives.h"
 #include "platform/sdk/overlay.h"
 #include "temp_dir.h"
 
@@ -156,22 +157,37 @@ TEST(SandboxOverlays, TheAdNetworkPublishesBannersAndAFullScreenAdWithItsCloseBu
     const View view{960, 540, 0};
     EXPECT_TRUE(published.publish(view).empty()) << "nothing on screen yet";
 
-    auto banner =
-        d.net.create_banner("unit-b", snow::ads::Size::standard(), snow::ads::Position::top_right);
+    auto banner = d.net.create_banner("ca-app-pub-0000000000000000/0000000003",
+                                      snow::ads::Size::standard(), snow::ads::Position::top_right);
     banner->load({});
     std::unique_ptr<snow::ads::InterstitialAd> ad;
-    d.net.load_interstitial("unit-i", {}, [&](auto loaded, auto) { ad = std::move(loaded); });
+    d.net.load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                            [&](auto loaded, auto) { ad = std::move(loaded); });
     d.run_for(1.5);
     ASSERT_TRUE(ad);
 
     Overlay o = published.publish({960, 540, d.now});
     EXPECT_FALSE(o.modal);
     auto rects = all_of<snow::overlay::Rect>(o);
-    ASSERT_EQ(rects.size(), 1u);
+    ASSERT_FALSE(rects.empty());
     EXPECT_EQ(rects[0]->kind, snow::overlay::RectKind::panel);
     EXPECT_EQ(rects[0]->box, (Box{960 - 320, 0, 320, 50})) << "anchored top right, 320x50 dp";
-    EXPECT_TRUE(shows_text(o, "Test Ad: banner 320x50"));
-    EXPECT_TRUE(shows_text(o, "unit-b"));
+    // A creative that looks like an ad: a picture, the marker, a headline, a call to action,
+    // all inside the banner.
+    const auto& creative = snow::sandbox::test_creative(1);
+    EXPECT_TRUE(shows_text(o, "Test Ad"));
+    EXPECT_TRUE(shows_text(o, creative.headline));
+    bool picture = false;
+    for (const auto* r : rects) {
+        picture = picture || r->kind == snow::overlay::RectKind::image;
+        EXPECT_GE(r->box.x, 960 - 320);
+        EXPECT_LE(r->box.bottom(), 50.01f);
+    }
+    EXPECT_TRUE(picture);
+    auto ctas = all_of<Button>(o);
+    ASSERT_EQ(ctas.size(), 1u);
+    EXPECT_EQ(ctas[0]->label, creative.call_to_action);
+    EXPECT_LE(ctas[0]->box.right(), 960.01f);
     // The screen's size reaches the network: a narrower screen moves the banner.
     o = published.publish({700, 540, d.now});
     EXPECT_EQ(all_of<snow::overlay::Rect>(o)[0]->box.x, 700 - 320);
@@ -185,16 +201,23 @@ TEST(SandboxOverlays, TheAdNetworkPublishesBannersAndAFullScreenAdWithItsCloseBu
     o = stack.layers()[0].overlay;
     EXPECT_TRUE(o.modal);
     EXPECT_GT(o.z, snow::sandbox::AdNetworkOverlay::banner_z);
-    EXPECT_TRUE(shows_text(o, "Test Ad: interstitial"));
+    EXPECT_TRUE(shows_text(o, "Test Ad"));
     EXPECT_TRUE(shows_text(o, "1")) << "the countdown";
-    EXPECT_TRUE(all_of<Button>(o).empty()) << "no close button for the first 2 s";
+    auto close_button = [](const Overlay& ov) {
+        const Button* close = nullptr;
+        for (const Button* b : all_of<Button>(ov))
+            if (b->action == "close") close = b;
+        return close;
+    };
+    EXPECT_FALSE(close_button(o)) << "no close button for the first 2 s";
+    EXPECT_EQ(all_of<Button>(o).size(), 1u) << "its call to action";
     EXPECT_FALSE(Stack::fire(stack.key("Escape")));
     EXPECT_TRUE(d.net.screen().full_screen);
 
     stack = Stack(sources, {960, 540, opened + 2});
-    auto buttons = all_of<Button>(stack.layers()[0].overlay);
-    ASSERT_EQ(buttons.size(), 1u);
-    const Box close = buttons[0]->box;
+    const Button* close_now = close_button(stack.layers()[0].overlay);
+    ASSERT_TRUE(close_now);
+    const Box close = close_now->box;
     EXPECT_GT(close.x, 960 - 80) << "top right";
     EXPECT_LT(close.y, 40);
     EXPECT_FALSE(Stack::fire(stack.hit(close.x - 5, close.y + 5))) << "beside it";
@@ -229,6 +252,10 @@ TEST(SandboxOverlays, TheConsentFormIsAModalDialogWhoseButtonsAnswerIt) {
         EXPECT_TRUE(form.modal);
         EXPECT_GT(form.z, snow::sandbox::AdNetworkOverlay::full_screen_z) << "over an ad";
         EXPECT_TRUE(stack.hit(5, 5).taken) << "the game gets no press";
+        EXPECT_EQ(all_of<snow::overlay::Rect>(form)[0]->kind, snow::overlay::RectKind::backdrop)
+            << "the game behind is dimmed";
+        for (const auto& purpose : consent.form_content().purposes)
+            EXPECT_TRUE(shows_text(form, purpose));
         const Button* answer = nullptr;
         for (const Button* b : all_of<Button>(form))
             if (b->action == (accept ? "consent" : "refuse")) answer = b;
@@ -242,6 +269,39 @@ TEST(SandboxOverlays, TheConsentFormIsAModalDialogWhoseButtonsAnswerIt) {
         EXPECT_EQ(consent.decision(), accept);
         EXPECT_TRUE(done.has_value());
         EXPECT_TRUE(Stack(sources, {960, 540, 0}).layers().empty()) << "gone once answered";
+    }
+}
+
+// The form's privacy-policy link opens the policy as the menu's links are, and only an https one.
+TEST(SandboxOverlays, TheConsentFormLinksToThePrivacyPolicy) {
+    for (const char* url :
+         {"https://snowhaul.example/privacy", "http://snowhaul.example/privacy"}) {
+        SCOPED_TRACE(url);
+        test::TempDir dir;
+        snow::Log log;
+        snow::MainThreadQueue queue;
+        std::vector<std::string> opened;
+        snow::sandbox::ConsentSettings settings;
+        settings.privacy_url = url;
+        settings.open_url = [&](const std::string& u) { opened.push_back(u); };
+        snow::sandbox::ConsentService consent(dir.path(), snow::consent::Region::other, log,
+                                              nullptr, settings);
+        consent.attach(queue);
+        consent.show_privacy_options_form([](auto) {});
+        snow::sandbox::ConsentFormOverlay published(consent);
+        snow::overlay::Source* sources[] = {&published};
+        const Stack stack(sources, {960, 540, 0});
+        ASSERT_EQ(stack.layers().size(), 1u);
+        const Button* link = nullptr;
+        for (const Button* b : all_of<Button>(stack.layers()[0].overlay))
+            if (b->action == "policy") link = b;
+        const bool https = std::string(url).starts_with("https://");
+        ASSERT_EQ(link != nullptr, https) << "no link to a plain http address";
+        if (!link) continue;
+        EXPECT_EQ(link->label, "Privacy policy");
+        EXPECT_TRUE(Stack::fire(stack.hit(link->box.x + 2, link->box.y + 2)));
+        EXPECT_EQ(opened, std::vector<std::string>{url});
+        EXPECT_TRUE(consent.form_open()) << "the form stays open";
     }
 }
 

@@ -32,7 +32,7 @@ std::vector<std::string>& entries() {
 
 // Notes the zones its object's body enters; may switch a zone off when it does.
 class Entries : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "Entries";
     static void describe(snow::Schema<Entries>& s) { s.field("disable", &Entries::disable); }
     void on_trigger_enter(BoxCollider& zone) override {
@@ -228,11 +228,15 @@ TEST(Physics, TriggerEntriesFollowTheBoxes) {
         SCOPED_TRACE(c.name);
         test::TestGame game;
         game.show(test::scene_json("s", R"([
-            {"name": "z", "position": [0, )" + std::to_string(c.zone_y) + R"(, 0],
-             "rotation": [0, )" + std::to_string(c.zone_yaw) + R"(, 0], "components": [
+            {"name": "z", "position": [0, )" +
+                                            std::to_string(c.zone_y) + R"(, 0],
+             "rotation": [0, )" + std::to_string(c.zone_yaw) +
+                                            R"(, 0], "components": [
                 {"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]}]},
-            {"name": "runner", "position": [)" + std::to_string(c.x) + R"(, 0, -6],
-             "rotation": [0, )" + std::to_string(c.body_yaw) + R"(, 0], "components": [
+            {"name": "runner", "position": [)" +
+                                            std::to_string(c.x) + R"(, 0, -6],
+             "rotation": [0, )" + std::to_string(c.body_yaw) +
+                                            R"(, 0], "components": [
                 {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"}]},
             {"name": "low", "parent": "runner", "position": [0, -3, 0], "components": [
                 {"type": "BoxCollider"}]}])"));
@@ -471,13 +475,29 @@ TEST(Physics, MovesOfParentsReachStaticBoxesZonesAndKinematicBodies) {
     };
     const Case cases[] = {
         {"nothing moved", "holder", [](snow::GameObject&) {}, {3, 0, 0}},
-        {"parent moved", "holder/arm", [](auto& o) { o.set_position({10, 0, 0}); },
+        {"parent moved",
+         "holder/arm",
+         [](auto& o) {
+             o.set_position({10, 0, 0});
+         },
          {13, 0, 0}},
-        {"grandparent moved", "holder", [](auto& o) { o.set_local_position({0, 0, 8}); },
+        {"grandparent moved",
+         "holder",
+         [](auto& o) {
+             o.set_local_position({0, 0, 8});
+         },
          {3, 0, 8}},
-        {"grandparent turned", "holder",
-         [](auto& o) { o.set_rotation(snow::Quat::euler({0, -90, 0})); }, {0, 0, 3}},
-        {"grandparent scaled", "holder", [](auto& o) { o.set_local_scale({2, 2, 2}); },
+        {"grandparent turned",
+         "holder",
+         [](auto& o) {
+             o.set_rotation(snow::Quat::euler({0, -90, 0}));
+         },
+         {0, 0, 3}},
+        {"grandparent scaled",
+         "holder",
+         [](auto& o) {
+             o.set_local_scale({2, 2, 2});
+         },
          {6, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -539,9 +559,7 @@ TEST(Physics, RestingBodiesSleepAndWakeAsBefore) {
         std::function<void(test::TestGame&)> check;
         std::vector<std::string> pad_entries;  // of the crate resting in "pad", after the start
     };
-    auto crate_x = [](test::TestGame& g, const char* name) {
-        return g.object(name).position().x;
-    };
+    auto crate_x = [](test::TestGame& g, const char* name) { return g.object(name).position().x; };
     const Case cases[] = {
         {"a ray hits the sleeper where it lies",
          [](test::TestGame&) {},
@@ -553,14 +571,18 @@ TEST(Physics, RestingBodiesSleepAndWakeAsBefore) {
          },
          {}},
         {"a body driving into it pushes it",
-         [](test::TestGame& g) { g.component<Rigidbody>("truck").set_velocity({12, 0, 0}); },
+         [](test::TestGame& g) {
+             g.component<Rigidbody>("truck").set_velocity({12, 0, 0});
+         },
          [&](test::TestGame& g) {
              EXPECT_GT(crate_x(g, "crate"), 1.0f);
              EXPECT_EQ(entries(), std::vector<std::string>{"gate"});  // the truck's way
          },
          {}},
         {"a velocity wakes it",
-         [](test::TestGame& g) { g.component<Rigidbody>("crate").set_velocity({2, 0, 0}); },
+         [](test::TestGame& g) {
+             g.component<Rigidbody>("crate").set_velocity({2, 0, 0});
+         },
          [&](test::TestGame& g) { EXPECT_GT(crate_x(g, "crate"), 0.5f); },
          {}},
         {"a push wakes it",
@@ -573,11 +595,15 @@ TEST(Physics, RestingBodiesSleepAndWakeAsBefore) {
          [&](test::TestGame& g) { EXPECT_GT(crate_x(g, "crate"), 0.2f); },
          {}},
         {"placed in the air, it falls",
-         [](test::TestGame& g) { g.object("crate").set_position({0, 5, 0}); },
+         [](test::TestGame& g) {
+             g.object("crate").set_position({0, 5, 0});
+         },
          [](test::TestGame& g) { EXPECT_NEAR(g.object("crate").position().y, 0.5f, 0.05f); },
          {}},
         {"woken inside its zone, it is not reported again",
-         [](test::TestGame& g) { g.component<Rigidbody>("resting").set_velocity({0, 0, 1}); },
+         [](test::TestGame& g) {
+             g.component<Rigidbody>("resting").set_velocity({0, 0, 1});
+         },
          [](test::TestGame& g) { EXPECT_GT(g.object("resting").position().z, 8.05f); },
          {}},
         {"pushed out of its zone and back, it is reported again",
@@ -708,16 +734,18 @@ TEST(Terrain, RoadsEndingInsideOthersLeaveNoStep) {
         test::TestGame game;
         game.show(test::scene_json("s", R"([{"name": "map", "components": [
             {"type": "Terrain", "size": 600, "resolution": 301, "height": 35, "seed": 7,
-             "flatten": [{"width": 10, "shoulder": 14, "points": [0, -250, 0, 250]})" + roads +
-                                                "]}]}]"));
+             "flatten": [{"width": 10, "shoulder": 14, "points": [0, -250, 0, 250]})" +
+                                            roads + "]}]}]"));
         auto& terrain = game.component<snow::Terrain>("map");
         float worst = 0;
         for (float z = -240; z < 240; z += 1)
-            worst = std::max(worst, std::fabs(terrain.height_at(0, z + 1) - terrain.height_at(0, z)));
+            worst =
+                std::max(worst, std::fabs(terrain.height_at(0, z + 1) - terrain.height_at(0, z)));
         return worst;
     };
     float alone = steepest("");
-    float shared = steepest(R"(, {"width": 10, "shoulder": 14, "points": [-250, -40, -60, -30, 0.8, -20, 0.8, 120]},
+    float shared = steepest(
+        R"(, {"width": 10, "shoulder": 14, "points": [-250, -40, -60, -30, 0.8, -20, 0.8, 120]},
                                  {"width": 10, "shoulder": 14, "points": [-0.9, 60, -0.9, 200, 150, 240]})");
     EXPECT_LT(shared, alone + 0.03f) << "alone " << alone << ", shared " << shared;
 }
@@ -809,7 +837,8 @@ TEST(Terrain, HeightsAreKeptOnDiskForTheNextRun) {
     first.show(scene);
     const std::vector<float> made = first.component<snow::Terrain>("ground").heights();
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(cache_of(first))) files.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(cache_of(first)))
+        files.push_back(e.path());
     ASSERT_EQ(files.size(), 1u);
     const fs::path written = files[0];
     const auto whole = fs::file_size(written);

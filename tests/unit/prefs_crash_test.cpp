@@ -132,7 +132,8 @@ TEST(PrefsCrash, AKilledWriterLosesNothingItReported) {
 
         Log log;
         PrefsStore store(dir, log);
-        for (const auto& line : log.lines()) ADD_FAILURE() << "logged: " << line.text;
+        for (const auto& line : log.lines())
+            ADD_FAILURE() << "logged: " << line.text;
         const std::int32_t n = store.get_int("n");
         ASSERT_TRUE(n == round.last || n == round.last + 1)
             << "reported " << round.last << " as saved, found " << n;

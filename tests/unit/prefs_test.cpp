@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "temp_dir.h"
 #include <stdlib.h>
 #include <sys/stat.h>
+#include "child_process.h"
+#include "temp_dir.h"
 
 #include <bit>
 #include <cstdint>
@@ -50,7 +50,9 @@ std::string prefs_file(std::string_view entries) {
     return R"({"format":"snowhaul-prefs","version":1,"entries":[)" + std::string(entries) + "]}";
 }
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
 
 // Equal type and equal bits: NaN payloads and the sign of zero count.
 bool identical(const PrefValue& a, const PrefValue& b) {
@@ -168,9 +170,8 @@ TEST(Prefs, AwkwardValuesSurviveARestartBitForBit) {
     for (const auto& [key, value] : values) {
         const auto got = store.find(key);
         ASSERT_TRUE(got) << "key " << testing::PrintToString(key);
-        EXPECT_TRUE(identical(*got, value))
-            << "key " << testing::PrintToString(key) << ": wrote " << show(value) << ", read "
-            << show(*got);
+        EXPECT_TRUE(identical(*got, value)) << "key " << testing::PrintToString(key) << ": wrote "
+                                            << show(value) << ", read " << show(*got);
     }
 
     // The text itself also round-trips, with nothing skipped.
@@ -195,9 +196,11 @@ TEST(PrefsParse, RefusesTextThatIsNotAPrefsFile) {
         {R"({"format":"snowhaul-prefs","version":1,"entries":[]} x)", "syntax error at byte 54"},
         {"{\"format\":\"snowhaul-prefs\",\n\"version\":1,\n\"entries\":[},", "line 3"},
         // Text that is not UTF-8 costs its entry (below), but it does not excuse a syntax error.
-        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\x01\",\"int\":1}]}",
+        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\x01\",\"int\":"
+         "1}]}",
          "syntax error at byte 60"},
-        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\",\"int\":1},]}",
+        {"{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[{\"key\":\"\xff\",\"int\":1},]"
+         "}",
          "syntax error at byte 71"},
         {"{\"format\":\"snowhaul-prefs\xff\",\"version\":1,\"entries\":[]}", "format"},
         {R"({"format":"snowhaul-prefs","version":1,"entries":[{"key":"a","float":NaN}]})",
@@ -280,7 +283,9 @@ TEST(PrefsParse, ABadEntryCostsOnlyItself) {
         {R"({"key":"\udc00","int":1})", "\"key\" is not valid UTF-8"},
         {R"({"key":"\ud800\u0041","int":1})", "\"key\" is not valid UTF-8"},
         {"{\"key_hex\":\"\xff\xfe\",\"int\":1}", "hex digit pairs"},
-        {"{\"key\":\"bad\",\"bits\":\"3f4c\xff" "cd\"}", "8 hex digits"},
+        {"{\"key\":\"bad\",\"bits\":\"3f4c\xff"
+         "cd\"}",
+         "8 hex digits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -319,7 +324,7 @@ TEST(PrefsParse, AcceptsHandEditedEntries) {
         {R"({"key_hex":"6B","int":6})", 6},
         {R"({"key":"\u006b","int":7})", 7},
         {R"({"key":"k","int":8,"note":"\ud83d\ude9a"})", 8},  // a surrogate pair is fine
-        {"{\"key\":\"k\",\"int\":9,\"note\":\"\xff\"}", 9},  // an unknown member, ignored
+        {"{\"key\":\"k\",\"int\":9,\"note\":\"\xff\"}", 9},   // an unknown member, ignored
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -333,9 +338,10 @@ TEST(PrefsParse, AcceptsHandEditedEntries) {
     }
     // Unknown top-level members are ignored too, and whitespace anywhere is fine.
     std::string error;
-    EXPECT_TRUE(parse_prefs(" {\n \"entries\" : [ ] , \"version\" : 1 , \"format\" : "
-                            "\"snowhaul-prefs\", \"saved_by\": \"0.2\" }\n ",
-                            &error))
+    EXPECT_TRUE(
+        parse_prefs(" {\n \"entries\" : [ ] , \"version\" : 1 , \"format\" : "
+                    "\"snowhaul-prefs\", \"saved_by\": \"0.2\" }\n ",
+                    &error))
         << error;
 }
 
@@ -343,8 +349,8 @@ TEST(PrefsParse, AcceptsHandEditedEntries) {
 // writer, which spelled some control characters differently in keys.
 TEST(PrefsFormat, PlayersFilesReadAndWriteAsBefore) {
     const Values game = {
-        {"l1", 1},           {"l10", 1},      {"l2", 1},          {"coins", 48300},
-        {"Music", 0.8f},     {"Music00", 1.0f}, {"Sound", 0.0f},  {"Sound00", 1.0f},
+        {"l1", 1},       {"l10", 1},        {"l2", 1},       {"coins", 48300},
+        {"Music", 0.8f}, {"Music00", 1.0f}, {"Sound", 0.0f}, {"Sound00", 1.0f},
     };
     const std::string game_file =
         "{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[\n"
@@ -360,12 +366,9 @@ TEST(PrefsFormat, PlayersFilesReadAndWriteAsBefore) {
     EXPECT_EQ(serialize_prefs(game), game_file);
 
     const Values awkward = {
-        {"bs\b ff\f del\x7f", 1},
-        {"inf", std::numeric_limits<float>::infinity()},
-        {std::string("nul\0", 4), 2},
-        {"q\"\\\n\r\t\x01", 3},
-        {"sn\xc3\xb8", -0.0f},
-        {"\xff", 4},
+        {"bs\b ff\f del\x7f", 1},     {"inf", std::numeric_limits<float>::infinity()},
+        {std::string("nul\0", 4), 2}, {"q\"\\\n\r\t\x01", 3},
+        {"sn\xc3\xb8", -0.0f},        {"\xff", 4},
     };
     const std::string earlier_file =
         "{\"format\":\"snowhaul-prefs\",\"version\":1,\"entries\":[\n"
@@ -512,9 +515,9 @@ TEST(PrefsRecovery, SkippedEntriesAreLoggedOnceAndTheRestIsKept) {
 
 TEST(PrefsRecovery, AKeyThatIsNotUtf8CostsOnlyItsEntry) {
     TempDir dir;
-    const std::string text =
-        prefs_file("{\"key\":\"coins\",\"int\":300},{\"key\":\"l\xff\",\"int\":1},"
-                   "{\"key\":\"Music\",\"float\":0.5}");
+    const std::string text = prefs_file(
+        "{\"key\":\"coins\",\"int\":300},{\"key\":\"l\xff\",\"int\":1},"
+        "{\"key\":\"Music\",\"float\":0.5}");
     write_text(dir / "prefs.json", text);
     Log log;
     PrefsStore store(dir.path(), log);

@@ -71,8 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"autopilot", "usage: autopilot on|guide|off"},
         BadLine{"autopilot maybe", "expected on, guide or off, found \"maybe\""},
         BadLine{"ads", "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
-                       "autoclose SECONDS"},
-        BadLine{"ads pause", "expected fill, latency, fail-next, close or autoclose, found \"pause\""},
+                       "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS"},
+        BadLine{"ads pause", "expected fill, latency, fail-next, close, autoclose, cap or refresh, "
+                             "found \"pause\""},
+        BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1", "usage: ads cap UNIT IMPRESSIONS SECONDS"},
+        BadLine{"ads cap unit-i 1 60", "expected an ad-unit id (ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN), "
+                                       "found \"unit-i\""},
+        BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1.5 60",
+                "impressions are a whole number from 0 (no cap) to 1000000: 1.5"},
+        BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1 0",
+                "a cap's time is over 0 and at most 10000000 s"},
+        BadLine{"ads refresh -1", "the refresh cannot be negative"},
         BadLine{"ads fill banner", "usage: ads fill FORMAT RATE"},
         BadLine{"ads fill video 1", "expected a format (banner, interstitial, rewarded, "
                                     "rewarded_interstitial, app_open), found \"video\""},
@@ -86,16 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"ads fail-next Banner", "expected a format (banner, interstitial, rewarded, "
                                         "rewarded_interstitial, app_open), found \"Banner\""},
         BadLine{"ads close now", "usage: ads close"},
-        BadLine{"expect ad-showing", "usage: expect ad-showing FORMAT"},
+        BadLine{"expect ad-showing", "usage: expect ad-showing FORMAT|none"},
         BadLine{"expect ad-showing banner", "expected a full-screen format (interstitial, "
                                             "rewarded, rewarded_interstitial, app_open), found "
                                             "\"banner\""},
         BadLine{"wait-until 5 ad-showing video", "expected a full-screen format (interstitial, "
                                                  "rewarded, rewarded_interstitial, app_open), "
                                                  "found \"video\""},
-        BadLine{"expect banner bannerViewTopLeft", "usage: expect banner SLOT shown|hidden|none"},
+        BadLine{"expect banner bannerViewTopLeft",
+                "usage: expect banner SLOT shown|hidden|none|on-screen|off-screen"},
         BadLine{"expect banner bannerViewTopLeft visible",
-                "expected shown, hidden or none, found \"visible\""},
+                "expected shown, hidden, none, on-screen or off-screen, found \"visible\""},
         BadLine{"expect banner bannerViewMiddle shown",
                 "the ad manager has no banner slot \"bannerViewMiddle\" (slots are named by their view "
                 "fields, e.g. bannerViewTopLeft)"},
@@ -107,7 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"screenshot", "usage: screenshot NAME"},
         BadLine{"consent region mars", "expected eea or other, found \"mars\""},
         BadLine{"consent answer",
-                "usage: consent region eea|other | answer accept|refuse | fail update|form"},
+                "usage: consent region eea|other | answer accept|refuse | fail update|form | "
+                "open policy"},
+        BadLine{"consent open door", "expected policy, found \"door\""},
+        BadLine{"consent close policy", "expected region, answer, fail or open, found \"close\""},
         BadLine{"analytics status Fine",
                 "unknown dependency status \"Fine\" (Available, UnavailableDisabled, "
                 "UnavailableInvalid, UnavailableMissing, UnavailablePermission, "
@@ -397,8 +410,9 @@ TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
     auto note = [&](const char* what) {
         heard.push_back(std::string(what) + " " + std::to_string(engine.time().frame_count));
     };
+    session->consent().set_update_latency(0);
     session->consent().request_info_update({}, [](auto) {});  // outside the EEA: ads allowed
-    session->ads().load_interstitial("unit-i", {}, [&](auto loaded, const std::optional<snow::ads::Error>&) {
+    session->ads().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto loaded, const std::optional<snow::ads::Error>&) {
         ad = std::move(loaded);
         if (!ad) return;
         ad->on_impression = [&] { note("impression"); };
@@ -447,6 +461,69 @@ TEST_F(GameBinary, AHeadlessScreenshotFailsClearly) {
     EXPECT_NE(r.err.find("s.scn:2: screenshot needs the window: run without --headless"),
               std::string::npos)
         << r.err;
+}
+
+// The trace has what the screen shows: the UI elements a player uses or reads, in reference
+// pixels, less what an opaque panel covers, and the banners with their anchors.
+TEST_F(GameBinary, TheTraceHasTheScreensRectanglesAndBanners) {
+    auto r = run_game({"--headless", "--script",
+                       script("wait-until 6 scene mainscen7\nwait-until 2 banner bannerViewTopRight on-screen\n"
+                              "wait 0.1\nclick play_button\nwait 0.5\n"),
+                       "--data-dir", data(), "--trace", trace()},
+                      dir.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<nlohmann::json> uis, screens;
+    std::ifstream in(trace());
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["ev"] == "ui") uis.push_back(j);
+        if (j["ev"] == "ad_screen") screens.push_back(j);
+    }
+    ASSERT_GE(uis.size(), 2u);
+    auto items_of = [](const nlohmann::json& ui) {
+        std::map<std::string, std::vector<double>> out;
+        for (auto& it : nlohmann::json::parse(ui["items"].get<std::string>()))
+            out[it[0].get<std::string>() + " " + it[1].get<std::string>()] = {it[2], it[3], it[4], it[5]};
+        return out;
+    };
+    // The menu before the press: its buttons and the coin counter, where the scene puts them.
+    const nlohmann::json* menu = nullptr;
+    for (auto& u : uis)
+        if (u["scene"] == "mainscen7" && items_of(u).contains("button Canvas/menupnl/play_button")) menu = &u;
+    ASSERT_TRUE(menu);
+    auto items = items_of(*menu);
+    EXPECT_EQ((*menu)["ref_w"], 1920);
+    ASSERT_TRUE(items.contains("text Canvas/coins_panel/COINS"));
+    const std::vector<double> play{730, 333.8, 1190, 443.8};  // rect(0.5, 0.36, 460, 110)
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(items["button Canvas/menupnl/play_button"].at(i), play[i], 0.051);
+    // After the press the loading panel covers the menu: only its own text is on screen.
+    auto last = items_of(uis.back());
+    EXPECT_EQ(last.size(), 1u);
+    EXPECT_TRUE(last.contains("text Canvas/lodpanl1/lodpanl1_text"));
+    // The menu's two banners, at their anchors.
+    auto banners = nlohmann::json::parse(screens.back()["banners"].get<std::string>());
+    std::set<std::string> where;
+    for (auto& b : banners) where.insert(b["pos"].get<std::string>() + " " + b["size"].get<std::string>());
+    EXPECT_EQ(where, (std::set<std::string>{"top_left standard", "top_right standard"}));
+}
+
+// The consent form is modal: while it is open (the menu opens behind it at 4 s) the game takes
+// no press; once answered, it does.
+TEST_F(GameBinary, TheOpenConsentFormTakesEveryPress) {
+    const std::string lead = "consent region eea\nwait-until 6 scene mainscen7\n";
+    auto r = run_game({"--headless", "--script", script(lead + "click play_button\n"),
+                       "--data-dir", data()},
+                      dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("s.scn:3: cannot click Canvas/menupnl/play_button: the consent form is open"),
+              std::string::npos)
+        << r.err;
+    r = run_game({"--headless", "--script",
+                  script(lead + "consent answer accept\nclick play_button\n"), "--data-dir",
+                  data() + "2"},
+                 dir.path());
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {

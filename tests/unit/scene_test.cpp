@@ -20,7 +20,7 @@ std::vector<std::string>& journal() {
 }
 
 class Hooks : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Hooks";
     static void describe(snow::Schema<Hooks>& s) {
         s.field("label", &Hooks::label);
@@ -73,7 +73,9 @@ public:
 };
 snow::Ref<Hooks> Hooks::first;
 
-void add_types(snow::ComponentTypes& t) { t.add<Hooks>(); }
+void add_types(snow::ComponentTypes& t) {
+    t.add<Hooks>();
+}
 
 std::vector<std::string> only(const std::string& what) {
     std::vector<std::string> out;
@@ -83,7 +85,7 @@ std::vector<std::string> only(const std::string& what) {
 }
 
 class Scenes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { journal().clear(); }
 };
 
@@ -94,7 +96,8 @@ TEST_F(Scenes, FrameOrderAndLifecycle) {
                          .types = add_types});
     game.engine().start();
     // The first scene is there before the first frame; start waits for the frame.
-    EXPECT_EQ(journal(), (std::vector<std::string>{"p:awake", "p:on_enable", "q:awake", "q:on_enable"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"p:awake", "p:on_enable", "q:awake", "q:on_enable"}));
     journal().clear();
     auto& p = game.component<Hooks>("p");
     game.engine().main_thread().post([] { journal().push_back("queue"); });
@@ -103,10 +106,10 @@ TEST_F(Scenes, FrameOrderAndLifecycle) {
         journal().push_back(h.label + ":sequence");
     }(p));
     game.frame(0.02);
-    EXPECT_EQ(journal(), (std::vector<std::string>{
-                             "queue", "p:start", "q:start", "p:fixed_update", "q:fixed_update",
-                             "p:update", "q:update", "p:sequence", "p:late_update",
-                             "q:late_update"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"queue", "p:start", "q:start", "p:fixed_update",
+                                        "q:fixed_update", "p:update", "q:update", "p:sequence",
+                                        "p:late_update", "q:late_update"}));
     journal().clear();
     game.object("p").set_active(false);
     EXPECT_EQ(journal(), (std::vector<std::string>{"p:on_disable", "q:on_disable"}));
@@ -114,7 +117,8 @@ TEST_F(Scenes, FrameOrderAndLifecycle) {
     EXPECT_TRUE(only("update").empty());
     journal().clear();
     game.object("p").set_active(true);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"p:on_enable", "q:on_enable"}));  // no new awake or start
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"p:on_enable", "q:on_enable"}));  // no new awake or start
     p.set_enabled(false);
     game.frame();
     EXPECT_EQ(only("update"), std::vector<std::string>{"q:update"});
@@ -122,8 +126,14 @@ TEST_F(Scenes, FrameOrderAndLifecycle) {
 
 TEST_F(Scenes, ALoadTakesEffectAfterTheFramesWork) {
     test::TestGame game(
-        {.scenes = {{"a", test::scene_json("a", R"([{"name": "x", "components": [{"type": "Hooks", "label": "a", "load": "b"}]}])")},
-                    {"b", test::scene_json("b", R"([{"name": "y", "components": [{"type": "Hooks", "label": "b"}]}])")}},
+        {.scenes =
+             {{"a",
+               test::scene_json(
+                   "a",
+                   R"([{"name": "x", "components": [{"type": "Hooks", "label": "a", "load": "b"}]}])")},
+              {"b",
+               test::scene_json(
+                   "b", R"([{"name": "y", "components": [{"type": "Hooks", "label": "b"}]}])")}},
          .types = add_types});
     game.engine().start();
     game.frame();  // a:start asks for "b"
@@ -132,9 +142,9 @@ TEST_F(Scenes, ALoadTakesEffectAfterTheFramesWork) {
     journal().clear();
     game.frame();
     EXPECT_EQ(game.engine().active_scene()->name(), "b");
-    EXPECT_EQ(journal(), (std::vector<std::string>{"a:on_disable", "a:on_destroy", "b:awake",
-                                                   "b:on_enable", "b:start", "b:fixed_update",
-                                                   "b:update", "b:late_update"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"a:on_disable", "a:on_destroy", "b:awake", "b:on_enable",
+                                        "b:start", "b:fixed_update", "b:update", "b:late_update"}));
     auto scenes = game.events("scene");
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_EQ(scenes[1]["name"], "b");
@@ -145,10 +155,14 @@ TEST_F(Scenes, AsyncLoadOfTheNextSceneInTheBuild) {
     for (auto mode : {snow::BackgroundLoads::next_frame, snow::BackgroundLoads::when_ready}) {
         const bool next_frame = mode == snow::BackgroundLoads::next_frame;
         SCOPED_TRACE(next_frame ? "at the next frame" : "when ready");
-        test::TestGame game({.scenes = {{"a", test::scene_json("a", R"([{"name": "x", "components": [{"type": "Hooks", "label": "a"}]}])")},
-                                        {"b", test::scene_json("b", R"([{"name": "y"}])")}},
-                             .types = add_types,
-                             .background_loads = mode});
+        test::TestGame game(
+            {.scenes =
+                 {{"a",
+                   test::scene_json(
+                       "a", R"([{"name": "x", "components": [{"type": "Hooks", "label": "a"}]}])")},
+                  {"b", test::scene_json("b", R"([{"name": "y"}])")}},
+             .types = add_types,
+             .background_loads = mode});
         game.engine().start();
         game.frame();
         game.engine().load_next_scene_async();
@@ -232,21 +246,26 @@ TEST_F(Scenes, ABackgroundLoadOfASceneNoLongerActiveIsDropped) {
         game.frames(2);
         EXPECT_EQ(game.engine().active_scene()->name(), c.then);
         std::vector<std::string> scenes;
-        for (auto& e : game.events("scene")) scenes.push_back(e["name"]);
+        for (auto& e : game.events("scene"))
+            scenes.push_back(e["name"]);
         EXPECT_EQ(scenes, (std::vector<std::string>{"a", c.then}));
         int dropped = 0;
         for (auto& l : game.log.lines())
-            dropped += l.text == "[scene] dropped the background load of \"b\" that \"a\" asked "
-                                 "for: \"" + std::string(c.then) + "\" is the active scene now";
+            dropped += l.text ==
+                       "[scene] dropped the background load of \"b\" that \"a\" asked "
+                       "for: \"" +
+                           std::string(c.then) + "\" is the active scene now";
         EXPECT_EQ(dropped, 1);
     }
 }
 
 TEST_F(Scenes, KeptObjectsSurviveAndALaterDuplicateGoesAtTheEndOfTheFrame) {
-    const char* objects = R"([{"name": "ads", "components": [{"type": "Hooks", "label": "ads", "keep": true, "singleton": true}]},
+    const char* objects =
+        R"([{"name": "ads", "components": [{"type": "Hooks", "label": "ads", "keep": true, "singleton": true}]},
                               {"name": "local", "components": [{"type": "Hooks", "label": "local"}]}])";
-    test::TestGame game({.scenes = {{"a", test::scene_json("a", objects)}, {"b", test::scene_json("b", objects)}},
-                         .types = add_types});
+    test::TestGame game(
+        {.scenes = {{"a", test::scene_json("a", objects)}, {"b", test::scene_json("b", objects)}},
+         .types = add_types});
     game.engine().start();
     game.frame();
     Hooks* first = &game.component<Hooks>("ads");
@@ -257,7 +276,8 @@ TEST_F(Scenes, KeptObjectsSurviveAndALaterDuplicateGoesAtTheEndOfTheFrame) {
     EXPECT_EQ(Hooks::first.get(), first);
     int ads = 0;
     for (auto* s : game.engine().loaded_scenes())
-        for (auto* o : s->objects_in_order()) ads += o->name() == "ads";
+        for (auto* o : s->objects_in_order())
+            ads += o->name() == "ads";
     EXPECT_EQ(ads, 1);
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "ads:on_destroy"), 1);
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "ads:update"), 2);
@@ -312,31 +332,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "broken.json: /objects/0/components/0/type: unknown component type \"Nope\""},
         BrokenScene{R"([{"name": "a", "components": [{"type": "Hooks", "lable": "x"}]}])",
                     "broken.json: /objects/0/components/0/lable: Hooks has no field \"lable\""},
-        BrokenScene{R"([{"name": "a", "components": [{"type": "Hooks", "number": "3"}]}])",
-                    "broken.json: /objects/0/components/0/number: expected an integer, found a string"},
+        BrokenScene{
+            R"([{"name": "a", "components": [{"type": "Hooks", "number": "3"}]}])",
+            "broken.json: /objects/0/components/0/number: expected an integer, found a string"},
         BrokenScene{R"([{"name": "a", "components": [{"type": "Hooks", "number": 3000000000}]}])",
                     "broken.json: /objects/0/components/0/number: integer out of the 32-bit range"},
-        BrokenScene{R"([{"name": "a", "components": [{"type": "Hooks", "targets": ["a", "park_l5"]}]}])",
-                    "broken.json: /objects/0/components/0/targets/1: no object \"park_l5\""},
+        BrokenScene{
+            R"([{"name": "a", "components": [{"type": "Hooks", "targets": ["a", "park_l5"]}]}])",
+            "broken.json: /objects/0/components/0/targets/1: no object \"park_l5\""},
         BrokenScene{R"([{"name": "a", "components": [{"type": "Hooks", "texts": "a"}]}])",
                     "broken.json: /objects/0/components/0/texts: object \"a\" has no Text"},
-        BrokenScene{R"([{"name": "a"}, {"name": "a"}])", "broken.json: /objects/1/name: duplicate id \"a\""},
+        BrokenScene{R"([{"name": "a"}, {"name": "a"}])",
+                    "broken.json: /objects/1/name: duplicate id \"a\""},
         BrokenScene{R"([{"name": "a", "parent": "b"}, {"name": "b", "parent": "a"}])",
                     "broken.json: /objects/0/parent: the parents form a cycle"},
-        BrokenScene{R"([{"name": "a", "colour": "red"}])", "broken.json: /objects/0/colour: unknown field"},
+        BrokenScene{R"([{"name": "a", "colour": "red"}])",
+                    "broken.json: /objects/0/colour: unknown field"},
         BrokenScene{R"([{"name": "a", "position": [1, 2]}])",
                     "broken.json: /objects/0/position: expected an [x, y, z] list, found a list"},
-        BrokenScene{R"([{"name": "b", "components": [{"type": "Button", "on_click": [{"call": "Hooks.go", "on": "b"}]}]}])",
-                    "broken.json: /objects/0/components/0/on_click/0/on: object \"b\" has no Hooks"},
-        BrokenScene{R"([{"name": "b", "components": [{"type": "Button", "on_click": [{"call": "Hooks.gone", "on": "b"}]}]}])",
-                    "broken.json: /objects/0/components/0/on_click/0/call: Hooks has no operation \"gone\""},
-        BrokenScene{R"([{"name": 5}])", "broken.json: /objects/0/name: expected a string, found a number"}));
+        BrokenScene{
+            R"([{"name": "b", "components": [{"type": "Button", "on_click": [{"call": "Hooks.go", "on": "b"}]}]}])",
+            "broken.json: /objects/0/components/0/on_click/0/on: object \"b\" has no Hooks"},
+        BrokenScene{
+            R"([{"name": "b", "components": [{"type": "Button", "on_click": [{"call": "Hooks.gone", "on": "b"}]}]}])",
+            "broken.json: /objects/0/components/0/on_click/0/call: Hooks has no operation "
+            "\"gone\""},
+        BrokenScene{R"([{"name": 5}])",
+                    "broken.json: /objects/0/name: expected a string, found a number"}));
 
 TEST(SceneLoaderText, RefusesBrokenJsonAndDeepNesting) {
     snow::ComponentTypes types;
     register_all_types(types);
-    EXPECT_THROW(snow::parse_scene(R"({"scene": "s", "objects": [)", "t.json", types), snow::SceneError);
-    std::string deep = R"({"scene": "s", "objects": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_THROW(snow::parse_scene(R"({"scene": "s", "objects": [)", "t.json", types),
+                 snow::SceneError);
+    std::string deep =
+        R"({"scene": "s", "objects": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
     try {
         snow::parse_scene(deep, "deep.json", types);
         FAIL();
@@ -377,8 +407,11 @@ TEST(SceneFiles, LoadingABrokenSceneEndsTheGame) {
                         "b.json: /objects/0/components/0/type: unknown component type \"Nope\""},
          }) {
         SCOPED_TRACE(c.what);
-        test::TestGame game({.scenes = {{"a", test::scene_json("a", "[]")},
-                                        {"b", R"({"scene": "b", "objects": [{"name": "x", "components": [{"type": "Nope"}]}]})"}}});
+        test::TestGame game(
+            {.scenes = {
+                 {"a", test::scene_json("a", "[]")},
+                 {"b",
+                  R"({"scene": "b", "objects": [{"name": "x", "components": [{"type": "Nope"}]}]})"}}});
         game.engine().start();
         game.frame();
         if (c.request == Request::by_name) game.engine().load_scene("b");
@@ -392,7 +425,8 @@ TEST(SceneFiles, LoadingABrokenSceneEndsTheGame) {
         EXPECT_EQ(game.engine().active_scene()->name(), "a");
         EXPECT_EQ(game.engine().load_error(), c.error);
         int lines = 0;
-        for (auto& l : game.log.lines()) lines += l.text == std::string("[scene] ") + c.error;
+        for (auto& l : game.log.lines())
+            lines += l.text == std::string("[scene] ") + c.error;
         EXPECT_EQ(lines, 1);
         EXPECT_TRUE(game.engine().quit_requested());
         const auto frames = game.engine().time().frame_count;

@@ -20,7 +20,7 @@ std::vector<std::string>& journal() {
 }
 
 class Timer : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Timer";
     static void describe(snow::Schema<Timer>& s) {
         s.field("label", &Timer::label);
@@ -75,7 +75,7 @@ const char* two_scenes = R"([
 ])";
 
 class Scheduler : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { journal().clear(); }
     test::TestGame game{{.scenes = {{"one", test::scene_json("one", two_scenes)},
                                     {"two", test::scene_json("two", two_scenes)}},
@@ -93,8 +93,8 @@ TEST_F(Scheduler, WakesInTimeOrderAndTiesInStartOrder) {
     timer("root/b").start_sequence("y", timer("root/b").steps("y", 0.5, 1.0));
     timer("c").start_sequence("z", timer("c").steps("z", 1.0, 0.5));
     game.run_for(3);
-    std::vector<std::string> want = {"x:begin", "y:begin",  "z:begin", "y:middle", "x:middle",
-                                     "z:middle", "y:end", "z:end",   "x:end"};
+    std::vector<std::string> want = {"x:begin",  "y:begin", "z:begin", "y:middle", "x:middle",
+                                     "z:middle", "y:end",   "z:end",   "x:end"};
     // y ends at 1.5, z at 1.5 too: z's wait started later, so it wakes after y.
     EXPECT_EQ(journal(), want);
 }
@@ -181,12 +181,11 @@ struct FloatWait {
 // A float a little above its decimal (0.2f is 0.2000000030) must not cost a frame; one a little
 // below must not save one.
 TEST_F(Scheduler, AFloatWaitLastsTheFramesOfItsDecimalValue) {
-    for (const FloatWait& c : {FloatWait{0.2f, 200, 60}, FloatWait{0.1f, 100, 60},
-                               FloatWait{0.15f, 150, 60}, FloatWait{1.1f, 1100, 60},
-                               FloatWait{0.3f, 300, 30}, FloatWait{2.2f, 2200, 50},
-                               FloatWait{0.4f, 400, 25}, FloatWait{0.05f, 50, 60},
-                               FloatWait{0.7f, 700, 10}, FloatWait{0.06f, 60, 50},
-                               FloatWait{0.25f, 250, 120}, FloatWait{0.2f, 200, 1000}}) {
+    for (const FloatWait& c :
+         {FloatWait{0.2f, 200, 60}, FloatWait{0.1f, 100, 60}, FloatWait{0.15f, 150, 60},
+          FloatWait{1.1f, 1100, 60}, FloatWait{0.3f, 300, 30}, FloatWait{2.2f, 2200, 50},
+          FloatWait{0.4f, 400, 25}, FloatWait{0.05f, 50, 60}, FloatWait{0.7f, 700, 10},
+          FloatWait{0.06f, 60, 50}, FloatWait{0.25f, 250, 120}, FloatWait{0.2f, 200, 1000}}) {
         SCOPED_TRACE(testing::Message() << c.millis << " ms at " << c.fps << " fps");
         journal().clear();
         test::TestGame g{{.scenes = {{"one", test::scene_json("one", two_scenes)}},
@@ -230,8 +229,8 @@ TEST_F(Scheduler, AMissingReferenceEndsTheRunAndKeepsItsEffects) {
     t.start_sequence("use", t.use_other());
     game.run_for(1);
     EXPECT_EQ(journal(), std::vector<std::string>{"before"});
-    EXPECT_TRUE(game.log.contains(
-        "Timer on one:root/a, sequence use: missing reference Timer.other"));
+    EXPECT_TRUE(
+        game.log.contains("Timer on one:root/a, sequence use: missing reference Timer.other"));
     // the game goes on
     auto& c = timer("c");
     c.start_sequence("use", c.use_other());

@@ -13,7 +13,8 @@ std::string drop_scene(const std::string& ignore) {
         {"name": "post", "position": [10, 0, 0], "components": [{"type": "BoxCollider"}]},
         {"name": "box", "position": [0, 3, 0], "components": [
             {"type": "Rigidbody", "mass": 2}, {"type": "BoxCollider"},
-            {"type": "IgnoreCollisions", "ignoreCollisionWith": )" + ignore + "}]}]");
+            {"type": "IgnoreCollisions", "ignoreCollisionWith": )" +
+                                     ignore + "}]}]");
 }
 
 TEST(IgnoreCollisions, ExcludesTheListedCollidersAtSceneStart) {

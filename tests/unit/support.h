@@ -18,14 +18,14 @@
 
 #include "app/game_types.h"
 #include "platform/core/engine.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
-#include "platform/sandbox/analytics_sink.h"
-#include "platform/sandbox/consent_service.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
 #include "platform/core/trace.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/sandbox/analytics_sink.h"
+#include "platform/sandbox/consent_service.h"
 #include "scripted_ads.h"
 #include "temp_dir.h"
 
@@ -46,14 +46,15 @@ struct GameOptions {
 };
 
 class TestGame {
-public:
+  public:
     explicit TestGame(GameOptions options = {}) {
         data_ = std::make_unique<TempDir>();
         scene_dir_ = data_->path() / "game";
         std::filesystem::create_directories(scene_dir_ / "scenes");
         snow::BuildSettings build;
         if (options.real_data) {
-            build = snow::BuildSettings::load(std::filesystem::path(SNOWHAUL_DATA_DIR) / "build.json");
+            build =
+                snow::BuildSettings::load(std::filesystem::path(SNOWHAUL_DATA_DIR) / "build.json");
         } else {
             for (auto& [name, text] : options.scenes) {
                 std::ofstream(scene_dir_ / "scenes" / (name + ".json")) << text;
@@ -61,6 +62,9 @@ public:
             }
             build.scene_dir = scene_dir_ / "scenes";
         }
+        // The consent service's debug region needs a test device, which the sandbox device is.
+        if (!build.settings.contains("consent_test_device"))
+            build.settings["consent_test_device"] = "6F9B0C2E4A1D83F57C0E9B2A4D6F8103";
         register_all_types(types);
         if (options.types) options.types(types);
         prefs = std::make_unique<snow::PrefsStore>(data_->path() / "user", log);
@@ -82,8 +86,10 @@ public:
         config.prefs = prefs.get();
         config.trace = trace.get();
         config.ads = &ads;
+        snow::sandbox::ConsentSettings consent_settings;
+        consent_settings.device_hashed_id = config.build.setting("consent_test_device");
         consent = std::make_unique<snow::sandbox::ConsentService>(
-            user_dir(), snow::consent::Region::other, log, trace.get());
+            user_dir(), snow::consent::Region::other, log, trace.get(), consent_settings);
         analytics = std::make_unique<snow::sandbox::AnalyticsSink>(user_dir(), trace.get(),
                                                                    [this] { return wall.load(); });
         config.consent = consent.get();
@@ -107,7 +113,8 @@ public:
         engine_->frame(dt);
     }
     void frames(int n, double dt = 1.0 / 60) {
-        for (int i = 0; i < n; ++i) frame(dt);
+        for (int i = 0; i < n; ++i)
+            frame(dt);
     }
     // Runs frames of dt until `seconds` of wall-clock time have passed.
     void run_for(double seconds, double dt = 1.0 / 60) {
@@ -160,7 +167,7 @@ public:
     std::unique_ptr<snow::sandbox::ConsentService> consent;
     std::unique_ptr<snow::sandbox::AnalyticsSink> analytics;
 
-private:
+  private:
     std::unique_ptr<TempDir> data_;
     std::filesystem::path scene_dir_;
     std::filesystem::path trace_path_;

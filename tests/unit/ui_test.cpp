@@ -9,7 +9,7 @@ namespace {
 int presses = 0;
 
 class Counter : public snow::Component {
-public:
+  public:
     static constexpr const char* type_name = "Counter";
     static void describe(snow::Schema<Counter>& s) {
         s.op("hit", &Counter::hit);
@@ -41,7 +41,7 @@ const char* menu = R"([
 ])";
 
 class Ui : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         presses = 0;
         game.show(test::scene_json("menu", menu));

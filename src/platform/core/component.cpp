@@ -12,7 +12,9 @@ std::string_view Component::type_name() const {
     return type_->name;
 }
 
-const Registry& Component::registry() const { return object_->registry(); }
+const Registry& Component::registry() const {
+    return object_->registry();
+}
 
 void Component::set_enabled(bool enabled) {
     enable_requested(enabled);

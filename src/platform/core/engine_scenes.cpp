@@ -121,13 +121,14 @@ void Engine::load_next_scene_async() {
         return;
     }
     std::string name = build_.scenes[static_cast<std::size_t>(index)];
-    async_loads_.push_back({name, index, active_serial_, active_ ? active_->name() : std::string(),
-                            std::async(std::launch::async, [this, name] {
-                                return scene_data(name);
-                            })});
+    async_loads_.push_back(
+        {name, index, active_serial_, active_ ? active_->name() : std::string(),
+         std::async(std::launch::async, [this, name] { return scene_data(name); })});
 }
 
-bool Engine::load_pending() const { return pending_load_.has_value() || !async_loads_.empty(); }
+bool Engine::load_pending() const {
+    return pending_load_.has_value() || !async_loads_.empty();
+}
 
 std::shared_ptr<const SceneData> Engine::scene_data(std::string_view name) {
     // The first to ask parses; one that asks meanwhile (a load finding its prefetch under way)
@@ -185,14 +186,14 @@ void Engine::prefetch_scene(std::string_view name) {
         return p.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     // The data directory is where the preference store keeps its file.
-    prefetches_.push_back(std::async(std::launch::async, [this, name = std::string(name),
-                                                          dir = prefs_->file().parent_path()] {
-        try {
-            prepare_components(*scene_data(name), dir);
-        } catch (...) {
-            // The load reports what went wrong, as it would have without the prefetch.
-        }
-    }));
+    prefetches_.push_back(std::async(
+        std::launch::async, [this, name = std::string(name), dir = prefs_->file().parent_path()] {
+            try {
+                prepare_components(*scene_data(name), dir);
+            } catch (...) {
+                // The load reports what went wrong, as it would have without the prefetch.
+            }
+        }));
 }
 
 void Engine::apply_pending_load() {
@@ -231,7 +232,8 @@ void Engine::apply_pending_load() {
             load_failed(e.what());
         }
     }
-    for (AsyncLoad& load : async_loads_) waiting.push_back(std::move(load));
+    for (AsyncLoad& load : async_loads_)
+        waiting.push_back(std::move(load));
     async_loads_ = std::move(waiting);
 }
 
@@ -242,7 +244,9 @@ void Engine::load_failed(const std::string& why) {
     quit();
 }
 
-void Engine::activate_scene(std::unique_ptr<Scene> scene) { replace_active_scene(std::move(scene)); }
+void Engine::activate_scene(std::unique_ptr<Scene> scene) {
+    replace_active_scene(std::move(scene));
+}
 
 void Engine::replace_active_scene(std::unique_ptr<Scene> scene) {
     if (active_) unload(*active_);
@@ -255,9 +259,11 @@ void Engine::replace_active_scene(std::unique_ptr<Scene> scene) {
 }
 
 void Engine::make_live(Scene& scene) {
-    for (auto& o : scene.objects_) o->live_ = true;
+    for (auto& o : scene.objects_)
+        o->live_ = true;
     auto roots = scene.roots_;
-    for (GameObject* root : roots) root->propagate_activation();
+    for (GameObject* root : roots)
+        root->propagate_activation();
 }
 
 // ---------------------------------------------------------------- building
@@ -314,14 +320,16 @@ void assign_field(Component& c, const FieldInfo& field, const FieldValue& value,
             } else if constexpr (std::is_same_v<V, std::vector<ObjectLink>>) {
                 auto* list = static_cast<ObjectList*>(addr);
                 list->items.clear();
-                for (auto l : v) list->items.emplace_back(built.object_at(l), name);
+                for (auto l : v)
+                    list->items.emplace_back(built.object_at(l), name);
                 list->name_ = name;
             } else if constexpr (std::is_same_v<V, ComponentLink>) {
                 field.assign_components(c, {built.component_at(v)}, name);
             } else if constexpr (std::is_same_v<V, std::vector<ComponentLink>>) {
                 std::vector<Component*> targets;
                 targets.reserve(v.size());
-                for (auto l : v) targets.push_back(built.component_at(l));
+                for (auto l : v)
+                    targets.push_back(built.component_at(l));
                 field.assign_components(c, targets, name);
             } else if constexpr (std::is_same_v<V, std::vector<BindingData>>) {
                 *static_cast<std::vector<ButtonBinding>*>(addr) = button_bindings(v, built, name);

@@ -29,14 +29,18 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     return *this;
 }
 
-int UniqueFd::release() { return std::exchange(fd_, -1); }
+int UniqueFd::release() {
+    return std::exchange(fd_, -1);
+}
 
 void UniqueFd::reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-int UniqueFd::close() { return fd_ >= 0 ? ::close(release()) : 0; }
+int UniqueFd::close() {
+    return fd_ >= 0 ? ::close(release()) : 0;
+}
 
 OpenedFile open_regular(const std::filesystem::path& path, int flags, mode_t mode) {
     OpenedFile out;
@@ -136,6 +140,8 @@ std::string write_all(int fd, std::string_view data) {
     return {};
 }
 
-void set_open_fault(OpenFault fault) { open_fault.store(fault); }
+void set_open_fault(OpenFault fault) {
+    open_fault.store(fault);
+}
 
 }  // namespace snow

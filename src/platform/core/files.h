@@ -18,7 +18,7 @@ std::string errno_text(int err);
 
 // Owns one file descriptor.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
@@ -34,7 +34,7 @@ public:
     // close() with its result: a failed close can mean lost data on a write.
     int close();
 
-private:
+  private:
     int fd_ = -1;
 };
 

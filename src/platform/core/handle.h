@@ -18,7 +18,7 @@ class Registry;
 
 // `what` names the field (e.g. "gammanger7.gameplybtn" or "levellock[3]").
 class MissingReference : public std::runtime_error {
-public:
+  public:
     explicit MissingReference(std::string what)
         : std::runtime_error("missing reference: " + what), field(std::move(what)) {}
     std::string field;
@@ -26,7 +26,7 @@ public:
 
 // Slot tables for objects and components. Slot 0 is never used, so a zero handle is unset.
 class Registry {
-public:
+  public:
     Registry();
     std::uint32_t add(GameObject* object, std::uint32_t* generation);
     std::uint32_t add(Component* component, std::uint32_t* generation);
@@ -44,7 +44,7 @@ public:
     }
     std::size_t live_objects() const { return objects_.size() - 1 - free_objects_.size(); }
 
-private:
+  private:
     template <class T>
     struct Slot {
         T* object = nullptr;
@@ -62,13 +62,11 @@ private:
 
 // A handle to a scene object. `name` is the field it was bound from, for error messages.
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     explicit ObjectRef(const GameObject* object, const char* name = nullptr);
 
-    GameObject* get() const {
-        return registry_ ? registry_->object(index_, generation_) : nullptr;
-    }
+    GameObject* get() const { return registry_ ? registry_->object(index_, generation_) : nullptr; }
     // Throws MissingReference when unset or destroyed.
     GameObject& operator*() const;
     GameObject* operator->() const { return &**this; }
@@ -77,11 +75,10 @@ public:
     const char* name() const { return name_ ? name_ : "?"; }
     void set_name(const char* name) { name_ = name; }
     friend bool operator==(const ObjectRef& a, const ObjectRef& b) {
-        return a.registry_ == b.registry_ && a.index_ == b.index_ &&
-               a.generation_ == b.generation_;
+        return a.registry_ == b.registry_ && a.index_ == b.index_ && a.generation_ == b.generation_;
     }
 
-private:
+  private:
     const Registry* registry_ = nullptr;
     std::uint32_t index_ = 0;
     std::uint32_t generation_ = 0;
@@ -89,7 +86,7 @@ private:
 };
 
 class ComponentRefBase {
-public:
+  public:
     ComponentRefBase() = default;
     explicit ComponentRefBase(const Component* component, const char* name = nullptr);
     Component* get_base() const {
@@ -101,11 +98,10 @@ public:
     const char* name() const { return name_ ? name_ : "?"; }
     void set_name(const char* name) { name_ = name; }
     friend bool operator==(const ComponentRefBase& a, const ComponentRefBase& b) {
-        return a.registry_ == b.registry_ && a.index_ == b.index_ &&
-               a.generation_ == b.generation_;
+        return a.registry_ == b.registry_ && a.index_ == b.index_ && a.generation_ == b.generation_;
     }
 
-private:
+  private:
     const Registry* registry_ = nullptr;
     std::uint32_t index_ = 0;
     std::uint32_t generation_ = 0;
@@ -115,7 +111,7 @@ private:
 // A handle to a component of type T (the binder checks the type once, when it is made).
 template <class T>
 class Ref : public ComponentRefBase {
-public:
+  public:
     Ref() = default;
     explicit Ref(const T* component, const char* name = nullptr)
         : ComponentRefBase(component, name) {}
@@ -127,7 +123,7 @@ public:
 // A list field of handles; at() past the end throws MissingReference like an unset entry.
 template <class H>
 class RefList {
-public:
+  public:
     std::vector<H> items;
     const char* name_ = nullptr;
 
@@ -160,7 +156,7 @@ using ComponentList = RefList<Ref<T>>;
 // per-level tables), so that a scene shorter than the code expects is logged, not UB.
 template <class T>
 class ValueList {
-public:
+  public:
     std::vector<T> items;
     const char* name_ = nullptr;
     std::size_t size() const { return items.size(); }

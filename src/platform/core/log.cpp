@@ -5,7 +5,9 @@
 
 namespace snow {
 
-const char* to_string(LogLevel level) { return level == LogLevel::info ? "info" : "error"; }
+const char* to_string(LogLevel level) {
+    return level == LogLevel::info ? "info" : "error";
+}
 
 Log::Log(std::size_t history) : history_(std::max<std::size_t>(history, 1)) {}
 
@@ -18,7 +20,8 @@ void Log::write(LogLevel level, std::string_view text) {
         lines_[start_] = {level, std::string(text)};
         start_ = (start_ + 1) % history_;
     }
-    for (auto& [id, sink] : sinks_) sink(level, text);
+    for (auto& [id, sink] : sinks_)
+        sink(level, text);
 }
 
 int Log::add_sink(Sink sink) {
@@ -42,7 +45,8 @@ std::vector<Log::Line> Log::lines() const {
     std::lock_guard lock(mutex_);
     std::vector<Line> out;
     out.reserve(lines_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) out.push_back(lines_[(start_ + i) % lines_.size()]);
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        out.push_back(lines_[(start_ + i) % lines_.size()]);
     return out;
 }
 

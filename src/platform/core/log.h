@@ -16,7 +16,7 @@ enum class LogLevel { info, error };
 const char* to_string(LogLevel level);
 
 class Log {
-public:
+  public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
 
     struct Line {
@@ -39,7 +39,7 @@ public:
     std::vector<Line> lines() const;
     std::size_t error_count() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::size_t history_;
     std::vector<Line> lines_;  // ring once full: see write()

@@ -14,7 +14,8 @@ std::size_t MainThreadQueue::drain(const std::function<void(Job&)>& run) {
         running_.swap(jobs_);
     }
     std::size_t n = running_.size();
-    for (auto& job : running_) run(job);
+    for (auto& job : running_)
+        run(job);
     running_.clear();
     return n;
 }

@@ -9,7 +9,7 @@
 namespace snow {
 
 class MainThreadQueue {
-public:
+  public:
     using Job = std::function<void()>;
     // Any thread.
     void post(Job job);
@@ -18,7 +18,7 @@ public:
     std::size_t drain(const std::function<void(Job&)>& run);
     std::size_t size() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Job> jobs_;
     std::vector<Job> running_;
@@ -28,17 +28,17 @@ private:
 // an engine's main-thread queue (the ads and consent SDKs): the engine attaches the ones it is
 // given as it starts.
 class MainThreadClient {
-public:
+  public:
     void attach(MainThreadQueue& main_thread) { main_thread_ = &main_thread; }
 
-protected:
+  protected:
     MainThreadClient() = default;
     ~MainThreadClient() = default;
     // Any thread: runs `fn` on the main thread at the next frame. Before an engine attaches
     // there is no game to deliver to, and `fn` is dropped.
     void deliver(MainThreadQueue::Job fn);
 
-private:
+  private:
     MainThreadQueue* main_thread_ = nullptr;
 };
 

@@ -10,7 +10,9 @@ GameObject::GameObject(Engine& engine, Scene* scene, std::string name)
 
 GameObject::~GameObject() = default;
 
-const Registry& GameObject::registry() const { return engine_->registry(); }
+const Registry& GameObject::registry() const {
+    return engine_->registry();
+}
 
 void GameObject::set_active(bool active) {
     engine_->trace_active(*this, active);
@@ -28,12 +30,14 @@ void GameObject::propagate_activation() {
     // Hooks may have switched this object again; children follow whatever holds now.
     if (active_in_hierarchy_ != now) return;
     auto kids = children_;
-    for (auto* c : kids) c->propagate_activation();
+    for (auto* c : kids)
+        c->propagate_activation();
 }
 
 GameObject& GameObject::root() {
     GameObject* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     return *o;
 }
 

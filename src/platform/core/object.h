@@ -41,11 +41,11 @@ struct UiRect {
 // move, turn or scale of a parent. The physics world watches the objects it keeps bodies and
 // boxes for, so that a step looks only at what moved.
 class TransformWatcher {
-public:
+  public:
     // The first change after the object was watched or last seen (transform_seen).
     virtual void transform_changed(GameObject& object) = 0;
 
-protected:
+  protected:
     ~TransformWatcher() = default;
 };
 
@@ -57,7 +57,7 @@ struct ScreenRect {
 };
 
 class GameObject {
-public:
+  public:
     GameObject(Engine& engine, Scene* scene, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -125,7 +125,7 @@ public:
     std::uint32_t generation() const { return generation_; }
     const Registry& registry() const;
 
-private:
+  private:
     friend class Engine;
     friend class Scene;
     friend class SceneBuilder;

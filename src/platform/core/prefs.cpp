@@ -63,7 +63,8 @@ void append_key_member(std::string& out, std::string_view key) {
         return;
     }
     out += "\"key_hex\":\"";
-    for (char ch : key) append_hex_byte(out, static_cast<unsigned char>(ch));
+    for (char ch : key)
+        append_hex_byte(out, static_cast<unsigned char>(ch));
     out += '"';
 }
 
@@ -104,14 +105,17 @@ std::optional<std::uint32_t> decode_bits(std::string_view hex) {
     return bits;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the JSON number at the start of `s`, or 0 when it is not one.
 std::size_t json_number_length(std::string_view s) {
     std::size_t i = 0;
     auto digits = [&] {
         const std::size_t from = i;
-        while (i < s.size() && is_digit(s[i])) ++i;
+        while (i < s.size() && is_digit(s[i]))
+            ++i;
         return i - from;
     };
     if (i < s.size() && s[i] == '-') ++i;
@@ -329,10 +333,10 @@ std::optional<PrefValue> parse_entry(const json& entry, std::optional<std::strin
         }
         constexpr auto lo = std::numeric_limits<std::int32_t>::min();
         constexpr auto hi = std::numeric_limits<std::int32_t>::max();
-        const bool in_range = as_int->is_number_unsigned()
-                                  ? as_int->get<std::uint64_t>() <= std::uint64_t{hi}
-                                  : as_int->get<std::int64_t>() >= lo &&
-                                        as_int->get<std::int64_t>() <= hi;
+        const bool in_range =
+            as_int->is_number_unsigned()
+                ? as_int->get<std::uint64_t>() <= std::uint64_t{hi}
+                : as_int->get<std::int64_t>() >= lo && as_int->get<std::int64_t>() <= hi;
         if (!in_range) {
             why = "\"int\" is outside the 32-bit range";
             return std::nullopt;
@@ -340,8 +344,8 @@ std::optional<PrefValue> parse_entry(const json& entry, std::optional<std::strin
         return static_cast<std::int32_t>(as_int->get<std::int64_t>());
     }
     if (bits != end) {
-        const auto value = bits->is_string() ? decode_bits(bits->get_ref<const std::string&>())
-                                             : std::nullopt;
+        const auto value =
+            bits->is_string() ? decode_bits(bits->get_ref<const std::string&>()) : std::nullopt;
         if (!value) {
             why = "\"bits\" is not 8 hex digits";
             return std::nullopt;
@@ -597,7 +601,8 @@ std::string serialize_prefs(const std::map<std::string, PrefValue, std::less<>>&
             }
             out += ",\"bits\":\"";
             const auto bits = std::bit_cast<std::uint32_t>(f);
-            for (int shift = 28; shift >= 0; shift -= 4) out += hex_digits[(bits >> shift) & 15];
+            for (int shift = 28; shift >= 0; shift -= 4)
+                out += hex_digits[(bits >> shift) & 15];
             out += '"';
         }
         out += '}';
@@ -738,7 +743,9 @@ PrefsStore::PrefsStore(fs::path dir, Log& log)
     writer_ = std::make_unique<Writer>(dir_, file_, log_);
 }
 
-PrefsStore::~PrefsStore() { flush_and_wait(); }
+PrefsStore::~PrefsStore() {
+    flush_and_wait();
+}
 
 void PrefsStore::load() {
     std::error_code ec;
@@ -803,8 +810,8 @@ void PrefsStore::load() {
         read_only_ = true;
         line += "; the last good copy " + bak.string() + ": " + last.error + ", " + not_saving;
     } else {
-        line += "; the last good copy is unreadable too (" + last.error + "), " +
-                keep_aside(bak) + "; starting from defaults";
+        line += "; the last good copy is unreadable too (" + last.error + "), " + keep_aside(bak) +
+                "; starting from defaults";
     }
     log_.error(line);
     if (last.prefs) report_skips(bak, *last.prefs);
@@ -830,8 +837,12 @@ std::optional<PrefValue> PrefsStore::find(std::string_view key) const {
     return it->second;
 }
 
-void PrefsStore::set_int(std::string_view key, std::int32_t value) { set(key, value); }
-void PrefsStore::set_float(std::string_view key, float value) { set(key, value); }
+void PrefsStore::set_int(std::string_view key, std::int32_t value) {
+    set(key, value);
+}
+void PrefsStore::set_float(std::string_view key, float value) {
+    set(key, value);
+}
 
 void PrefsStore::set(std::string_view key, PrefValue value) {
     const auto it = values_.find(key);
@@ -869,11 +880,17 @@ void PrefsStore::flush_and_wait() {
     writer_->wait_idle();
 }
 
-const fs::path& PrefsStore::file() const { return file_; }
+const fs::path& PrefsStore::file() const {
+    return file_;
+}
 
-bool PrefsStore::dirty() const { return dirty_ || writer_->retry.load(); }
+bool PrefsStore::dirty() const {
+    return dirty_ || writer_->retry.load();
+}
 
-std::uint64_t PrefsStore::writes_done() const { return writer_->done.load(); }
+std::uint64_t PrefsStore::writes_done() const {
+    return writer_->done.load();
+}
 
 // --- data directory ---------------------------------------------------------------------------
 

@@ -38,7 +38,7 @@ std::optional<PrefParseResult> parse_prefs(std::string_view text, std::string* e
 std::string serialize_prefs(const std::map<std::string, PrefValue, std::less<>>& values);
 
 class PrefsStore {
-public:
+  public:
     static constexpr double flush_interval = 0.5;  // seconds of real time
 
     // Reads `dir`/prefs.json (creating `dir` if needed). Problems are logged, never thrown.
@@ -71,7 +71,7 @@ public:
     // Number of snapshots the writer has finished (written or failed).
     std::uint64_t writes_done() const;
 
-private:
+  private:
     struct Writer;
     void set(std::string_view key, PrefValue value);
     void load();
@@ -91,7 +91,7 @@ private:
 // One running game per data directory: an advisory lock on "<dir>/snowhaul.lock" held for the
 // lifetime of this object.
 class DataDirLock {
-public:
+  public:
     enum class Failure {
         held,      // another game holds the lock
         unusable,  // the directory or its lock file cannot be used
@@ -106,7 +106,7 @@ public:
     DataDirLock& operator=(const DataDirLock&) = delete;
     ~DataDirLock();
 
-private:
+  private:
     explicit DataDirLock(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

@@ -58,7 +58,7 @@ std::string json_type(const json& j) {
 
 // Reads plain values (no references); errors name `file_` and the JSON path.
 class ValueReader {
-public:
+  public:
     explicit ValueReader(std::string_view file) : file_(file) {}
     FieldValue plain(const json& j, const std::string& path, const FieldInfo& f) const;
 
@@ -125,17 +125,17 @@ public:
         return out;
     }
 
-protected:
+  protected:
     std::string file_;
 };
 
 class Parser : public ValueReader {
-public:
+  public:
     Parser(std::string_view file, const ComponentTypes& types) : ValueReader(file), types_(types) {}
 
     std::shared_ptr<const SceneData> run(const json& root);
 
-private:
+  private:
     // The sections of a scene file, in the order run() reads them: the top level (returns the
     // objects list), the objects' ids and component types (so references can point anywhere
     // in the file), then each object with its shape, rect and components, and last the
@@ -254,7 +254,8 @@ std::vector<BindingData> Parser::bindings(const json& j, const std::string& path
                 break;
             }
         if (found < 0)
-            fail(p + "/on", "object \"" + b.at("on").get<std::string>() + "\" has no " + type->name);
+            fail(p + "/on",
+                 "object \"" + b.at("on").get<std::string>() + "\" has no " + type->name);
         d.target = {obj, found};
         out.push_back(d);
     }
@@ -263,18 +264,28 @@ std::vector<BindingData> Parser::bindings(const json& j, const std::string& path
 
 FieldValue ValueReader::plain(const json& j, const std::string& path, const FieldInfo& f) const {
     switch (f.kind) {
-        case FieldKind::boolean: expect(j.is_boolean(), path, j, "a boolean"); return j.get<bool>();
-        case FieldKind::int32: return integer(j, path);
-        case FieldKind::float32: return number(j, path);
-        case FieldKind::string: return string(j, path);
-        case FieldKind::vec3: return vec3(j, path);
-        case FieldKind::color: return color(j, path);
+        case FieldKind::boolean:
+            expect(j.is_boolean(), path, j, "a boolean");
+            return j.get<bool>();
+        case FieldKind::int32:
+            return integer(j, path);
+        case FieldKind::float32:
+            return number(j, path);
+        case FieldKind::string:
+            return string(j, path);
+        case FieldKind::vec3:
+            return vec3(j, path);
+        case FieldKind::color:
+            return color(j, path);
         case FieldKind::string_list:
-            return list(j, path, f, [&](const json& e, const std::string& p) { return string(e, p); });
+            return list(j, path, f,
+                        [&](const json& e, const std::string& p) { return string(e, p); });
         case FieldKind::float_list:
-            return list(j, path, f, [&](const json& e, const std::string& p) { return number(e, p); });
+            return list(j, path, f,
+                        [&](const json& e, const std::string& p) { return number(e, p); });
         case FieldKind::int_list:
-            return list(j, path, f, [&](const json& e, const std::string& p) { return integer(e, p); });
+            return list(j, path, f,
+                        [&](const json& e, const std::string& p) { return integer(e, p); });
         case FieldKind::structured: {
             std::string sub;
             std::string error;
@@ -282,24 +293,29 @@ FieldValue ValueReader::plain(const json& j, const std::string& path, const Fiel
             if (!v) fail(path + sub, error);
             return v;
         }
-        default: fail(path, std::string("a field of references (") + to_string(f.kind) + ")");
+        default:
+            fail(path, std::string("a field of references (") + to_string(f.kind) + ")");
     }
 }
 
 FieldValue Parser::value(const json& j, const std::string& path, const FieldInfo& f) {
     switch (f.kind) {
-        case FieldKind::object: return ObjectLink{object_index(j, path)};
+        case FieldKind::object:
+            return ObjectLink{object_index(j, path)};
         case FieldKind::object_list:
             return list(j, path, f, [&](const json& e, const std::string& p) {
                 return ObjectLink{object_index(e, p)};
             });
-        case FieldKind::component: return component_link(j, path, f);
+        case FieldKind::component:
+            return component_link(j, path, f);
         case FieldKind::component_list:
             return list(j, path, f, [&](const json& e, const std::string& p) {
                 return component_link(e, p, f);
             });
-        case FieldKind::bindings: return bindings(j, path);
-        default: return plain(j, path, f);
+        case FieldKind::bindings:
+            return bindings(j, path);
+        default:
+            return plain(j, path, f);
     }
 }
 
@@ -308,7 +324,8 @@ std::shared_ptr<const SceneData> Parser::run(const json& root) {
     const json& objects = scene(root, *data);
     index(objects);
     data->objects.reserve(objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) data->objects.push_back(object(objects, i));
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        data->objects.push_back(object(objects, i));
     check_forest(*data);
     return data;
 }
@@ -359,11 +376,30 @@ void Parser::index(const json& objects) {
 ObjectData Parser::object(const json& objects, std::size_t i) {
     // The fields are found in one pass over the object and read in a fixed order, so the
     // problem reported first does not depend on the order of the file's keys.
-    enum Key { id, name, tag, active, parent, position, rotation, scale, shape_, rect_, components };
-    static const std::map<std::string, Key, std::less<>> object_keys = {
-        {"id", id},       {"name", name},         {"tag", tag},           {"active", active},
-        {"parent", parent}, {"position", position}, {"rotation", rotation}, {"scale", scale},
-        {"shape", shape_}, {"rect", rect_},         {"components", components}};
+    enum Key {
+        id,
+        name,
+        tag,
+        active,
+        parent,
+        position,
+        rotation,
+        scale,
+        shape_,
+        rect_,
+        components
+    };
+    static const std::map<std::string, Key, std::less<>> object_keys = {{"id", id},
+                                                                        {"name", name},
+                                                                        {"tag", tag},
+                                                                        {"active", active},
+                                                                        {"parent", parent},
+                                                                        {"position", position},
+                                                                        {"rotation", rotation},
+                                                                        {"scale", scale},
+                                                                        {"shape", shape_},
+                                                                        {"rect", rect_},
+                                                                        {"components", components}};
     std::string p = "/objects/" + std::to_string(i);
     const json& o = objects[i];
     std::array<const json*, components + 1> field{};
@@ -422,12 +458,18 @@ UiRect Parser::rect(const json& r, const std::string& rp) const {
     expect(r.is_object(), rp, r, "a rect object");
     UiRect rect;
     for (auto& [k, v] : r.items()) {
-        if (k == "anchor_min") rect.anchor_min = vec2(v, rp + "/" + k);
-        else if (k == "anchor_max") rect.anchor_max = vec2(v, rp + "/" + k);
-        else if (k == "offset_min") rect.offset_min = vec2(v, rp + "/" + k);
-        else if (k == "offset_max") rect.offset_max = vec2(v, rp + "/" + k);
-        else if (k == "anchor") rect.anchor_min = rect.anchor_max = vec2(v, rp + "/" + k);
-        else fail(rp + "/" + k, "unknown field");
+        if (k == "anchor_min")
+            rect.anchor_min = vec2(v, rp + "/" + k);
+        else if (k == "anchor_max")
+            rect.anchor_max = vec2(v, rp + "/" + k);
+        else if (k == "offset_min")
+            rect.offset_min = vec2(v, rp + "/" + k);
+        else if (k == "offset_max")
+            rect.offset_max = vec2(v, rp + "/" + k);
+        else if (k == "anchor")
+            rect.anchor_min = rect.anchor_max = vec2(v, rp + "/" + k);
+        else
+            fail(rp + "/" + k, "unknown field");
     }
     return rect;
 }
@@ -474,8 +516,10 @@ bool is_plain(FieldKind kind) {
         case FieldKind::object_list:
         case FieldKind::component:
         case FieldKind::component_list:
-        case FieldKind::bindings: return false;
-        default: return true;
+        case FieldKind::bindings:
+            return false;
+        default:
+            return true;
     }
 }
 

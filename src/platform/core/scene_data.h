@@ -28,7 +28,7 @@ enum class FieldKind;
 
 // One line: "<file>: <json path>: <what>".
 class SceneError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

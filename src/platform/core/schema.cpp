@@ -4,21 +4,36 @@ namespace snow {
 
 const char* to_string(FieldKind kind) {
     switch (kind) {
-        case FieldKind::boolean: return "a boolean";
-        case FieldKind::int32: return "a 32-bit integer";
-        case FieldKind::float32: return "a number";
-        case FieldKind::string: return "a string";
-        case FieldKind::vec3: return "an [x, y, z] array";
-        case FieldKind::color: return "a colour (\"#rrggbb[aa]\" or [r, g, b, a])";
-        case FieldKind::string_list: return "a list of strings";
-        case FieldKind::float_list: return "a list of numbers";
-        case FieldKind::int_list: return "a list of integers";
-        case FieldKind::object: return "an object id";
-        case FieldKind::object_list: return "a list of object ids";
-        case FieldKind::component: return "an object id";
-        case FieldKind::component_list: return "a list of object ids";
-        case FieldKind::bindings: return "a list of bindings";
-        case FieldKind::structured: return "a structured value";
+        case FieldKind::boolean:
+            return "a boolean";
+        case FieldKind::int32:
+            return "a 32-bit integer";
+        case FieldKind::float32:
+            return "a number";
+        case FieldKind::string:
+            return "a string";
+        case FieldKind::vec3:
+            return "an [x, y, z] array";
+        case FieldKind::color:
+            return "a colour (\"#rrggbb[aa]\" or [r, g, b, a])";
+        case FieldKind::string_list:
+            return "a list of strings";
+        case FieldKind::float_list:
+            return "a list of numbers";
+        case FieldKind::int_list:
+            return "a list of integers";
+        case FieldKind::object:
+            return "an object id";
+        case FieldKind::object_list:
+            return "a list of object ids";
+        case FieldKind::component:
+            return "an object id";
+        case FieldKind::component_list:
+            return "a list of object ids";
+        case FieldKind::bindings:
+            return "a list of bindings";
+        case FieldKind::structured:
+            return "a structured value";
     }
     return "?";
 }
@@ -47,7 +62,8 @@ const TypeInfo* ComponentTypes::find(std::string_view name) const {
 
 std::vector<std::string> ComponentTypes::names() const {
     std::vector<std::string> out;
-    for (auto& [name, info] : types_) out.push_back(name);
+    for (auto& [name, info] : types_)
+        out.push_back(name);
     return out;
 }
 

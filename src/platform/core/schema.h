@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <type_traits>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -156,7 +156,7 @@ struct FieldKindOf<ComponentList<T>> {
 
 template <class T>
 class Schema {
-public:
+  public:
     explicit Schema(TypeInfo& info) : info_(info) {}
 
     template <class F>
@@ -187,12 +187,14 @@ public:
                                            const char* name) {
                 auto& list = static_cast<T&>(c).*member;
                 list.items.clear();
-                for (auto* t : targets) list.items.emplace_back(static_cast<Target*>(t), name);
+                for (auto* t : targets)
+                    list.items.emplace_back(static_cast<Target*>(t), name);
                 list.name_ = name;
             };
             f.read_components = [member](Component& c) {
                 std::vector<Component*> out;
-                for (auto& r : (static_cast<T&>(c).*member).items) out.push_back(r.get());
+                for (auto& r : (static_cast<T&>(c).*member).items)
+                    out.push_back(r.get());
                 return out;
             };
         }
@@ -236,14 +238,13 @@ public:
         return *this;
     }
     Schema& op(std::string name, void (T::*fn)()) {
-        info_.ops.push_back(
-            {std::move(name), false, [fn](Component& c, std::int32_t) { (static_cast<T&>(c).*fn)(); }});
+        info_.ops.push_back({std::move(name), false,
+                             [fn](Component& c, std::int32_t) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
     Schema& op(std::string name, void (T::*fn)(std::int32_t)) {
-        info_.ops.push_back({std::move(name), true, [fn](Component& c, std::int32_t v) {
-                                 (static_cast<T&>(c).*fn)(v);
-                             }});
+        info_.ops.push_back({std::move(name), true,
+                             [fn](Component& c, std::int32_t v) { (static_cast<T&>(c).*fn)(v); }});
         return *this;
     }
     // Operations with a result (ready queries) are callable by name; the result is dropped.
@@ -267,16 +268,17 @@ public:
         return *this;
     }
 
-private:
+  private:
     TypeInfo& info_;
 };
 
 // Every component type the game knows, by name.
 class ComponentTypes {
-public:
+  public:
     template <class T>
     TypeInfo& add() {
-        static_assert(requires { T::type_name; }, "a component type names itself (type_name)");
+        static_assert(
+            requires { T::type_name; }, "a component type names itself (type_name)");
         auto info = std::make_unique<TypeInfo>();
         info->name = component_type_name<T>();
         info->make = [] { return std::make_unique<T>(); };
@@ -300,7 +302,7 @@ public:
     std::vector<std::string> names() const;
     void reset_statics() const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
     std::map<std::type_index, const TypeInfo*> by_type_;
 };

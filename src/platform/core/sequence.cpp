@@ -72,7 +72,9 @@ void WaitAwaiter::await_suspend(Sequence::Handle h) const {
     p.scheduler->suspend_current(p.task, seconds);
 }
 
-Scheduler::Scheduler(Hooks& hooks) : hooks_(hooks) { tasks_.emplace_back(); }
+Scheduler::Scheduler(Hooks& hooks) : hooks_(hooks) {
+    tasks_.emplace_back();
+}
 
 Scheduler::~Scheduler() {
     for (auto& t : tasks_)

@@ -9,8 +9,8 @@
 #pragma once
 
 #include <array>
-#include <coroutine>
 #include <concepts>
+#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -22,7 +22,7 @@ class Component;
 class Scheduler;
 
 class Sequence {
-public:
+  public:
     struct promise_type {
         Scheduler* scheduler = nullptr;
         std::uint32_t task = 0;
@@ -50,7 +50,7 @@ public:
         return h;
     }
 
-private:
+  private:
     explicit Sequence(Handle h) : handle_(h) {}
     Handle handle_;
 };
@@ -67,15 +67,19 @@ struct WaitAwaiter {
 double decimal_seconds(float seconds);
 
 // Suspends the running sequence for `seconds` of scaled game time (0 resumes next frame).
-inline WaitAwaiter wait(double seconds) { return {seconds}; }
-inline WaitAwaiter wait(float seconds) { return {decimal_seconds(seconds)}; }
+inline WaitAwaiter wait(double seconds) {
+    return {seconds};
+}
+inline WaitAwaiter wait(float seconds) {
+    return {decimal_seconds(seconds)};
+}
 template <std::integral I>
 WaitAwaiter wait(I seconds) {
     return {static_cast<double>(seconds)};
 }
 
 class Scheduler {
-public:
+  public:
     // Called for each due delayed call; returns normally or throws (caught by the caller).
     struct Hooks {
         virtual ~Hooks() = default;
@@ -118,7 +122,7 @@ public:
     // Used by the wait awaiter.
     void suspend_current(std::uint32_t task, double seconds);
 
-private:
+  private:
     struct Task {
         std::coroutine_handle<> coroutine;  // null for a delayed call
         const char* name = nullptr;
@@ -139,7 +143,7 @@ private:
     };
     // Entries in rising (wake, order), first in first out; a ring that grows by doubling.
     class Run {
-    public:
+      public:
         bool empty() const { return count_ == 0; }
         std::size_t size() const { return count_; }
         const Entry& front() const { return ring_[head_]; }
@@ -156,7 +160,7 @@ private:
         template <class Keep>
         void keep_if(Keep keep);
 
-    private:
+      private:
         void grow();
         std::vector<Entry> ring_;  // empty or a power of two long
         std::size_t head_ = 0;

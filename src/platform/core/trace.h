@@ -37,7 +37,7 @@ struct TraceStamp {
 };
 
 class Trace {
-public:
+  public:
     // Writes to `out` (not owned; stdout for "-"). `stamp` is asked at every event.
     Trace(std::FILE* out, std::function<TraceStamp()> stamp);
     void event(std::string_view ev, TraceFields fields = {});
@@ -47,7 +47,7 @@ public:
     // which the log's own sink calls.
     std::string take_failure();
 
-private:
+  private:
     void write_failed();  // under the lock
 
     std::mutex mutex_;

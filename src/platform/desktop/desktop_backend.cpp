@@ -348,7 +348,8 @@ void DesktopBackend::draw(Engine& engine, double wall) {
 }
 
 void DesktopBackend::Impl::draw_stats(const Engine& engine) {
-    ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_Always);
+    // Below the top banners' height (90 dp at most), so that no banner covers it.
+    ImGui::SetNextWindowPos(ImVec2(8, 8 + 90 * overlays.scale()), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.6f);
     ImGui::Begin("Frame", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |

@@ -16,7 +16,7 @@ class AudioSource;
 namespace snow::desktop {
 
 class Mixer {
-public:
+  public:
     explicit Mixer(int sample_rate = 48000);
     ~Mixer();
     Mixer(const Mixer&) = delete;
@@ -33,7 +33,7 @@ public:
     // Audio thread (or a test): `frames` stereo frames, interleaved, added to nothing.
     void mix(float* stereo, int frames);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

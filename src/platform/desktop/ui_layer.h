@@ -27,7 +27,7 @@ namespace snow::desktop {
 struct Viewport;
 
 class UiLayer {
-public:
+  public:
     // Every active UI object of the loaded scenes, in draw order. `font` may be null (ImGui's
     // current font); text sizes are the scene's font sizes times the viewport's scale.
     void draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont* font);
@@ -45,7 +45,7 @@ public:
     // last (in front) is pressed, through snow::click. True when something was pressed.
     bool confirm(Engine& engine);
 
-private:
+  private:
     Ref<Button> pressed_;   // went down on it; presses if released over it
     Ref<Slider> dragging_;  // follows the pointer until released
     bool pointer_known_ = false;

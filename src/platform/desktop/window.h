@@ -12,7 +12,7 @@
 namespace snow::desktop {
 
 class Window {
-public:
+  public:
     struct Options {
         int width = 1280;
         int height = 720;
@@ -37,7 +37,7 @@ public:
     // Writes what read_pixels gives as a PNG; false when the file cannot be written.
     bool save_png(const std::filesystem::path& file) const;
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool fullscreen_ = false;

@@ -11,7 +11,7 @@
 namespace snow {
 
 class HeadlessBackend final : public Backend {
-public:
+  public:
     void open_url(const std::string& url) override { opened_urls.push_back(url); }
     // The device's memory: `memory_mb` when set, else the machine's (MemTotal of /proc/meminfo).
     std::int32_t system_memory_mb() const override;

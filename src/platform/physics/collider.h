@@ -16,7 +16,7 @@ template <class T>
 class Schema;
 
 class BoxCollider : public Component {
-public:
+  public:
     static constexpr const char* type_name = "BoxCollider";
     static void describe(Schema<BoxCollider>& s);
 
@@ -27,13 +27,13 @@ public:
     Vec3 center{};
     bool is_trigger = false;
 
-protected:
+  protected:
     void enable_requested(bool enabled) override;  // traced ("collider")
 };
 
 // `a` and `b` stop colliding with each other (that pair only: the other boxes of their bodies
-// still collide), at once, even when they already touch; `ignore = false` undoes it. For colliders of the same body it does
-// nothing. The choice lasts while both colliders exist.
+// still collide), at once, even when they already touch; `ignore = false` undoes it. For colliders
+// of the same body it does nothing. The choice lasts while both colliders exist.
 void ignore_collision(BoxCollider& a, BoxCollider& b, bool ignore = true);
 
 }  // namespace snow

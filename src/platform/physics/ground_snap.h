@@ -10,7 +10,7 @@ namespace snow {
 class Terrain;
 
 class GroundSnap : public Component {
-public:
+  public:
     static constexpr const char* type_name = "GroundSnap";
     static void describe(Schema<GroundSnap>& s);
 

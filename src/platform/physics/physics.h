@@ -30,7 +30,7 @@ struct RayHit {
 };
 
 class PhysicsWorld : public Simulation {
-public:
+  public:
     virtual ~PhysicsWorld() = default;
     // One fixed step of `dt` scaled seconds: places bodies that game code moved, moves the
     // bodies, writes their transforms back, then delivers the step's trigger entries through

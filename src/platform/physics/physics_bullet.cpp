@@ -20,8 +20,8 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/physics/collider.h"
 #include "platform/core/engine.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/terrain.h"
@@ -84,7 +84,7 @@ std::unique_ptr<btBoxShape> make_box(const Vec3& half) {
 // is made kinematic before it joins. So the passes that look for moving, waking or kinematic
 // objects run over the bodies alone, doing for each what Bullet does.
 class Islands final : public btSimulationIslandManager {
-public:
+  public:
     explicit Islands(const btAlignedObjectArray<btRigidBody*>& bodies) : bodies_(bodies) {}
 
     // The body's island numbers in the order of the world's array, as Bullet numbers them.
@@ -121,13 +121,13 @@ public:
         }
     }
 
-private:
+  private:
     const btAlignedObjectArray<btRigidBody*>& bodies_;
     std::vector<btRigidBody*> order_;
 };
 
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
-public:
+  public:
     DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                   btConstraintSolver* solver, btCollisionConfiguration* config)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
@@ -146,7 +146,7 @@ public:
             if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
     }
 
-protected:
+  protected:
     void saveKinematicState(btScalar dt) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* b = m_nonStaticRigidBodies[i];
@@ -166,7 +166,7 @@ protected:
         }
     }
 
-private:
+  private:
     Islands islands_;
 };
 
@@ -213,7 +213,7 @@ struct BodyRec {
     std::unique_ptr<btCompoundShape> shape;
     std::vector<std::unique_ptr<btBoxShape>> boxes;
     std::unique_ptr<btRigidBody> body;
-    Pose written;  // the object's pose as the physics last left it
+    Pose written;                       // the object's pose as the physics last left it
     std::uint64_t written_version = 0;  // its transform_version then
     std::vector<btActionInterface*> actions;
     // What a ray cast for this body passes through: whatever one of its colliders ignores.
@@ -284,7 +284,7 @@ struct Dispatcher final : btCollisionDispatcher {
 }  // namespace
 
 class BulletWorld final : public PhysicsWorld, private TransformWatcher {
-public:
+  public:
     explicit BulletWorld(Engine& engine) : engine_(engine) {
         world_.setGravity(btVector3(0, gravity, 0));
         // Only moving things need their bounds refreshed each step; static ones are moved by
@@ -395,7 +395,7 @@ public:
 
     std::uint64_t steps() const override { return steps_; }
 
-private:
+  private:
     static void pre_tick(btDynamicsWorld* world, btScalar dt) {
         static_cast<BulletWorld*>(world->getWorldUserInfo())->apply_drag(dt);
     }
@@ -504,8 +504,8 @@ private:
     // (body serial, zone serial) of the pairs overlapping in this step's collision pass.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> touching_;
     std::uint64_t next_serial_ = 1;
-    int static_tree_leaves_ = 0;  // in Bullet's static tree when it was last built
-    int static_changes_ = 0;      // static objects placed or moved since
+    int static_tree_leaves_ = 0;            // in Bullet's static tree when it was last built
+    int static_changes_ = 0;                // static objects placed or moved since
     std::uint64_t last_static_change_ = 0;  // the step of the last
     std::uint64_t steps_ = 0;
     bool structure_dirty_ = false;
@@ -580,8 +580,8 @@ std::shared_ptr<Ground> BulletWorld::ground_for(Terrain& t) {
     float hi = std::max(heights->max, lo + 0.01f);
     auto g = std::make_shared<Ground>();
     g->heights = heights;
-    g->shape = std::make_unique<btHeightfieldTerrainShape>(n, n, heights->samples.data(), lo, hi,
-                                                           1, false);
+    g->shape = std::make_unique<btHeightfieldTerrainShape>(n, n, heights->samples.data(), lo, hi, 1,
+                                                           false);
     float cell = t.cell_size();
     g->shape->setLocalScaling(btVector3(cell, 1, cell));
     g->shape->buildAccelerator();
@@ -980,8 +980,9 @@ void BulletWorld::deliver_contacts() {
 // without the impulses of its last one.
 
 void BulletWorld::live_add(BodyRec& b) {
-    auto at = std::lower_bound(live_.begin(), live_.end(), &b,
-                               [](const BodyRec* x, const BodyRec* y) { return x->serial < y->serial; });
+    auto at =
+        std::lower_bound(live_.begin(), live_.end(), &b,
+                         [](const BodyRec* x, const BodyRec* y) { return x->serial < y->serial; });
     live_.insert(at, &b);
 }
 
@@ -1032,7 +1033,8 @@ void BulletWorld::for_parked_in(const btVector3& lo, const btVector3& hi, F&& f)
     // In the order they joined, whatever the tree's order.
     std::sort(found.found.begin(), found.found.end(),
               [](const BodyRec* x, const BodyRec* y) { return x->serial < y->serial; });
-    for (BodyRec* b : found.found) f(*b);
+    for (BodyRec* b : found.found)
+        f(*b);
 }
 
 void BulletWorld::unpark_near_moving_bodies() {
@@ -1207,8 +1209,7 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
     btVector3 lo = q.from, hi = q.from;
     lo.setMin(q.to);
     hi.setMax(q.to);
-    if (!sleepers_.empty() &&
-        Intersect(sleepers_.m_root->volume, btDbvtVolume::FromMM(lo, hi))) {
+    if (!sleepers_.empty() && Intersect(sleepers_.m_root->volume, btDbvtVolume::FromMM(lo, hi))) {
         // Parked bodies are hit where they lie, without waking (as rays leave sleepers).
         struct Parked final : btDbvt::ICollide {
             explicit Parked(RayQuery& q) : q(q) {}

@@ -3,8 +3,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/engine.h"
-#include "platform/physics/physics.h"
 #include "platform/core/schema.h"
+#include "platform/physics/physics.h"
 
 namespace snow {
 

@@ -20,7 +20,7 @@ template <class T>
 class Schema;
 
 class Rigidbody : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Rigidbody";
     static void describe(Schema<Rigidbody>& s);
 
@@ -63,7 +63,7 @@ public:
     // Whether a set_velocity came since the last step (a placement then keeps it).
     bool velocity_set() const;
 
-private:
+  private:
     friend class BulletWorld;
     float mass_ = 1;
     float drag_ = 0;

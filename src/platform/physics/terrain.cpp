@@ -97,7 +97,8 @@ void hills_row(const std::vector<float>& xs, float z, std::int32_t seed, std::ve
         amp *= 0.45f;
         freq *= 2.03f;
     }
-    for (float& h : out) h /= norm;
+    for (float& h : out)
+        h /= norm;
 }
 
 float smoothstep(float t) {
@@ -121,7 +122,7 @@ struct HeightsKey {
 };
 
 class HeightsCache {
-public:
+  public:
     // `make` returns the heights and why they could not be kept on disk (empty when they
     // were). That line is handed to the first caller that takes it (`note` not null); one
     // made ahead for a prefetch (`note` null) keeps it for the load.
@@ -158,7 +159,7 @@ public:
         entries_.clear();
     }
 
-private:
+  private:
     static constexpr std::size_t budget = 16u << 20;  // a dozen 513 x 513 grounds
     struct Entry {
         HeightsKey key;
@@ -209,7 +210,8 @@ std::string key_bytes(const HeightsKey& k) {
 
 std::uint64_t fnv1a(const void* data, std::size_t n, std::uint64_t h = 14695981039346656037ull) {
     const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ b[i]) * 1099511628211ull;
     return h;
 }
 
@@ -246,7 +248,8 @@ std::shared_ptr<const TerrainHeights> read(const std::filesystem::path& file,
     std::uint64_t sum = 0;
     in.read(head, sizeof head);
     in.read(reinterpret_cast<char*>(&key_size), sizeof key_size);
-    if (!in || std::memcmp(head, magic, sizeof magic) != 0 || key_size != key.size()) return nullptr;
+    if (!in || std::memcmp(head, magic, sizeof magic) != 0 || key_size != key.size())
+        return nullptr;
     stored.resize(key_size);
     in.read(stored.data(), key_size);
     if (!in || stored != key) return nullptr;
@@ -427,8 +430,8 @@ void Terrain::generate() {
     }
     // The data directory is where the preference store keeps its file.
     std::string why;
-    heights_ = find_or_make_heights(heights_key(*this), engine().prefs().file().parent_path(),
-                                    &why);
+    heights_ =
+        find_or_make_heights(heights_key(*this), engine().prefs().file().parent_path(), &why);
     if (!why.empty()) engine().log().info("[physics] terrain not kept for the next run: " + why);
 }
 
@@ -556,10 +559,12 @@ std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, f
 
     samples.assign(un * un, 0);
     std::vector<float> xs(un), row;
-    for (std::size_t i = 0; i < un; ++i) xs[i] = grid.at(i);
+    for (std::size_t i = 0; i < un; ++i)
+        xs[i] = grid.at(i);
     for (std::size_t j = 0; j < un; ++j) {
         hills_row(xs, grid.at(j), seed, row);
-        for (std::size_t i = 0; i < un; ++i) samples[j * un + i] = height * row[i];
+        for (std::size_t i = 0; i < un; ++i)
+            samples[j * un + i] = height * row[i];
     }
 
     // Roads: every sample within reach of a road takes the nearest road's smoothed profile.

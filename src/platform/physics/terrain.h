@@ -51,7 +51,7 @@ struct TerrainHeights {
 };
 
 class Terrain : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Terrain";
     static void describe(Schema<Terrain>& s);
 
@@ -84,7 +84,7 @@ public:
     std::int32_t seed = 1;
     TerrainRoads flatten;
 
-private:
+  private:
     void generate();
     std::shared_ptr<const TerrainHeights> heights_;
     bool in_world_ = false;

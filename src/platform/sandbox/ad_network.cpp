@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
 #include <tuple>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/log.h"
+#include "platform/core/trace.h"
 
 namespace snow::sandbox {
 
@@ -16,9 +22,21 @@ namespace {
 
 using ads::Format;
 
-std::size_t index(Format f) { return static_cast<std::size_t>(f); }
+std::size_t index(Format f) {
+    return static_cast<std::size_t>(f);
+}
 
 }  // namespace
+
+bool well_formed_unit_id(std::string_view unit_id) {
+    constexpr std::string_view lead = "ca-app-pub-";
+    if (unit_id.size() != lead.size() + 16 + 1 + 10 || !unit_id.starts_with(lead)) return false;
+    for (std::size_t i = lead.size(); i < unit_id.size(); ++i) {
+        const bool slash = i == lead.size() + 16;
+        if (slash ? unit_id[i] != '/' : (unit_id[i] < '0' || unit_id[i] > '9')) return false;
+    }
+    return true;
+}
 
 std::optional<ads::Format> format_from_string(std::string_view name) {
     for (Format f : {Format::banner, Format::interstitial, Format::rewarded_interstitial,
@@ -29,13 +47,16 @@ std::optional<ads::Format> format_from_string(std::string_view name) {
 
 std::pair<int, int> banner_size_dp(const ads::Size& size, int screen_width, int screen_height) {
     switch (size.kind) {
-        case ads::Size::Kind::standard: return {320, 50};
-        case ads::Size::Kind::medium_rectangle: return {300, 250};
+        case ads::Size::Kind::standard:
+            return {320, 50};
+        case ads::Size::Kind::medium_rectangle:
+            return {300, 250};
         case ads::Size::Kind::smart:
             // The service's three heights, by the screen's height.
             return {screen_width, screen_height <= 400 ? 32 : screen_height <= 720 ? 50 : 90};
         case ads::Size::Kind::anchored_adaptive: {
-            int width = size.width == ads::Size::full_width ? screen_width : std::max(0, size.width);
+            int width =
+                size.width == ads::Size::full_width ? screen_width : std::max(0, size.width);
             // The shape of a 320x50 banner, at least 50 dp tall and at most 90 dp or 15% of the
             // screen's height, whichever is less (the floor wins on a very short screen).
             int cap = std::max(50, std::min(90, static_cast<int>(screen_height * 0.15)));
@@ -79,7 +100,12 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
         int width = 0;
         int height = 0;
         bool loaded = false;
-        bool visible = true;  // a view shows once loaded until hidden, as the service's do
+        // The SDK puts a view on screen when a load succeeds; hide() takes it down until
+        // show(). A view hidden while its load is out shows all the same once it loads.
+        bool visible = true;
+        int creative = 0;            // loads that succeeded
+        bool refresh_due = false;    // a refresh waits for the view to show again
+        int refresh_generation = 0;  // the one pending refresh timer
     };
     struct Presenting {
         std::uint64_t id = 0;
@@ -107,6 +133,8 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
     // The SDK objects the game holds, by id: a notification for one that is gone is dropped.
     std::map<std::uint64_t, ads::Object*> live;
     std::optional<Presenting> presenting;
+    // Impression times (device time) by ad unit, for the frequency caps.
+    std::map<std::string, std::deque<double>, std::less<>> impressions;
 
     // The hand-over to the worker.
     std::mutex hand_mutex;
@@ -123,23 +151,138 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
     double latency() {
         return settings.latency_min + uniform() * (settings.latency_max - settings.latency_min);
     }
-    Draw draw(Format f) {
+    Draw draw(Format f, const std::string& unit_id) {
         double fill_roll = uniform();
         Draw d;
         d.latency = latency();
-        if (settings.may_request && !settings.may_request()) {
+        if (!well_formed_unit_id(unit_id)) {
+            // The service refuses it outright, before it looks at anything else.
+            d.error = ads::Error{
+                1, unit_id.empty() ? "invalid request: the ad-unit id is empty"
+                                   : "invalid request: malformed ad-unit id \"" + unit_id + "\""};
+            trace("invalid_request", f, unit_id);
+        } else if (settings.may_request && !settings.may_request()) {
             // As the real service does: without the player's consent no ad is requested.
             d.error = ads::Error{1, "the player's consent does not allow ad requests"};
         } else if (fail_next[index(f)]) {
             fail_next[index(f)] = false;
             d.error = ads::Error{0, "internal error (injected)"};
+        } else if (capped(unit_id)) {
+            d.error = ads::Error{3, "no fill"};
+            trace("capped", f, unit_id);
         } else if (!(fill_roll < settings.fill[index(f)])) {
             d.error = ads::Error{3, "no fill"};
         }
         return d;
     }
+    // Whether the unit has had as many impressions as its cap allows within the cap's time.
+    bool capped(const std::string& unit_id) {
+        for (const FrequencyCap& cap : settings.caps) {
+            if (cap.unit_id != unit_id || cap.impressions <= 0) continue;
+            auto it = impressions.find(unit_id);
+            if (it == impressions.end()) return false;
+            auto& times = it->second;
+            while (!times.empty() && times.front() + cap.per_seconds <= now)
+                times.pop_front();
+            return static_cast<int>(times.size()) >= cap.impressions;
+        }
+        return false;
+    }
+    void impression(const std::string& unit_id, double at) {
+        for (const FrequencyCap& cap : settings.caps)
+            if (cap.unit_id == unit_id) {
+                impressions[unit_id].push_back(at);
+                return;
+            }
+    }
+    void trace(const char* op, Format f, const std::string& unit_id, int creative = 0) {
+        if (!settings.trace) return;
+        if (creative > 0)
+            settings.trace->event("ad_network", {{"op", op},
+                                                 {"format", ads::to_string(f)},
+                                                 {"unit", unit_id},
+                                                 {"creative", creative}});
+        else
+            settings.trace->event("ad_network",
+                                  {{"op", op}, {"format", ads::to_string(f)}, {"unit", unit_id}});
+    }
     void schedule(double delay, std::function<void(Core&, Output&, double)> run) {
         events.push_back({now + delay, ++last_order, std::move(run)});
+    }
+    void schedule_at(double due, std::function<void(Core&, Output&, double)> run) {
+        events.push_back({due, ++last_order, std::move(run)});
+    }
+
+    // A banner's request, its first load or a refresh.
+    void request_banner(std::uint64_t id, bool refresh) {
+        auto it = banners.find(id);
+        if (it == banners.end()) return;
+        Draw d = draw(Format::banner, it->second.unit_id);
+        schedule(d.latency, [id, refresh, error = d.error](Core& c, Output& out, double due) {
+            c.banner_answered(id, refresh, error, out, due);
+        });
+    }
+    void banner_answered(std::uint64_t id, bool refresh, const std::optional<ads::Error>& error,
+                         Output& out, double due) {
+        auto it = banners.find(id);
+        if (it == banners.end()) return;
+        Banner& b = it->second;
+        if (error) {
+            // A failed refresh leaves the creative it had on screen; the view reports the
+            // failure all the same, as the service's do.
+            out.deliveries.push_back(notify(id, [error = *error](ads::Object& o) {
+                fire_failed(static_cast<ads::BannerView&>(o), error);
+            }));
+            log(out, std::string(refresh ? "banner refresh failed: " : "banner failed to load: ") +
+                         error->message + " (" + b.unit_id + ")");
+            if (refresh) {
+                trace("refresh_failed", Format::banner, b.unit_id, b.creative);
+                schedule_refresh(id, due);
+            }
+            return;
+        }
+        b.loaded = true;
+        b.visible = true;
+        ++b.creative;
+        impression(b.unit_id, due);
+        out.deliveries.push_back(
+            notify(id, [](ads::Object& o) { fire_loaded(static_cast<ads::BannerView&>(o)); }));
+        log(out, std::string(refresh ? "banner refreshed (" : "banner loaded (") + b.unit_id + ")");
+        if (refresh) trace("refresh", Format::banner, b.unit_id, b.creative);
+        schedule_refresh(id, due);
+    }
+    // The next refresh of a loaded banner, `banner_refresh_seconds` after `from`.
+    void schedule_refresh(std::uint64_t id, double from) {
+        if (settings.banner_refresh_seconds <= 0) return;
+        auto it = banners.find(id);
+        if (it == banners.end()) return;
+        const int generation = ++it->second.refresh_generation;
+        schedule_at(from + settings.banner_refresh_seconds,
+                    [id, generation](Core& c, Output&, double) {
+                        auto b = c.banners.find(id);
+                        if (b == c.banners.end() || b->second.refresh_generation != generation)
+                            return;
+                        b->second.refresh_due = true;
+                        c.refresh_waiting();
+                    });
+    }
+    // Refreshes that fell due go out while their view is on screen and the app shows: none
+    // while it is in the background or under a full-screen ad, nor for a hidden view.
+    void refresh_waiting() {
+        if (presenting || (settings.in_foreground && !settings.in_foreground())) return;
+        for (auto& [id, b] : banners) {
+            if (!b.refresh_due || !b.visible || !b.loaded) continue;
+            b.refresh_due = false;
+            request_banner(id, true);
+        }
+    }
+    static void fire_loaded(ads::BannerView& view) {
+        auto handler = view.on_loaded;
+        if (handler) handler();
+    }
+    static void fire_failed(ads::BannerView& view, const ads::Error& error) {
+        auto handler = view.on_load_failed;
+        if (handler) handler(error);
     }
     std::uint64_t new_id() { return ++last_id; }
 
@@ -172,14 +315,14 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
     Batch take_due(double wall_now) {
         std::lock_guard lock(mutex);
         now = std::max(now, wall_now);
+        refresh_waiting();
         if (presenting && presenting->open && !presenting->closing &&
             settings.autoclose_seconds > 0 &&
             presenting->opened_at + settings.autoclose_seconds <= now) {
             presenting->closing = true;
-            events.push_back({presenting->opened_at + settings.autoclose_seconds, ++last_order,
-                              [id = presenting->id](Core& c, Output& out, double) {
-                                  c.close_now(id, out);
-                              }});
+            events.push_back(
+                {presenting->opened_at + settings.autoclose_seconds, ++last_order,
+                 [id = presenting->id](Core& c, Output& out, double) { c.close_now(id, out); }});
         }
         Batch batch;
         auto due = std::stable_partition(events.begin(), events.end(),
@@ -195,7 +338,8 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
     Output run(Batch& batch) {
         Output out;
         std::lock_guard lock(mutex);
-        for (Event& e : batch.events) e.run(*this, out, e.due);
+        for (Event& e : batch.events)
+            e.run(*this, out, e.due);
         return out;
     }
 
@@ -205,10 +349,10 @@ struct AdNetwork::Core : std::enable_shared_from_this<AdNetwork::Core> {
         Presenting p = std::move(*presenting);
         presenting.reset();
         if (p.format == Format::rewarded || p.format == Format::rewarded_interstitial) {
-            out.deliveries.push_back(notify(id, [earned = p.earned, reward = settings.reward](
-                                                    ads::Object&) {
-                if (earned) earned(reward);
-            }));
+            out.deliveries.push_back(
+                notify(id, [earned = p.earned, reward = settings.reward](ads::Object&) {
+                    if (earned) earned(reward);
+                }));
             log(out, std::string(ads::to_string(p.format)) + " reward earned (" + p.unit_id + ")");
         }
         out.deliveries.push_back(notify(id, [](ads::Object& o) {
@@ -233,43 +377,24 @@ void fire(std::function<void(A...)> handler, A... args) {
 }
 
 class Banner final : public ads::BannerView {
-public:
+  public:
     Banner(std::shared_ptr<Core> core, std::uint64_t id) : BannerView(id), core_(std::move(core)) {}
     ~Banner() override { core_->forget(id()); }
 
     void load(const ads::Request&) override {
         std::lock_guard lock(core_->mutex);
-        if (!core_->banners.contains(id())) return;
-        Core::Draw d = core_->draw(Format::banner);
-        core_->schedule(d.latency, [id = id(), error = d.error](Core& c, Output& out, double) {
-            auto it = c.banners.find(id);
-            if (it == c.banners.end()) return;
-            if (error) {
-                // A failed refresh leaves the ad it had.
-                out.deliveries.push_back(c.notify(id, [error = *error](ads::Object& o) {
-                    fire<const ads::Error&>(static_cast<ads::BannerView&>(o).on_load_failed,
-                                            error);
-                }));
-                c.log(out, "banner failed to load: " + error->message + " (" +
-                               it->second.unit_id + ")");
-                return;
-            }
-            it->second.loaded = true;
-            out.deliveries.push_back(c.notify(id, [](ads::Object& o) {
-                fire(static_cast<ads::BannerView&>(o).on_loaded);
-            }));
-            c.log(out, "banner loaded (" + it->second.unit_id + ")");
-        });
+        core_->request_banner(id(), false);
     }
     void show() override { set_visible(true); }
     void hide() override { set_visible(false); }
     void destroy() override { core_->forget(id()); }
 
-private:
+  private:
     void set_visible(bool visible) {
         std::lock_guard lock(core_->mutex);
-        if (auto it = core_->banners.find(id()); it != core_->banners.end())
-            it->second.visible = visible;
+        auto it = core_->banners.find(id());
+        if (it == core_->banners.end()) return;
+        it->second.visible = visible;  // a refresh that fell due meanwhile waits for the pump
     }
 
     std::shared_ptr<Core> core_;
@@ -277,22 +402,32 @@ private:
 
 template <class Base>
 class FullScreen : public Base {
-public:
-    FullScreen(std::shared_ptr<Core> core, std::uint64_t id, Format format, std::string unit_id)
-        : Base(id), core_(std::move(core)), format_(format), unit_id_(std::move(unit_id)) {}
+  public:
+    FullScreen(std::shared_ptr<Core> core, std::uint64_t id, Format format, std::string unit_id,
+               double loaded_at)
+        : Base(id),
+          core_(std::move(core)),
+          format_(format),
+          unit_id_(std::move(unit_id)),
+          loaded_at_(loaded_at) {}
     ~FullScreen() override { core_->forget(this->id()); }
 
-    bool can_show() const override { return !shown_ && !destroyed_; }
+    bool can_show() const override {
+        if (shown_ || destroyed_) return false;
+        std::lock_guard lock(core_->mutex);
+        return !expired();
+    }
     void destroy() override {
         destroyed_ = true;
         core_->forget(this->id());
     }
 
-protected:
+  protected:
     void present(std::function<void(const ads::Reward&)> earned) {
         std::lock_guard lock(core_->mutex);
-        const char* why = destroyed_       ? "the ad was destroyed"
-                          : shown_         ? "the ad has already been shown"
+        const char* why = destroyed_          ? "the ad was destroyed"
+                          : shown_            ? "the ad has already been shown"
+                          : expired()         ? "the ad has expired"
                           : core_->presenting ? "another full-screen ad is showing"
                                               : nullptr;
         const std::uint64_t id = this->id();
@@ -312,6 +447,7 @@ protected:
             if (!c.presenting || c.presenting->id != id) return;
             c.presenting->open = true;
             c.presenting->opened_at = due;
+            c.impression(c.presenting->unit_id, due);
             out.covers.push_back(true);
             out.deliveries.push_back(c.notify(id, [](ads::Object& o) {
                 fire(static_cast<ads::FullScreenAd&>(o).on_impression);
@@ -321,28 +457,35 @@ protected:
         });
     }
 
-private:
+  private:
+    // With the core's lock held.
+    bool expired() const {
+        const double life = core_->settings.expiry_seconds[index(format_)];
+        return life > 0 && core_->now >= loaded_at_ + life;
+    }
+
     std::shared_ptr<Core> core_;
     Format format_;
     std::string unit_id_;
+    double loaded_at_;  // device time
     bool shown_ = false;
     bool destroyed_ = false;
 };
 
 class Interstitial final : public FullScreen<ads::InterstitialAd> {
-public:
+  public:
     using FullScreen::FullScreen;
     void show() override { present({}); }
 };
 
 class AppOpen final : public FullScreen<ads::AppOpenAd> {
-public:
+  public:
     using FullScreen::FullScreen;
     void show() override { present({}); }
 };
 
 class Rewarded final : public FullScreen<ads::RewardedAd> {
-public:
+  public:
     using FullScreen::FullScreen;
     void show(std::function<void(const ads::Reward&)> earned) override {
         present(std::move(earned));
@@ -350,7 +493,7 @@ public:
 };
 
 class RewardedInterstitial final : public FullScreen<ads::RewardedInterstitialAd> {
-public:
+  public:
     using FullScreen::FullScreen;
     void show(std::function<void(const ads::Reward&)> earned) override {
         present(std::move(earned));
@@ -360,12 +503,11 @@ public:
 // A full-screen load: the ad is made on the worker, as a real SDK's is, and handed over with
 // the completion.
 template <class Ad, class Impl>
-void load_full_screen(Core& core, Format format, const std::string& unit_id,
-                      ads::Loaded<Ad> done) {
+void load_full_screen(Core& core, Format format, const std::string& unit_id, ads::Loaded<Ad> done) {
     std::lock_guard lock(core.mutex);
-    Core::Draw d = core.draw(format);
+    Core::Draw d = core.draw(format, unit_id);
     core.schedule(d.latency, [format, unit_id, error = d.error, done = std::move(done)](
-                                 Core& c, Output& out, double) {
+                                 Core& c, Output& out, double due) {
         std::string name = ads::to_string(format);
         if (error) {
             out.deliveries.push_back([done, error] { done(nullptr, error); });
@@ -376,7 +518,7 @@ void load_full_screen(Core& core, Format format, const std::string& unit_id,
         // Shared: a std::function must be copyable. Should the completion never run, the ad
         // goes with it.
         auto ad = std::make_shared<std::unique_ptr<Ad>>(
-            std::make_unique<Impl>(c.shared_from_this(), id, format, unit_id));
+            std::make_unique<Impl>(c.shared_from_this(), id, format, unit_id, due));
         c.live[id] = ad->get();
         out.deliveries.push_back([done, ad] { done(std::move(*ad), std::nullopt); });
         c.log(out, name + " loaded (" + unit_id + ")");
@@ -411,8 +553,10 @@ void AdNetwork::work() {
         core.handed.reset();
         lock.unlock();
         Output out = core.run(batch);
-        for (auto& line : out.lines) core.settings.log->info(line);
-        for (auto& fn : out.deliveries) deliver(std::move(fn));
+        for (auto& line : out.lines)
+            core.settings.log->info(line);
+        for (auto& fn : out.deliveries)
+            deliver(std::move(fn));
         out.deliveries.clear();
         lock.lock();
         core.handed_back = std::move(out.covers);
@@ -474,6 +618,18 @@ void AdNetwork::set_screen_dp(int width, int height) {
                                                      core_->settings.screen_height_dp);
 }
 
+void AdNetwork::set_cap(const FrequencyCap& cap) {
+    std::lock_guard lock(core_->mutex);
+    auto& caps = core_->settings.caps;
+    std::erase_if(caps, [&](const FrequencyCap& c) { return c.unit_id == cap.unit_id; });
+    if (cap.impressions > 0) caps.push_back(cap);
+}
+
+void AdNetwork::set_banner_refresh(double seconds) {
+    std::lock_guard lock(core_->mutex);
+    core_->settings.banner_refresh_seconds = std::max(0.0, seconds);
+}
+
 bool AdNetwork::close() {
     double now = 0;
     {
@@ -495,23 +651,32 @@ Screen AdNetwork::screen() const {
     Screen s;
     for (auto& [id, b] : core_->banners) {
         if (!b.loaded || !b.visible) continue;
-        BannerOnScreen on{id, b.unit_id, b.position, b.size, 0, 0, b.width, b.height,
-                          "Test Ad: banner " + std::to_string(b.width) + "x" +
-                              std::to_string(b.height)};
+        BannerOnScreen on{
+            id,
+            b.unit_id,
+            b.position,
+            b.size,
+            0,
+            0,
+            b.width,
+            b.height,
+            "Test Ad: banner " + std::to_string(b.width) + "x" + std::to_string(b.height),
+            b.creative};
         using P = ads::Position;
         const P p = b.position;
-        on.x = p == P::top_left || p == P::bottom_left    ? 0
+        on.x = p == P::top_left || p == P::bottom_left     ? 0
                : p == P::top_right || p == P::bottom_right ? sw - b.width
                                                            : (sw - b.width) / 2;
         on.y = p == P::top || p == P::top_left || p == P::top_right ? 0
-               : p == P::center                                    ? (sh - b.height) / 2
-                                                                   : sh - b.height;
+               : p == P::center                                     ? (sh - b.height) / 2
+                                                                    : sh - b.height;
         s.banners.push_back(std::move(on));
     }
     if (auto& p = core_->presenting; p && p->open)
-        s.full_screen = FullScreenOnScreen{p->id, p->format, p->unit_id,
-                                           std::string("Test Ad: ") + ads::to_string(p->format),
-                                           p->opened_at};
+        s.full_screen =
+            FullScreenOnScreen{p->id,        p->format,
+                               p->unit_id,   std::string("Test Ad: ") + ads::to_string(p->format),
+                               p->opened_at, static_cast<int>(p->id % 4) + 1};
     return s;
 }
 
@@ -532,12 +697,11 @@ void AdNetwork::initialize(std::function<void()> done) {
 }
 
 std::unique_ptr<ads::BannerView> AdNetwork::create_banner(const std::string& unit_id,
-                                                          ads::Size size,
-                                                          ads::Position position) {
+                                                          ads::Size size, ads::Position position) {
     std::lock_guard lock(core_->mutex);
     std::uint64_t id = core_->new_id();
-    auto [w, h] = banner_size_dp(size, core_->settings.screen_width_dp,
-                                 core_->settings.screen_height_dp);
+    auto [w, h] =
+        banner_size_dp(size, core_->settings.screen_width_dp, core_->settings.screen_height_dp);
     core_->banners[id] = Core::Banner{unit_id, size, position, w, h};
     auto banner = std::make_unique<Banner>(core_, id);
     core_->live[id] = banner.get();
@@ -552,8 +716,7 @@ void AdNetwork::load_interstitial(const std::string& unit_id, const ads::Request
 
 void AdNetwork::load_rewarded(const std::string& unit_id, const ads::Request&,
                               ads::Loaded<ads::RewardedAd> done) {
-    load_full_screen<ads::RewardedAd, Rewarded>(*core_, Format::rewarded, unit_id,
-                                                std::move(done));
+    load_full_screen<ads::RewardedAd, Rewarded>(*core_, Format::rewarded, unit_id, std::move(done));
 }
 
 void AdNetwork::load_rewarded_interstitial(const std::string& unit_id, const ads::Request&,
@@ -564,8 +727,101 @@ void AdNetwork::load_rewarded_interstitial(const std::string& unit_id, const ads
 
 void AdNetwork::load_app_open(const std::string& unit_id, const ads::Request&,
                               ads::Loaded<ads::AppOpenAd> done) {
-    load_full_screen<ads::AppOpenAd, AppOpen>(*core_, Format::app_open, unit_id,
-                                              std::move(done));
+    load_full_screen<ads::AppOpenAd, AppOpen>(*core_, Format::app_open, unit_id, std::move(done));
+}
+
+}  // namespace snow::sandbox
+
+// ---------------------------------------------------------------- the settings file
+
+namespace snow::sandbox {
+
+namespace {
+
+[[noreturn]] void bad(const std::string& path, const std::string& where, const std::string& what) {
+    throw std::runtime_error(path + ": " + where + ": " + what);
+}
+
+double seconds_at(const nlohmann::json& j, const std::string& path, const std::string& where) {
+    if (!j.is_number()) bad(path, where, "expected a number of seconds");
+    const double v = j.get<double>();
+    if (!(v >= 0) || v > 1e7) bad(path, where, "expected 0 to 10000000 seconds");
+    return v;
+}
+
+}  // namespace
+
+void parse_ad_network_settings(std::string_view text, const std::string& path,
+                               AdNetworkSettings* settings) {
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) bad(path, "/", "not JSON");
+    if (!j.is_object()) bad(path, "/", "expected an object");
+    AdNetworkSettings s = *settings;  // nothing changes unless the whole file reads
+    for (const auto& [key, value] : j.items()) {
+        const std::string where = "/" + key;
+        if (key == "expiry_seconds") {
+            if (!value.is_object()) bad(path, where, "expected an object of formats");
+            for (const auto& [name, v] : value.items()) {
+                const auto f = format_from_string(name);
+                if (!f || *f == ads::Format::banner)
+                    bad(path, where + "/" + name,
+                        "expected interstitial, rewarded, rewarded_interstitial or app_open");
+                s.expiry_seconds[static_cast<std::size_t>(*f)] =
+                    seconds_at(v, path, where + "/" + name);
+            }
+        } else if (key == "banner_refresh_seconds") {
+            s.banner_refresh_seconds = seconds_at(value, path, where);
+        } else if (key == "frequency_caps") {
+            if (!value.is_array()) bad(path, where, "expected a list of caps");
+            s.caps.clear();
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                const auto& c = value[i];
+                const std::string at = where + "/" + std::to_string(i);
+                if (!c.is_object())
+                    bad(path, at, "expected {\"unit\", \"impressions\", \"per_seconds\"}");
+                FrequencyCap cap;
+                for (const auto& [member, v] : c.items()) {
+                    if (member == "unit") {
+                        if (!v.is_string() || !well_formed_unit_id(v.get<std::string>()))
+                            bad(path, at + "/unit",
+                                "expected an ad-unit id (ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN)");
+                        cap.unit_id = v.get<std::string>();
+                    } else if (member == "impressions") {
+                        if (!v.is_number_integer() || v.get<long long>() < 1 ||
+                            v.get<long long>() > 1000000)
+                            bad(path, at + "/impressions",
+                                "expected a whole number from 1 to 1000000");
+                        cap.impressions = v.get<int>();
+                    } else if (member == "per_seconds") {
+                        cap.per_seconds = seconds_at(v, path, at + "/per_seconds");
+                        if (cap.per_seconds <= 0)
+                            bad(path, at + "/per_seconds", "expected more than 0 seconds");
+                    } else {
+                        bad(path, at + "/" + member, "unknown member");
+                    }
+                }
+                if (cap.unit_id.empty()) bad(path, at, "a cap names its \"unit\"");
+                s.caps.push_back(std::move(cap));
+            }
+        } else if (key == "format") {
+            if (value != "snowhaul-ad-network")
+                bad(path, where, "expected \"snowhaul-ad-network\"");
+        } else if (key != "comment") {
+            bad(path, where, "unknown member");
+        }
+    }
+    *settings = std::move(s);
+}
+
+void load_ad_network_settings(const std::string& path, AdNetworkSettings* settings) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (!std::filesystem::exists(path)) return;
+        bad(path, "/", "cannot be read");
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > 65536) bad(path, "/", "over 65536 bytes");
+    parse_ad_network_settings(text, path, settings);
 }
 
 }  // namespace snow::sandbox

@@ -31,11 +31,24 @@
 
 namespace snow {
 class Log;
-}
+class Trace;
+}  // namespace snow
 
 namespace snow::sandbox {
 
 constexpr std::size_t format_count = 5;
+// Whether `unit_id` has the shape of the service's ad-unit ids, "ca-app-pub-" then 16 digits,
+// "/" and 10 digits; an id that does not is refused with an invalid-request error.
+bool well_formed_unit_id(std::string_view unit_id);
+
+// A frequency cap on one ad unit, as the networks let a publisher set: at most `impressions`
+// impressions in any `per_seconds` of device time; a request beyond it is answered no-fill.
+struct FrequencyCap {
+    std::string unit_id;
+    int impressions = 1;
+    double per_seconds = 60;
+};
+
 // Format from its name ("banner", "interstitial", "rewarded", "rewarded_interstitial",
 // "app_open"); none for another word.
 std::optional<ads::Format> format_from_string(std::string_view name);
@@ -51,6 +64,14 @@ struct AdNetworkSettings {
     double open_delay = 0.1;
     // A full-screen ad closes by itself this long after it opened; 0 keeps it up until close().
     double autoclose_seconds = 3;
+    // A loaded full-screen ad can be shown for this long after its load (index: ads::Format;
+    // the banner's entry is unused): an hour, four for an app-open ad, as the service's.
+    // Past it the ad reports that it cannot be shown. 0: never expires.
+    std::array<double, format_count> expiry_seconds{0, 3600, 3600, 3600, 4 * 3600};
+    // A banner on screen loads a new creative this often (0: never), as the service's do; a
+    // hidden one waits until it shows again.
+    double banner_refresh_seconds = 60;
+    std::vector<FrequencyCap> caps;  // none by default
     // What a rewarded format grants, delivered just before it closes.
     ads::Reward reward{"coins", 10};
     // The device's screen in dp: a phone in landscape.
@@ -59,10 +80,22 @@ struct AdNetworkSettings {
     // Main thread, at every request: whether the player's consent allows ad requests; a
     // request it refuses fails. Unset: always.
     std::function<bool()> may_request;
+    // Main thread, or the worker while the main thread waits for it: whether the app is in the
+    // foreground; banner refreshes wait while it is not. Unset: always.
+    std::function<bool()> in_foreground;
     // Main thread: a full-screen ad now covers the game (true) or has gone (false).
     std::function<void(bool covered)> on_cover;
-    Log* log = nullptr;  // may be null
+    Log* log = nullptr;      // may be null
+    Trace* trace = nullptr;  // may be null: `ad_network` events (refreshes, refusals, expiry)
 };
+
+// The network's settings from its file (data/ad_network.json): expiry, banner refresh and
+// frequency caps over the defaults above. Throws std::runtime_error with one line naming the
+// file and the member on a bad file; a missing file keeps the defaults.
+void load_ad_network_settings(const std::string& path, AdNetworkSettings* settings);
+// The same from the file's text; `path` names it in errors.
+void parse_ad_network_settings(std::string_view text, const std::string& path,
+                               AdNetworkSettings* settings);
 
 // What the network has on screen, in dp from the screen's top left corner.
 struct BannerOnScreen {
@@ -75,6 +108,7 @@ struct BannerOnScreen {
     int width = 0;
     int height = 0;
     std::string title;
+    int creative = 1;  // 1 for the first load, then one more at every refresh
 };
 
 struct FullScreenOnScreen {
@@ -83,6 +117,7 @@ struct FullScreenOnScreen {
     std::string unit_id;
     std::string title;
     double opened_at = 0;  // device time
+    int creative = 1;      // which test creative it shows (test_creatives.h)
 };
 
 struct Screen {
@@ -104,7 +139,7 @@ struct BannerViewState {
 std::pair<int, int> banner_size_dp(const ads::Size& size, int screen_width, int screen_height);
 
 class AdNetwork final : public ads::AdsSdk {
-public:
+  public:
     explicit AdNetwork(AdNetworkSettings settings = {});
     ~AdNetwork() override;
 
@@ -118,6 +153,9 @@ public:
     // The next request of that format fails (with an internal error) whatever the fill rate.
     void fail_next(ads::Format format);
     void set_autoclose(double seconds);
+    // Frequency caps from now on: replaces the cap of `unit_id` (impressions 0: removes it).
+    void set_cap(const FrequencyCap& cap);
+    void set_banner_refresh(double seconds);
     // The device's screen in dp, as a window's size changes (banners keep their anchors).
     void set_screen_dp(int width, int height);
     // Closes the full-screen ad on screen, as the player's close button does, at once; false
@@ -143,7 +181,7 @@ public:
 
     struct Core;
 
-private:
+  private:
     struct Batch;
     // Runs `batch` on the worker and waits for it; returns the cover changes it made.
     std::vector<bool> run_on_worker(Batch batch);

@@ -31,7 +31,8 @@ std::int64_t cut_torn_tail(int fd, std::size_t block) {
         const auto want = static_cast<std::size_t>(end - start);
         std::size_t got = 0;
         while (got < want) {
-            const ssize_t n = ::pread(fd, buf.data() + got, want - got, start + static_cast<off_t>(got));
+            const ssize_t n =
+                ::pread(fd, buf.data() + got, want - got, start + static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return -1;
             if (n == 0) {
@@ -73,7 +74,10 @@ OpenedFile open_for_append(const std::filesystem::path& file, bool& checked, std
 }  // namespace
 
 AnalyticsSink::AnalyticsSink(std::filesystem::path dir, Trace* trace, std::function<double()> clock)
-    : dir_(std::move(dir)), file_(dir_ / "analytics.jsonl"), trace_(trace), clock_(std::move(clock)) {
+    : dir_(std::move(dir)),
+      file_(dir_ / "analytics.jsonl"),
+      trace_(trace),
+      clock_(std::move(clock)) {
     std::random_device rd;
     char buf[17];
     std::snprintf(buf, sizeof buf, "%08x%08x", rd(), rd());
@@ -86,7 +90,8 @@ AnalyticsSink::~AnalyticsSink() {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
 }
 
 void AnalyticsSink::force_status(std::optional<DependencyStatus> status) {

@@ -21,7 +21,7 @@
 namespace snow {
 class Log;
 class Trace;
-}
+}  // namespace snow
 
 namespace snow::sandbox {
 
@@ -31,7 +31,7 @@ namespace snow::sandbox {
 std::int64_t cut_torn_tail(int fd, std::size_t block = 4096);
 
 class AnalyticsSink final : public analytics::AnalyticsSdk {
-public:
+  public:
     // `clock`: seconds since the start of the run, from any thread.
     AnalyticsSink(std::filesystem::path dir, Trace* trace, std::function<double()> clock);
     ~AnalyticsSink() override;  // waits for running checks
@@ -48,7 +48,7 @@ public:
     bool app_made() const { return app_made_.load(); }
     const std::string& session() const { return session_; }
 
-private:
+  private:
     analytics::DependencyStatus look();
 
     std::filesystem::path dir_;
@@ -60,7 +60,7 @@ private:
     Log* log_ = nullptr;
     bool failure_logged_ = false;  // under mutex_
     bool checked_ = false;         // under mutex_: the last line was looked at
-    std::mutex mutex_;  // the file, the forced status and the workers
+    std::mutex mutex_;             // the file, the forced status and the workers
     std::optional<analytics::DependencyStatus> forced_;
     std::vector<std::thread> workers_;
 };

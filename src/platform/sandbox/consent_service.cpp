@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ constexpr std::size_t max_file_size = 4096;
 }  // namespace
 
 class ConsentService::Form final : public consent::ConsentForm {
-public:
+  public:
     explicit Form(ConsentService& service) : service_(service) {}
     void show(consent::Done done) override {
         service_.trace("show_form");
@@ -35,20 +36,40 @@ public:
         service_.open(std::move(done));
     }
 
-private:
+  private:
     ConsentService& service_;
 };
 
-ConsentService::ConsentService(const std::filesystem::path& dir, consent::Region region,
-                               Log& log, Trace* trace)
-    : file_(dir / "consent.json"), region_(region), log_(log), trace_(trace) {
+ConsentService::ConsentService(const std::filesystem::path& dir, consent::Region region, Log& log,
+                               Trace* trace, ConsentSettings settings)
+    : settings_(std::move(settings)),
+      file_(dir / "consent.json"),
+      region_(region),
+      log_(log),
+      trace_(trace) {
     load_decision();
+}
+
+void ConsentService::pump(double wall_now) {
+    now_ = std::max(now_, wall_now);
+    // In the order they were asked; each answer sets the status as it comes.
+    while (!pending_.empty() && pending_.front().due <= now_ + 1e-9) {
+        PendingUpdate u = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        if (u.region != consent::Region::eea)
+            status_ = Status::not_required;
+        else
+            status_ = decision_ ? Status::obtained : Status::required;
+        trace("updated");
+        deliver([done = std::move(u.done)] { done(std::nullopt); });
+    }
 }
 
 void ConsentService::trace(const char* op, const FormError* error) {
     if (!trace_) return;
     if (error)
-        trace_->event("consent", {{"op", op}, {"status", to_string(status_)}, {"error", error->message}});
+        trace_->event("consent",
+                      {{"op", op}, {"status", to_string(status_)}, {"error", error->message}});
     else
         trace_->event("consent", {{"op", op}, {"status", to_string(status_)}});
 }
@@ -63,13 +84,61 @@ void ConsentService::request_info_update(const consent::RequestParameters& param
         return;
     }
     consent::Region region = region_;
-    if (params.debug && params.debug->region) region = *params.debug->region;
-    if (region != consent::Region::eea)
-        status_ = Status::not_required;
-    else
-        status_ = decision_ ? Status::obtained : Status::required;
-    trace("updated");
-    deliver([done] { done(std::nullopt); });
+    if (params.debug && params.debug->region) {
+        const auto& ids = params.debug->test_device_hashed_ids;
+        const bool test_device =
+            !settings_.device_hashed_id.empty() &&
+            std::find(ids.begin(), ids.end(), settings_.device_hashed_id) != ids.end();
+        if (test_device) {
+            region = *params.debug->region;
+        } else {
+            // As the real service says it: debug settings hold only on a test device.
+            log_.info(
+                "[consent] the debug region applies to test devices only; this device's "
+                "hashed id is \"" +
+                settings_.device_hashed_id + "\"");
+        }
+    }
+    pending_.push_back({now_ + settings_.update_latency, region, std::move(done)});
+    if (settings_.update_latency <= 0) pump(now_);
+}
+
+void ConsentService::show_privacy_options_form(consent::Done done) {
+    trace("privacy_options");
+    if (fail_form_) {
+        fail_form_ = false;
+        FormError e{2, "the consent form could not be shown"};
+        trace("form_failed", &e);
+        deliver([done, e] { done(e); });
+        return;
+    }
+    open(std::move(done));
+}
+
+ConsentFormContent ConsentService::form_content() const {
+    ConsentFormContent c;
+    c.title = "Your privacy";
+    c.intro = "Snowhaul and its advertising partners ask for your consent to use your data for:";
+    c.purposes = {
+        "Store and/or access information on a device", "Use limited data to select advertising",
+        "Create profiles for personalised advertising", "Measure advertising performance"};
+    c.policy_label = "Privacy policy";
+    if (settings_.privacy_url.starts_with("https://")) c.policy_url = settings_.privacy_url;
+    c.accept_label = "Consent";
+    c.refuse_label = "Do not consent";
+    return c;
+}
+
+bool ConsentService::open_privacy_policy() {
+    const std::string url = form_content().policy_url;
+    if (url.empty()) {
+        log_.error("[consent] the privacy policy's address is not https: \"" +
+                   settings_.privacy_url + "\"; not opened");
+        return false;
+    }
+    trace("privacy_policy");
+    if (settings_.open_url) settings_.open_url(url);
+    return true;
 }
 
 void ConsentService::load_and_show_form_if_required(consent::Done done) {
@@ -98,9 +167,11 @@ void ConsentService::open(consent::Done done) {
     trace("form_open");
 }
 
-// A consent given in an earlier run counts from the start, before this run's update.
+// A decision counts from the start, before this run's update, and from the next request after
+// the player changes it; without one, where consent is not required.
 bool ConsentService::can_request_ads() const {
-    return status_ == Status::not_required || decision_ == true;
+    if (decision_) return *decision_;
+    return status_ == Status::not_required;
 }
 
 // Forms exist where consent is asked: after an update in the EEA.
@@ -119,7 +190,8 @@ void ConsentService::load_form(
         return;
     }
     // The completion owns the form once it runs; until then the queue holds it.
-    auto form = std::make_shared<std::unique_ptr<consent::ConsentForm>>(std::make_unique<Form>(*this));
+    auto form =
+        std::make_shared<std::unique_ptr<consent::ConsentForm>>(std::make_unique<Form>(*this));
     deliver([done, form] { done(std::move(*form), std::nullopt); });
 }
 
@@ -158,7 +230,8 @@ std::optional<bool> parse_consent_decision(std::string_view text, std::string* w
     const auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return fail("not JSON");
     const auto format = j.is_object() ? j.find("format") : j.end();
-    if (!j.is_object() || format == j.end() || !format->is_string() || *format != "snowhaul-consent")
+    if (!j.is_object() || format == j.end() || !format->is_string() ||
+        *format != "snowhaul-consent")
         return fail("not a consent file");
     // Written since the first version; files without it are older and read the same.
     if (const auto version = j.find("version"); version != j.end() && !version->is_number_integer())
@@ -218,7 +291,8 @@ void ConsentService::store_decision() {
     auto tmp = file_;
     tmp += ".tmp";
     OpenedFile out = open_regular(tmp, O_WRONLY | O_CREAT | O_TRUNC);
-    std::string why = out ? write_all(out.fd.get(), text) : tmp.filename().string() + ": " + out.why;
+    std::string why =
+        out ? write_all(out.fd.get(), text) : tmp.filename().string() + ": " + out.why;
     if (why.empty() && ::fsync(out.fd.get()) != 0) why = "fsync: " + errno_text(errno);
     if (out && out.fd.close() != 0 && why.empty()) why = "close: " + errno_text(errno);
     if (why.empty() && std::rename(tmp.c_str(), file_.c_str()) != 0)

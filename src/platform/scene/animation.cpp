@@ -62,9 +62,9 @@ bool AnimationClip::parse(const json& j, AnimationClip& out, std::string& path,
                             float time = key[0].get<float>();
                             if (!track.keys.empty() && time < track.keys.back().first)
                                 return bad(kp, "keys go in time order");
-                            track.keys.push_back(
-                                {time, {key[1][0].get<float>(), key[1][1].get<float>(),
-                                        key[1][2].get<float>()}});
+                            track.keys.push_back({time,
+                                                  {key[1][0].get<float>(), key[1][1].get<float>(),
+                                                   key[1][2].get<float>()}});
                         }
                     } else {
                         return bad(tp + "/" + tk, "unknown field");
@@ -80,7 +80,9 @@ bool AnimationClip::parse(const json& j, AnimationClip& out, std::string& path,
     return true;
 }
 
-void Animation::describe(Schema<Animation>& s) { s.structured("clip", &Animation::clip, &AnimationClip::parse); }
+void Animation::describe(Schema<Animation>& s) {
+    s.structured("clip", &Animation::clip, &AnimationClip::parse);
+}
 
 void Animation::enable_requested(bool enabled) {
     if (auto* trace = engine().trace())
@@ -112,8 +114,8 @@ void Animation::on_enable() {
     for (auto& track : clip.tracks) {
         GameObject* t = find_below(game_object(), track.target);
         if (!t)
-            engine().log().error("[anim] " + game_object().path() + ": no child \"" +
-                                 track.target + "\" to animate");
+            engine().log().error("[anim] " + game_object().path() + ": no child \"" + track.target +
+                                 "\" to animate");
         targets_.emplace_back(t, "Animation.clip");
     }
     sample();
@@ -147,9 +149,15 @@ void Animation::sample() {
             }
         }
         switch (clip.tracks[i].property) {
-            case AnimationClip::Property::position: target->set_local_position(v); break;
-            case AnimationClip::Property::rotation: target->set_local_rotation(Quat::euler(v)); break;
-            case AnimationClip::Property::scale: target->set_local_scale(v); break;
+            case AnimationClip::Property::position:
+                target->set_local_position(v);
+                break;
+            case AnimationClip::Property::rotation:
+                target->set_local_rotation(Quat::euler(v));
+                break;
+            case AnimationClip::Property::scale:
+                target->set_local_scale(v);
+                break;
         }
     }
 }

@@ -3,7 +3,8 @@
 // stops it where it is.
 //
 // Scene form: {"type": "Animation", "enabled": false, "clip": {"length": 3, "loop": false,
-//   "tracks": [{"target": "arm", "property": "rotation", "keys": [[0, [0, 0, 0]], [3, [0, 90, 0]]]}]}}
+//   "tracks": [{"target": "arm", "property": "rotation", "keys": [[0, [0, 0, 0]], [3, [0, 90,
+//   0]]]}]}}
 // `target` is a path below the object ("" for the object itself); rotations are Euler degrees,
 // interpolated per axis so that a key can turn further than half a circle.
 #pragma once
@@ -37,7 +38,7 @@ struct AnimationClip {
 };
 
 class Animation : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Animation";
     static void describe(Schema<Animation>& s);
 
@@ -52,10 +53,10 @@ public:
 
     AnimationClip clip;
 
-protected:
+  protected:
     void enable_requested(bool enabled) override;  // traced ("anim")
 
-private:
+  private:
     void sample();
     float time_ = 0;
     std::vector<ObjectRef> targets_;  // per track

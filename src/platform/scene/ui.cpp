@@ -94,8 +94,7 @@ bool takes_presses(const GameObject& o) {
         if (!c->enabled()) continue;
         if (auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycast_target)
             return true;
-        if (auto* txt = dynamic_cast<const Text*>(c.get()); txt && txt->raycast_target)
-            return true;
+        if (auto* txt = dynamic_cast<const Text*>(c.get()); txt && txt->raycast_target) return true;
         if (dynamic_cast<const Button*>(c.get())) return true;
         if (dynamic_cast<const Slider*>(c.get())) return true;
     }

@@ -19,7 +19,7 @@ template <class T>
 class Schema;
 
 class Text : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Text";
     static void describe(Schema<Text>& s);
 
@@ -31,12 +31,12 @@ public:
     float font_size = 36;
     bool raycast_target = false;
 
-private:
+  private:
     std::string text_;
 };
 
 class Image : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Image";
     static void describe(Schema<Image>& s);
 
@@ -45,7 +45,7 @@ public:
 };
 
 class Button : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Button";
     static void describe(Schema<Button>& s);
 
@@ -61,7 +61,7 @@ public:
 
 // A horizontal slider from min_value (left) to max_value (right).
 class Slider : public Component {
-public:
+  public:
     static constexpr const char* type_name = "Slider";
     static void describe(Schema<Slider>& s);
 
@@ -76,7 +76,7 @@ public:
     bool whole_numbers = false;
     bool interactable = true;
 
-private:
+  private:
     float value_ = 0;
 };
 

@@ -62,19 +62,19 @@ struct Reward {
 // Every SDK object has an identity that notifications name, so that a notification can be
 // matched to the holder it belongs to (or to none, once the holder has moved on).
 class Object {
-public:
+  public:
     virtual ~Object() = default;
     std::uint64_t id() const { return id_; }
 
-protected:
+  protected:
     explicit Object(std::uint64_t id) : id_(id) {}
 
-private:
+  private:
     std::uint64_t id_;
 };
 
 class BannerView : public Object {
-public:
+  public:
     // Main thread. The handlers run on the main thread; either may be empty.
     std::function<void()> on_loaded;
     std::function<void(const Error&)> on_load_failed;
@@ -84,14 +84,14 @@ public:
     virtual void hide() = 0;
     virtual void destroy() = 0;
 
-protected:
+  protected:
     using Object::Object;
 };
 
 // What the full-screen formats share: whether the ad can still be shown, showing it, and its
 // notifications (main thread, each may be empty).
 class FullScreenAd : public Object {
-public:
+  public:
     std::function<void()> on_impression;
     std::function<void()> on_closed;
     std::function<void(const Error&)> on_failed_to_show;
@@ -99,40 +99,40 @@ public:
     virtual bool can_show() const = 0;
     virtual void destroy() = 0;
 
-protected:
+  protected:
     using Object::Object;
 };
 
 class InterstitialAd : public FullScreenAd {
-public:
+  public:
     virtual void show() = 0;
 
-protected:
+  protected:
     using FullScreenAd::FullScreenAd;
 };
 
 class AppOpenAd : public FullScreenAd {
-public:
+  public:
     virtual void show() = 0;
 
-protected:
+  protected:
     using FullScreenAd::FullScreenAd;
 };
 
 // Rewarded formats: the earned-reward handler runs on the main thread.
 class RewardedAd : public FullScreenAd {
-public:
+  public:
     virtual void show(std::function<void(const Reward&)> earned) = 0;
 
-protected:
+  protected:
     using FullScreenAd::FullScreenAd;
 };
 
 class RewardedInterstitialAd : public FullScreenAd {
-public:
+  public:
     virtual void show(std::function<void(const Reward&)> earned) = 0;
 
-protected:
+  protected:
     using FullScreenAd::FullScreenAd;
 };
 
@@ -144,7 +144,7 @@ using Loaded = std::function<void(std::unique_ptr<Ad> ad, std::optional<Error> e
 // there. Implementations hand every completion and notification over through deliver(), and
 // nothing else.
 class AdsSdk : public MainThreadClient {
-public:
+  public:
     AdsSdk() = default;
     virtual ~AdsSdk() = default;
     AdsSdk(const AdsSdk&) = delete;

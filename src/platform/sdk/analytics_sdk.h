@@ -24,7 +24,7 @@ const char* to_string(DependencyStatus s);
 std::optional<DependencyStatus> dependency_status_from_string(std::string_view name);
 
 class AnalyticsSdk {
-public:
+  public:
     virtual ~AnalyticsSdk() = default;
     // Checks (and where it can, fixes) what the SDK depends on; `continuation` runs on the
     // SDK's worker thread with the result.

@@ -7,10 +7,14 @@ namespace consent {
 
 const char* to_string(Status s) {
     switch (s) {
-        case Status::unknown: return "unknown";
-        case Status::not_required: return "not_required";
-        case Status::required: return "required";
-        case Status::obtained: return "obtained";
+        case Status::unknown:
+            return "unknown";
+        case Status::not_required:
+            return "not_required";
+        case Status::required:
+            return "required";
+        case Status::obtained:
+            return "obtained";
     }
     return "?";
 }
@@ -27,14 +31,22 @@ namespace analytics {
 
 const char* to_string(DependencyStatus s) {
     switch (s) {
-        case DependencyStatus::available: return "Available";
-        case DependencyStatus::unavailable_disabled: return "UnavailableDisabled";
-        case DependencyStatus::unavailable_invalid: return "UnavailableInvalid";
-        case DependencyStatus::unavailable_missing: return "UnavailableMissing";
-        case DependencyStatus::unavailable_permission: return "UnavailablePermission";
-        case DependencyStatus::unavailable_updating: return "UnavailableUpdating";
-        case DependencyStatus::unavailable_update_required: return "UnavailableUpdateRequired";
-        case DependencyStatus::unavailable_other: return "UnavailableOther";
+        case DependencyStatus::available:
+            return "Available";
+        case DependencyStatus::unavailable_disabled:
+            return "UnavailableDisabled";
+        case DependencyStatus::unavailable_invalid:
+            return "UnavailableInvalid";
+        case DependencyStatus::unavailable_missing:
+            return "UnavailableMissing";
+        case DependencyStatus::unavailable_permission:
+            return "UnavailablePermission";
+        case DependencyStatus::unavailable_updating:
+            return "UnavailableUpdating";
+        case DependencyStatus::unavailable_update_required:
+            return "UnavailableUpdateRequired";
+        case DependencyStatus::unavailable_other:
+            return "UnavailableOther";
     }
     return "?";
 }

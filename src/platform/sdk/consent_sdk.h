@@ -23,7 +23,7 @@ std::optional<Status> status_from_string(std::string_view name);
 enum class Region { eea, other };
 
 struct DebugSettings {
-    std::optional<Region> region;                   // overrides the device's region
+    std::optional<Region> region;                     // overrides the device's region
     std::vector<std::string> test_device_hashed_ids;  // devices that may use the debug region
 };
 
@@ -40,7 +40,7 @@ struct FormError {
 using Done = std::function<void(std::optional<FormError>)>;
 
 class ConsentForm {
-public:
+  public:
     virtual ~ConsentForm() = default;
     // Shows the form; `done` runs when the player has answered (or it failed).
     virtual void show(Done done) = 0;
@@ -48,7 +48,7 @@ public:
 
 // Completions reach the game through deliver() (MainThreadClient).
 class ConsentSdk : public MainThreadClient {
-public:
+  public:
     virtual ~ConsentSdk() = default;
 
     virtual void request_info_update(const RequestParameters& params, Done done) = 0;
@@ -60,6 +60,10 @@ public:
     virtual void load_form(
         std::function<void(std::unique_ptr<ConsentForm>, std::optional<FormError>)> done) = 0;
     virtual Status status() const = 0;
+    // The entry point a game offers to change the decision later ("Privacy" in its settings):
+    // shows the consent form whatever the status; `done` runs once it is answered. The new
+    // decision holds from the next ad request.
+    virtual void show_privacy_options_form(Done done) = 0;
 };
 
 }  // namespace consent
