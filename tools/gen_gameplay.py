@@ -635,7 +635,8 @@ def add_views_and_options(s):
          "volume": 0.0, "channel": "sound"}])
     s.add("horn", "Truck", id="horn_sound", components=[
         {"type": "AudioSource", "clip": "horn", "volume": 0.8, "channel": "sound"}])
-    minimap = s.add("minimap", "hud", id="minimap", rect=rect(0.94, 0.215, 200, 200),
+    # Top right, left of the pause button and below the top-right banner's height.
+    minimap = s.add("minimap", "hud", id="minimap", rect=rect(0.823, 0.19, 200, 200),
                     components=[{"type": "Minimap", "range": 300}])
     for o in s.objects:
         if o["name"] == "guide":
@@ -647,9 +648,9 @@ def add_views_and_options(s):
            [call_on("horn_sound", "AudioSource", "PlayOneShot")], "#264653", id="horn_button",
            key="H")
     # The help: through the intro of the first level's first start, and from the pause panel.
-    button(s, "map", "pasuepnl", rect(0.82, 0.45, 380, 110), "MAP: TURNS",
+    button(s, "map", "pasuepnl", rect(0.86, 0.45, 380, 110), "MAP: TURNS",
            [call_on("options", "PlayerOptions", "ToggleMap")], "#457b9d", id="map_button")
-    button(s, "help", "pasuepnl", rect(0.82, 0.58, 380, 110), "HELP", [{"activate": "first_help"}],
+    button(s, "help", "pasuepnl", rect(0.86, 0.58, 380, 110), "HELP", [{"activate": "first_help"}],
            "#457b9d", id="help_button")
     first = help_panel(s, "first help", "Canvas", rect(0.5, 0.5, 1600, 760))
     button(s, "help ok", first, rect(0.5, 0.9, 300, 100), "GOT IT",
