@@ -566,6 +566,139 @@ def build():
     return s, routes
 
 
+# ---------------------------------------------------------------- the player's comfort
+
+# Messages that the mission leaves up once it is done with them go after a few seconds.
+PASSING_MESSAGES = ("procespnl1", "procespn5", "image4")
+MESSAGE_SECONDS = 4.0
+
+
+def components_of(o, kind):
+    return [c for c in o.get("components", []) if c["type"] == kind]
+
+
+def player_comfort(s):
+    """Over the objects build() made: the saved volumes on the level's sounds, the driving
+    keys dead under the pause panel, a pause when the player looks away, and the passing
+    messages that hide themselves."""
+    channels = {"level_music": "music"}
+    for o in s.objects:
+        for source in components_of(o, "AudioSource"):
+            source["channel"] = channels.get(source["clip"], "sound")
+        for car in components_of(o, "CarController"):
+            car["input_block"] = "pasuepnl"
+        if o["name"] in PASSING_MESSAGES:
+            o["components"].append({"type": "AutoHide", "seconds": MESSAGE_SECONDS})
+        if o["name"] == "LevelManager":
+            o["components"].append({"type": "LevelPause"})
+    s.add("volumes", components=[{"type": "VolumeChannels"}])
+    add_guide(s)
+    add_views_and_options(s)
+    return s
+
+
+HELP_LINES = [
+    "Steer: Left / Right or A / D, the on-screen wheel or arrows, a controller's left stick",
+    "Gas and brake: Up / W and Down / S, the pedals, the controller's triggers",
+    "Camera view: C, the VIEW button, the controller's Y     Horn: H, HORN, the controller's X",
+    "Pause: Esc, the II button, the controller's Start",
+    "BELT ON fastens the seat belt, BELT OFF opens it: buckle up before you drive",
+    "Follow the blue arrow over the truck; on the map the yellow dot is where to go next",
+]
+
+
+def help_panel(s, oid, parent, rect_, active=False):
+    oid = oid.replace(" ", "_")
+    p = panel(s, oid, parent, rect_, "#1d3557f2", active=active, id=oid)
+    text(s, oid + " title", p, rect(0.5, 0.09, 800, 70), "HOW TO DRIVE", 52, "#ffd166",
+         id=oid + "_title")
+    for k, line in enumerate(HELP_LINES):
+        text(s, f"{oid} line {k + 1}", p, rect(0.5, 0.2 + k * 0.11, 1500, 60), line, 32,
+             id=f"{oid}_line_{k + 1}")
+    return p
+
+
+def add_views_and_options(s):
+    """The truck camera's three views, the minimap, the horn, the help and the choices that are
+    saved between runs."""
+    for o in s.objects:
+        if o["name"] == "truck_camera":
+            o["components"] = [c for c in o["components"] if c["type"] != "ChaseCamera"] + [{
+                "type": "TruckCamera", "target": "Truck", "distance": 13, "height": 5,
+                "roll_limit": 3, "pitch_limit": 6, "steady": 2}]
+        for car in components_of(o, "CarController"):
+            # Steering that softens with speed: full lock when slow, a few degrees at the top.
+            car.update({"max_steer_angle": 32, "high_speed_steer_angle": 7, "steer_speed": 80,
+                        "tyre_sound": "tyre_sound"})
+    s.add("tyre sound", "Truck", id="tyre_sound", components=[
+        {"type": "AudioSource", "clip": "tyres", "loop": True, "play_on_enable": True,
+         "volume": 0.0, "channel": "sound"}])
+    s.add("horn", "Truck", id="horn_sound", components=[
+        {"type": "AudioSource", "clip": "horn", "volume": 0.8, "channel": "sound"}])
+    # Top right, left of the pause button and below the top-right banner's height.
+    minimap = s.add("minimap", "hud", id="minimap", rect=rect(0.823, 0.19, 200, 200),
+                    components=[{"type": "Minimap", "range": 300}])
+    for o in s.objects:
+        if o["name"] == "guide":
+            o["components"][0]["minimap"] = minimap
+    button(s, "view", "hud", rect(0.06, 0.55, 160, 90), "VIEW",
+           [call_on("truck_camera", "TruckCamera", "NextView")], "#264653", id="view_button",
+           key="C")
+    button(s, "horn", "hud", rect(0.94, 0.55, 160, 90), "HORN",
+           [call_on("horn_sound", "AudioSource", "PlayOneShot")], "#264653", id="horn_button",
+           key="H")
+    # The help: through the intro of the first level's first start, and from the pause panel.
+    button(s, "map", "pasuepnl", rect(0.86, 0.45, 380, 110), "MAP: TURNS",
+           [call_on("options", "PlayerOptions", "ToggleMap")], "#457b9d", id="map_button")
+    button(s, "help", "pasuepnl", rect(0.86, 0.58, 380, 110), "HELP", [{"activate": "first_help"}],
+           "#457b9d", id="help_button")
+    first = help_panel(s, "first help", "Canvas", rect(0.5, 0.5, 1600, 760))
+    button(s, "help ok", first, rect(0.5, 0.9, 300, 100), "GOT IT",
+           [call_on("options", "FirstRunHelp", "Dismiss")], "#2a9d8f", id="help_ok_button")
+    s.add("options", components=[
+        {"type": "PlayerOptions", "camera": "truck_camera", "minimap": minimap,
+         "wheel_button": "steer_button", "buttons_button": "btns_button",
+         "map_label": "map_button_label"},
+        {"type": "FirstRunHelp", "panel": first, "level": 0, "until": "objectpnl"}])
+
+
+FORK_MARKERS = 6
+
+
+def chevron(s, name, parent, size, color):
+    """An arrow head of two bars meeting at the front (+Z), with a shaft behind it."""
+    w, t = size, size * 0.22
+    for side in (-1, 1):
+        s.add(f"{name}_{'lr'[side > 0]}", parent, position=[r(side * w * 0.3), 0, r(w * 0.1)],
+              rotation=[0, r(-side * 40), 0],
+              shape={"kind": "box", "size": [t, t, r(w * 0.8)], "color": color})
+    s.add(f"{name}_shaft", parent, position=[0, 0, r(-w * 0.55)],
+          shape={"kind": "box", "size": [t, t, r(w * 0.9)], "color": color})
+
+
+def add_guide(s):
+    """The way to go: an arrow over the truck, arrows at the forks of the route, and the HUD's
+    objective step, speed and time driven, all kept by the level's RouteGuide."""
+    arrow = s.add("guide arrow", None, id="guide_arrow", active=False)
+    chevron(s, "guide_arrow", arrow, 3.0, "#00e5ff")
+    markers = []
+    for k in range(FORK_MARKERS):
+        m = s.add(f"fork arrow {k + 1}", None, id=f"fork_arrow_{k}", active=False)
+        chevron(s, f"fork_arrow_{k}", m, 4.0, "#ffd166")
+        markers.append(m)
+    text(s, "objective step", "hud", rect(0.5, 0.125, 1000, 60), "", 40, "#ffd166", id="guide_step")
+    # Speed and time at the bottom, clear of the stars and messages at the top.
+    speedo = panel(s, "speedometer", "hud", rect(0.5, 0.93, 260, 90), "#1d3557aa", active=True,
+                   id="speedometer")
+    clock = panel(s, "time panel", "hud", rect(0.63, 0.93, 170, 70), "#1d3557aa", active=True,
+                  id="time_panel")
+    text(s, "time driven", clock, full_rect(), "0:00", 36, "#f1faee", id="guide_clock")
+    text(s, "speed", speedo, full_rect(), "0 km/h", 50, "#ffffff", id="guide_speed")
+    s.add("guide", components=[{"type": "RouteGuide", "arrow": arrow, "objective": "guide_step",
+                                "speed": "guide_speed", "clock": "guide_clock",
+                                "fork_markers": markers}])
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
@@ -573,6 +706,7 @@ def main():
     ap.add_argument("--stats", action="store_true", help="print the route lengths")
     args = ap.parse_args()
     s, routes = build()
+    player_comfort(s)
     if args.stats:
         total = 0.0
         for i, route in enumerate(routes):

@@ -161,11 +161,40 @@ def build():
     return s
 
 
+def components_of(o, kind):
+    return [c for c in o.get("components", []) if c["type"] == kind]
+
+
+def player_comfort(s):
+    """What makes the menu pleasant to use, over the objects build() made: every button clicks
+    through the sound volume, the saved volumes are heard from the start, the locks hide what
+    they cover, and the about lines are typed out at every opening."""
+    click = call_on("menu_sounds", "AudioSource", "PlayOneShot")
+    for o in s.objects:
+        for b in components_of(o, "Button"):
+            b["on_click"] = [click] + b["on_click"]
+        if o["name"].startswith("lock_") and not o["name"].endswith("_text"):
+            for image in components_of(o, "Image"):
+                image["color"] = "#101820ff"
+        if o["name"].startswith("about_line_"):
+            comps = o["components"]
+            comps.insert(1, {"type": "RestoreText"})
+            for source in components_of(o, "AudioSource"):
+                source["channel"] = "sound"
+    s.add("volumes", components=[{"type": "VolumeChannels", "music_sources": ["menu_music"],
+                                  "sound_sources": ["menu_sounds"]}])
+    # The control scheme chosen here is kept for the next run and shows as selected.
+    s.add("options", components=[{"type": "PlayerOptions", "wheel_button": "steer_button",
+                                  "buttons_button": "buttons_button"}])
+    return s
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
     args = ap.parse_args()
-    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", build()), args.check)
+    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", player_comfort(build())),
+                          args.check)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include "app/lookup.h"
 #include "frontend/mainscen7.h"
+#include "gameplay/RouteGuide.h"
 #include "gameplay/gammanger7.h"
 #include "platform/core/object.h"
 #include "platform/physics/terrain.h"
@@ -449,6 +450,10 @@ void Autopilot::update() {
         return;
     }
 
+    if (guided_) {
+        drive_by_guide(out, *gm);
+        return;
+    }
     const std::int32_t level = mainscen7::Levelno;
     GameObject* root = level >= 0 && static_cast<std::size_t>(level) < gm->Levels.size()
                            ? gm->Levels.items[static_cast<std::size_t>(level)].get()
@@ -487,4 +492,98 @@ void Autopilot::update() {
         return;
     }
     out = driver_->drive(*car, engine_.time().time);
+}
+
+// ---------------------------------------------------------------- the guided player
+
+void Autopilot::drive_by_guide(DriverInput& out, gammanger7& gm) {
+    out = {};
+    std::string why;
+    auto* guide = static_cast<RouteGuide*>(find_single_component(engine_, "RouteGuide", &why));
+    GameObject* truck = gm.Truck.get();
+    CarController* car = truck ? truck->find<CarController>() : nullptr;
+    if (!guide || !car) {
+        note(guide ? "the level manager's Truck has no CarController" : "no guide: " + why);
+        return;
+    }
+    const std::int32_t level = mainscen7::Levelno;
+    GameObject* root = level >= 0 && static_cast<std::size_t>(level) < gm.Levels.size()
+                           ? gm.Levels.items[static_cast<std::size_t>(level)].get()
+                           : nullptr;
+    if (root != guided_root_.get()) {
+        guided_root_ = snow::ObjectRef(root);
+        follower_ = GuideFollower{};
+    }
+    if (!guide->has_route()) {
+        note("the guide shows no route for level " + std::to_string(level));
+        return;
+    }
+    const bool was_finished = follower_.stopped_at_finish();
+    out = follower_.drive(*car, *guide, engine_.time().time);
+    if (follower_.stopped_at_finish() && !was_finished)
+        engine_.log().info("[autopilot] guided: stopped at the finish of level " +
+                           std::to_string(level + 1) + " at " + fixed(engine_.time().time) +
+                           " s, furthest " + fixed(follower_.furthest_off()) + " m from the route's centre line");
+}
+
+DriverInput GuideFollower::drive(CarController& car, const RouteGuide& guide, double now) {
+    const float dt = last_ < 0 ? 0.0f : static_cast<float>(now - last_);
+    last_ = now;
+    DriverInput in;
+    if (!car.input_enabled()) {
+        slow_since_ = -1;
+        // Held at the finish after driving there: the level is over.
+        if (const auto* z = guide.next_zone(); drove_ && z && z->tag == "complet" &&
+                                               guide.distance_to_next() < 30)
+            finished_ = true;
+        return in;
+    }
+    (void)dt;
+    drove_ = true;
+    furthest_off_ = std::max(furthest_off_, guide.distance_from_route());
+    // How far the arrow turns from the truck's heading (radians, + to the right).
+    const snow::Vec3 fwd3 = car.game_object().rotation().rotate({0, 0, 1});
+    const Vec2 fwd{fwd3.x, fwd3.z};
+    const Vec2 aim = guide.direction();
+    const float cross = fwd.x * aim.y - fwd.y * aim.x;
+    const float alpha = -std::atan2(cross, dot(fwd, aim));
+    const float v = car.speed_kmh();
+
+    // Stuck (against a bank, turned round): back up for a moment with the wheel the other way.
+    if (v < 2 && car.forward_speed() > -0.5f) {
+        if (slow_since_ < 0) slow_since_ = now;
+    } else {
+        slow_since_ = -1;
+    }
+    if (slow_since_ >= 0 && now - slow_since_ > 4 && reverse_until_ < now) {
+        reverse_until_ = now + 2.5;
+        slow_since_ = -1;
+    }
+    if (reverse_until_ > now) {
+        if (car.brake_reverses) {
+            in.brake = 1;  // the brake backs up once stopped
+            in.steer = alpha > 0 ? -1.0f : 1.0f;
+        } else {
+            in.throttle = 0.7f;  // out at full lock towards the arrow
+            in.steer = alpha > 0 ? 1.0f : -1.0f;
+        }
+        return in;
+    }
+
+    in.steer = std::clamp(alpha * 2.5f, -1.0f, 1.0f);
+    // The speed: easy in the turns the arrow shows, slow towards a stop and the finish.
+    float target = 48 - 70 * std::fabs(alpha);
+    if (const auto* z = guide.next_zone()) {
+        const float d = guide.distance_to_next();
+        const bool stops = z->tag == "complet" || z->tag == "sack" ||
+                           z->tag.rfind("barrir", 0) == 0;
+        if (stops && d < 90) target = std::min(target, 14 + d * 0.25f);
+    }
+    if (!guide.on_route()) target = std::min(target, 18.0f);
+    target = std::max(target, 8.0f);
+    if (v < target)
+        in.throttle = std::clamp((target - v) / 8, 0.0f, 1.0f);
+    else if (v > target + 4)
+        in.brake = std::clamp((v - target) / 12, 0.0f, 1.0f);
+    return in;
 }

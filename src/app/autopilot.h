@@ -17,6 +17,8 @@
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 
+class gammanger7;
+
 namespace snow {
 class CarController;
 class Terrain;
@@ -138,6 +140,26 @@ private:
     RouteReport report_;
 };
 
+class RouteGuide;
+
+// Drives as a new player would who follows the on-screen guide only: the wheel towards the
+// guide's arrow, the speed from how far the arrow turns and from the distance and kind of the
+// objective step; nothing of the route's waypoints.
+class GuideFollower {
+public:
+    snow::DriverInput drive(snow::CarController& car, const RouteGuide& guide, double now);
+    bool stopped_at_finish() const { return finished_; }
+    float furthest_off() const { return furthest_off_; }  // m from the route, while driving
+
+private:
+    float furthest_off_ = 0;
+    bool drove_ = false;  // the controls have worked at least once
+    double last_ = -1;
+    double slow_since_ = -1;  // moving under 2 km/h with the controls working, since
+    double reverse_until_ = -1;
+    bool finished_ = false;
+};
+
 class Autopilot {
 public:
     explicit Autopilot(snow::Engine& engine, AutopilotParams params = {});
@@ -145,6 +167,8 @@ public:
     // Off lets go of the controls: neutral input from then on.
     void set_enabled(bool on);
     bool enabled() const { return enabled_; }
+    // Guided: the driving follows the level's RouteGuide instead of the route's waypoints.
+    void set_guided(bool guided) { guided_ = guided; }
     // Once per frame, before the frame.
     void update();
 
@@ -154,10 +178,14 @@ public:
 private:
     bool press_buttons();
     void note(const std::string& problem);
+    void drive_by_guide(snow::DriverInput& out, gammanger7& gm);
 
     snow::Engine& engine_;
     AutopilotParams params_;
     bool enabled_ = false;
+    bool guided_ = false;
+    GuideFollower follower_;
+    snow::ObjectRef guided_root_;  // the level the follower drives
     snow::ObjectRef level_root_;  // whose route the driver follows
     std::optional<RouteDriver> driver_;
     std::string problem_;  // the last thing logged as in the way, so it is logged once

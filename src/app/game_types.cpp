@@ -6,12 +6,19 @@
 #include "ads/GDPRScript.h"
 #include "ads/PrivacyOptions.h"
 #include "ads/UmpManager.h"
+#include "flow/FirstRunHelp.h"
 #include "flow/LevelLock.h"
+#include "flow/PlayerOptions.h"
 #include "flow/startscen.h"
 #include "frontend/AudioSystem.h"
 #include "frontend/AutoTypeText.h"
+#include "frontend/RestoreText.h"
+#include "frontend/VolumeChannels.h"
 #include "frontend/mainscen7.h"
+#include "gameplay/AutoHide.h"
 #include "gameplay/IgnoreCollisions.h"
+#include "gameplay/LevelPause.h"
+#include "gameplay/RouteGuide.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
@@ -31,6 +38,13 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<camrotan>();
     types.add<IgnoreCollisions>();
     types.add<truckplayer>();
+    types.add<VolumeChannels>();
+    types.add<RestoreText>();
+    types.add<AutoHide>();
+    types.add<LevelPause>();
+    types.add<RouteGuide>();
+    types.add<PlayerOptions>();
+    types.add<FirstRunHelp>();
     types.add<AdsManager>();
     types.add<BannerAds>();
     types.add<UmpManager>();

@@ -291,7 +291,8 @@ constexpr Condition conditions[] = {
 // the tables, never copies (a script of a million short lines keeps a million commands).
 constexpr std::string_view known_words[] = {
     "background", "foreground", "on",     "off",    "fill", "latency", "fail-next",
-    "close",      "autoclose",  "region", "answer", "fail", "status", "cap", "refresh", "open"};
+    "close",      "autoclose",  "region", "answer", "fail", "status", "cap", "refresh", "open",
+    "guide",      "focus",      "unfocus"};
 
 std::string_view spelling(std::string_view word) {
     for (std::string_view k : known_words)
@@ -420,9 +421,10 @@ void LineParser::timescale(ScriptCommand& c) const {
 }
 
 void LineParser::app(ScriptCommand& c) const {
-    count(2, "app background|foreground");
-    if (word(1) != "background" && word(1) != "foreground")
-        fail("expected background or foreground, found \"" + word(1) + "\"");
+    count(2, "app background|foreground|unfocus|focus");
+    if (word(1) != "background" && word(1) != "foreground" && word(1) != "unfocus" &&
+        word(1) != "focus")
+        fail("expected background, foreground, unfocus or focus, found \"" + word(1) + "\"");
     c.what = spelling(word(1));
 }
 
@@ -455,8 +457,9 @@ void LineParser::wait_until(ScriptCommand& c) const {
 }
 
 void LineParser::autopilot(ScriptCommand& c) const {
-    count(2, "autopilot on|off");
-    if (word(1) != "on" && word(1) != "off") fail("expected on or off, found \"" + word(1) + "\"");
+    count(2, "autopilot on|guide|off");
+    if (word(1) != "on" && word(1) != "off" && word(1) != "guide")
+        fail("expected on, guide or off, found \"" + word(1) + "\"");
     c.what = spelling(word(1));
 }
 

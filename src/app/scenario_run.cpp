@@ -323,7 +323,12 @@ void Runner::enter(const ScriptCommand& c) {
 
 void Runner::timescale(const ScriptCommand& c) { e_.set_time_scale(c.number); }
 
-void Runner::app(const ScriptCommand& c) { e_.set_background(c.what == "background"); }
+void Runner::app(const ScriptCommand& c) {
+    if (c.what == "focus" || c.what == "unfocus")
+        e_.set_focus(c.what == "focus");
+    else
+        e_.set_background(c.what == "background");
+}
 
 void Runner::quit(const ScriptCommand&) { e_.quit(); }
 
@@ -341,7 +346,8 @@ void Runner::expect(const ScriptCommand& c) {
 
 void Runner::autopilot(const ScriptCommand& c) {
     if (!autopilot_) autopilot_ = std::make_unique<Autopilot>(e_);
-    autopilot_->set_enabled(c.what == "on");
+    autopilot_->set_guided(c.what == "guide");
+    autopilot_->set_enabled(c.what != "off");
 }
 
 void Runner::analytics(const ScriptCommand& c) {

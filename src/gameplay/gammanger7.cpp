@@ -121,10 +121,13 @@ void gammanger7::pause() {
     engine().set_listener_volume(0);
     pasuepnl->set_active(true);
     with_ads([](AdsManager& ads) { ads.showAdMobRectangleBannerBottomLeft(); });
+    // The level stands still under the panel: physics, the truck and every timed sequence.
+    engine().set_time_scale(0);
 }
 
 void gammanger7::resume() {
     engine().set_listener_volume(1);
+    engine().set_time_scale(1);
     pasuepnl->set_active(false);
     with_ads([](AdsManager& ads) {
         ads.hideAdmobTopRightBanner();
@@ -134,6 +137,7 @@ void gammanger7::resume() {
 
 void gammanger7::restart() {
     engine().set_listener_volume(1);
+    engine().set_time_scale(1);
     engine().load_scene("GamePlaySnow");
     with_ads([](AdsManager& ads) { ads.hideAdmobBottomLeftBanner(); });
 }
@@ -141,12 +145,14 @@ void gammanger7::restart() {
 void gammanger7::Home() {
     engine().load_scene("mainscen7");
     engine().set_listener_volume(1);
+    engine().set_time_scale(1);
     with_ads([](AdsManager& ads) { ads.hideAdmobBottomLeftBanner(); });
 }
 
 void gammanger7::next() {
     mainscen7::Levelno += 1;
     engine().set_listener_volume(1);
+    engine().set_time_scale(1);
     engine().load_scene(mainscen7::Levelno == 10 ? "mainscen7" : "GamePlaySnow");
     with_ads([](AdsManager& ads) { ads.hideAdmobBottomLeftBanner(); });
 }

@@ -13,6 +13,7 @@
 #include "platform/desktop/controls.h"
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -372,6 +373,39 @@ TEST_F(DesktopLevel, EscapePausesTheLevelAndResumesIt) {
     game.engine().load_scene("mainscen7");
     game.frames(2);
     EXPECT_FALSE(controls.pause(game.engine())) << "no level";
+}
+
+TEST_F(DesktopLevel, TheViewAndHornHaveAKeyAndAControllerButtonEach) {
+    drive();
+    auto& cam = named("truck_camera").get<snow::TruckCamera>();
+    EXPECT_EQ(snow::button_for_key(game.engine(), "C"), named("view_button").find<snow::Button>());
+    EXPECT_EQ(snow::button_for_key(game.engine(), "H"), named("horn_button").find<snow::Button>());
+    auto pad = [&](SDL_GameControllerButton b) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = static_cast<Uint8>(b);
+        controls.event(e);
+        update();
+    };
+    const int before = cam.current_view();
+    pad(SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(cam.current_view(), (before + 1) % 3);
+    auto horns = [&] {
+        return std::count_if(game.backend.sounds.begin(), game.backend.sounds.end(),
+                             [](auto& p) { return p.clip == "horn"; });
+    };
+    EXPECT_EQ(horns(), 0);
+    pad(SDL_CONTROLLER_BUTTON_X);
+    EXPECT_EQ(horns(), 1);
+    // Under the pause panel the view and the horn are covered: nothing happens.
+    key(SDLK_ESCAPE, true);
+    key(SDLK_ESCAPE, false);
+    update();
+    ASSERT_TRUE(showing("pasuepnl"));
+    pad(SDL_CONTROLLER_BUTTON_Y);
+    pad(SDL_CONTROLLER_BUTTON_X);
+    EXPECT_EQ(cam.current_view(), (before + 1) % 3);
+    EXPECT_EQ(horns(), 1);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ std::string gameplay_objects() {
       {"name": "belt", "components": [{"type": "Animation", "clip": {"length": 1, "loop": true, "tracks": []}}]},
       {"name": "crane", "components": [{"type": "Animation", "enabled": false, "clip": {"length": 4, "tracks": []}}]},
       {"name": "endcam", "active": false},
-      {"name": "completpnl", "active": false})";
+      {"name": "completpnl", "active": false},
+      {"name": "pauser", "components": [{"type": "LevelPause"}]})";
     std::string levels, starts, cams, cargo, msgs;
     for (int i = 0; i < 10; ++i) {
         std::string n = std::to_string(i);
@@ -158,20 +159,96 @@ TEST_F(LevelManager, CraneAndMessageOfTheIntros) {
     EXPECT_TRUE(crane_level.object("Truck/cargo0").active_self()) << "the cargo stays";
 }
 
-TEST_F(LevelManager, PauseNeitherHoldsTheIntroNorTime) {
+TEST_F(LevelManager, PauseHoldsTheIntroAndTimeUntilResume) {
     play(2);
     auto& m = game.component<gammanger7>("manager");
+    game.run_for(1);
     m.pause();
     EXPECT_EQ(game.engine().listener_volume(), 0);
     EXPECT_TRUE(active("ui/pasuepnl"));
-    EXPECT_EQ(game.engine().time().time_scale, 1);
-    game.run_for(7.05);
-    EXPECT_TRUE(active("ui/objectpnl")) << "the intro ended on time under the pause panel";
+    EXPECT_EQ(game.engine().time().time_scale, 0);
+    const double paused_at = game.engine().time().time;
+    game.run_for(30);
+    EXPECT_EQ(game.engine().time().time, paused_at) << "no game time passes under the panel";
+    EXPECT_FALSE(active("ui/objectpnl")) << "the 7 s intro waits while paused";
     m.resume();
     EXPECT_EQ(game.engine().listener_volume(), 1);
+    EXPECT_EQ(game.engine().time().time_scale, 1);
     EXPECT_FALSE(active("ui/pasuepnl"));
+    game.run_for(5.9);
+    EXPECT_FALSE(active("ui/objectpnl"));
+    game.run_for(0.2);
+    EXPECT_TRUE(active("ui/objectpnl")) << "the intro ends 7 s of game time after set-up";
     m.resume();  // without a pause: the same, harmlessly
     EXPECT_EQ(game.engine().listener_volume(), 1);
+    EXPECT_EQ(game.engine().time().time_scale, 1);
+}
+
+TEST_F(LevelManager, RestartHomeAndNextFromThePausePanelLeaveTimeRunning) {
+    struct Case {
+        void (gammanger7::*button)();
+        const char* scene;
+        int level_after;
+    };
+    for (auto c : {Case{&gammanger7::restart, "GamePlaySnow", 3},
+                   Case{&gammanger7::Home, "mainscen7", 3},
+                   Case{&gammanger7::next, "GamePlaySnow", 4}}) {
+        test::TestGame fresh{{.scenes = {{"splash", test::scene_json("splash", "[]")},
+                                         {"mainscen7", test::scene_json("mainscen7", "[]")},
+                                         {"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+        mainscen7::Levelno = 3;
+        fresh.engine().start();
+        fresh.engine().load_scene("GamePlaySnow");
+        fresh.frame();
+        auto& m = fresh.component<gammanger7>("manager");
+        m.pause();
+        (m.*c.button)();
+        EXPECT_EQ(fresh.engine().time().time_scale, 1) << c.scene;
+        EXPECT_EQ(fresh.engine().listener_volume(), 1) << c.scene;
+        fresh.frame();
+        EXPECT_EQ(fresh.engine().active_scene()->name(), c.scene);
+        EXPECT_EQ(mainscen7::Levelno, c.level_after);
+        const double t0 = fresh.engine().time().time;
+        fresh.run_for(1);
+        EXPECT_NEAR(fresh.engine().time().time - t0, 1, 1e-6) << c.scene;
+    }
+}
+
+TEST_F(LevelManager, LookingAwayPausesTheLevelAndABackgroundReturnLetsTheAdCheckRunFirst) {
+    play(1);
+    auto& m = game.component<gammanger7>("manager");
+    // The window loses the input but stays on screen: paused at once.
+    game.engine().set_focus(false);
+    EXPECT_TRUE(active("ui/pasuepnl"));
+    EXPECT_EQ(game.engine().time().time_scale, 0);
+    game.engine().set_focus(true);
+    EXPECT_TRUE(active("ui/pasuepnl")) << "the player resumes, not the window";
+    m.resume();
+
+    // Back from the background (already paused or not): the panel shows, and game time runs
+    // on for a moment, for the app-open ad's check 0.15 s after the return.
+    for (bool paused_before : {false, true}) {
+        if (paused_before) m.pause();
+        game.engine().set_background(true);
+        game.run_for(5);  // no frames reach the game meanwhile
+        game.engine().set_background(false);
+        EXPECT_TRUE(active("ui/pasuepnl")) << paused_before;
+        EXPECT_EQ(game.engine().listener_volume(), 0) << paused_before;
+        EXPECT_EQ(game.engine().time().time_scale, 1) << paused_before;
+        const double back_at = game.engine().time().time;
+        game.run_for(0.5);
+        EXPECT_EQ(game.engine().time().time_scale, 0) << paused_before;
+        EXPECT_NEAR(game.engine().time().time - back_at, 0.2, 0.02) << paused_before;
+        m.resume();
+    }
+
+    // A finished level is not paused.
+    game.object("completpnl").set_active(true);
+    game.engine().set_focus(false);
+    game.engine().set_background(true);
+    game.engine().set_background(false);
+    EXPECT_FALSE(active("ui/pasuepnl"));
+    EXPECT_EQ(game.engine().time().time_scale, 1);
 }
 
 TEST_F(LevelManager, OkThenStart) {
@@ -213,7 +290,7 @@ TEST_F(LevelManager, SceneFlowOfTheButtons) {
     EXPECT_EQ(game.engine().active_scene()->name(), "mainscen7");
     EXPECT_EQ(mainscen7::Levelno, 10);
     EXPECT_FALSE(gammanger7::Instance) << "its scene is gone: a use is a missing reference";
-    EXPECT_THROW(gammanger7::Instance->gameplybtn, snow::MissingReference);
+    EXPECT_THROW((void)gammanger7::Instance->gameplybtn, snow::MissingReference);
 
     mainscen7::Levelno = 4;
     game.engine().load_scene("GamePlaySnow");

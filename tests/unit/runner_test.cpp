@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"set Text.colour 1", "Text has no field \"colour\""},
         BadLine{"set Text.font_size \"big\"", "Text.font_size: /font_size: expected a number, found a string"},
         BadLine{"set Text.text {", "bad JSON for Text.text (byte 3)"},
-        BadLine{"app sleep", "expected background or foreground, found \"sleep\""},
+        BadLine{"app sleep", "expected background, foreground, unfocus or focus, found \"sleep\""},
         BadLine{"expect text Title Hello", "the expected text goes in double quotes"},
         BadLine{"expect text Title \"Hello", "unterminated string"},
         BadLine{"expect pref coins int x", "expected an int, found \"x\""},
@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait-until 5 speed-below", "usage: wait-until SECONDS speed-below KMH"},
         BadLine{"wait-until 5 text Title Hello", "the expected text goes in double quotes"},
         BadLine{"wait-until 5 colour red", "unknown expectation \"colour\""},
-        BadLine{"autopilot", "usage: autopilot on|off"},
-        BadLine{"autopilot maybe", "expected on or off, found \"maybe\""},
+        BadLine{"autopilot", "usage: autopilot on|guide|off"},
+        BadLine{"autopilot maybe", "expected on, guide or off, found \"maybe\""},
         BadLine{"ads", "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
                        "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS"},
         BadLine{"ads pause", "expected fill, latency, fail-next, close, autoclose, cap or refresh, "

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/scene/audio.h"
+#include "platform/scene/camera.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/terrain.h"
 #include "platform/physics/vehicle.h"
@@ -338,6 +339,93 @@ TEST(Truck, ChaseCameraKeepsBehindAndLooksAtIt) {
     Vec3 flat{to_truck.x, 0, to_truck.z};
     Vec3 f = t.forward();
     EXPECT_GT(flat.dot(Vec3{f.x, 0, f.z}) / flat.length(), 0.7f);
+}
+
+TEST(Truck, SteeringSoftensWithSpeedAndTheCabViewNeverRollsPastItsLimit) {
+    // Off the road, over the hills at a range of speeds, with the wheel hard over: the front
+    // wheels turn no more than the limit for the speed (full lock narrowing to a few degrees at
+    // top speed), and the cab view's roll and pitch stay within their bounds.
+    struct Case {
+        float kmh;
+    };
+    for (auto c : {Case{8}, Case{25}, Case{45}, Case{65}}) {
+        SCOPED_TRACE(c.kmh);
+        Truck t(Ground::terrain, R"("buttons")", R"(, {"name": "rig", "components": [
+            {"type": "Camera"},
+            {"type": "TruckCamera", "target": "truck", "view": 1, "roll_limit": 3,
+             "pitch_limit": 6}]})");
+        auto& car = t.car();
+        auto& cam = t.game.component<snow::TruckCamera>("rig");
+        const float top = car.top_speed_kmh;
+        auto limit = [&](float kmh) {
+            float frac = std::clamp(kmh / top, 0.0f, 1.0f);
+            return car.max_steer_angle + (car.high_speed_steer_angle - car.max_steer_angle) * frac;
+        };
+        t.input().throttle = 1;
+        for (int i = 0; i < 3000 && car.speed_kmh() < c.kmh; ++i) t.game.frame(step);
+        ASSERT_GE(car.speed_kmh(), c.kmh - 1);
+        float worst_roll = 0, worst_pitch = 0;
+        for (int i = 0; i < 150; ++i) {
+            // Hold the speed with the wheel hard over, left and right in turn.
+            t.input().steer = (i / 50) % 2 ? -1.0f : 1.0f;
+            t.input().throttle = car.speed_kmh() < c.kmh ? 0.8f : 0.0f;
+            t.game.frame(step);
+            EXPECT_LE(std::fabs(car.steer_angle()), limit(car.speed_kmh()) + 1.5f)
+                << "at " << car.speed_kmh() << " km/h";
+            Vec3 right = t.game.object("rig").rotation().rotate({1, 0, 0});
+            float roll = std::asin(std::clamp(right.y, -1.0f, 1.0f)) * 57.2958f;
+            worst_roll = std::max(worst_roll, std::fabs(roll));
+            worst_pitch = std::max(worst_pitch, std::fabs(cam.pitch()));
+        }
+        EXPECT_LE(worst_roll, 3.01f);
+        EXPECT_LE(worst_pitch, 6.01f);
+        // Still steering: at least most of the way to the limit at the end of a 1 s hold.
+        EXPECT_GE(std::fabs(car.steer_angle()), 0.7f * limit(car.speed_kmh()));
+    }
+}
+
+TEST(Truck, TheTruckCameraCyclesItsViews) {
+    Truck t(Ground::flat, R"("buttons")", R"(, {"name": "rig", "components": [
+        {"type": "Camera"}, {"type": "TruckCamera", "target": "truck"}]})");
+    auto& cam = t.game.component<snow::TruckCamera>("rig");
+    auto& rig = t.game.object("rig");
+    struct Case {
+        std::int32_t view;
+        float above;  // m over the truck
+        float behind;
+    };
+    for (auto c : {Case{snow::TruckCamera::chase, 5, 13}, Case{snow::TruckCamera::cab, 2.6f, -3},
+                   Case{snow::TruckCamera::high, 45, 14}}) {
+        EXPECT_EQ(cam.current_view(), c.view);
+        t.run(0.5);
+        Vec3 d = rig.position() - t.truck().position();
+        EXPECT_NEAR(d.y, c.above, 0.6f) << c.view;
+        EXPECT_NEAR(-d.z, c.behind, 0.6f) << c.view;
+        cam.NextView();
+    }
+    EXPECT_EQ(cam.current_view(), snow::TruckCamera::chase) << "round to the first";
+}
+
+TEST(Truck, TheEngineWorksUnderTheThrottleAndTheTyresCrunchWithSpeed) {
+    Truck t(Ground::flat, R"("buttons")", R"(, {"name": "tyres", "components": [
+        {"type": "AudioSource", "clip": "tyres", "loop": true, "volume": 0}]})");
+    auto& tyres = t.game.component<snow::AudioSource>("tyres");
+    t.car().tyre_sound = snow::Ref<snow::AudioSource>(&tyres);
+    t.run(1);
+    EXPECT_NEAR(t.car().load(), 0, 0.01f);
+    EXPECT_EQ(tyres.volume(), 0) << "standing";
+    t.input().throttle = 1;
+    t.run(4);
+    EXPECT_GT(t.car().load(), 0.9f);
+    const float kmh = t.car().speed_kmh();
+    EXPECT_NEAR(tyres.volume(), t.car().tyre_sound_volume * std::min(kmh / t.car().tyre_full_speed, 1.0f),
+                0.03f);
+    const float pulling = t.game.component<snow::AudioSource>("truck/engine").volume();
+    t.input().throttle = 0;
+    t.run(1);
+    EXPECT_LT(t.car().load(), 0.05f) << "off the pedal";
+    EXPECT_LT(t.game.component<snow::AudioSource>("truck/engine").volume(), pulling)
+        << "the note drops off the throttle";
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ public:
     virtual void on_trigger_enter(BoxCollider& /*zone*/) {}
     // true when the app goes to the background, false when it returns.
     virtual void on_application_pause(bool /*paused*/) {}
+    // false when the app's window loses the input while it stays on screen, true when it has
+    // it again (the app is not in the background; see Engine::set_focus).
+    virtual void on_application_focus(bool /*focused*/) {}
 
     GameObject& game_object() const { return *object_; }
     Engine& engine() const { return object_->engine(); }

@@ -238,6 +238,28 @@ void Engine::set_listener_volume(float volume) {
     if (trace_) trace_->event("volume", {{"value", volume}});
 }
 
+void Engine::set_channel_volume(std::string_view channel, float volume) {
+    if (channel.empty()) return;
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    auto it = channel_volumes_.find(channel);
+    if (it != channel_volumes_.end() && it->second == volume) return;
+    channel_volumes_.insert_or_assign(std::string(channel), volume);
+    if (trace_) trace_->event("channel_volume", {{"name", channel}, {"value", volume}});
+}
+
+float Engine::channel_volume(std::string_view channel) const {
+    auto it = channel_volumes_.find(channel);
+    return it == channel_volumes_.end() ? 1.0f : it->second;
+}
+
+void Engine::set_focus(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    if (trace_) trace_->event("focus", {{"value", focused}});
+    for_each_live(all_components, [focused](Component& c) { c.on_application_focus(focused); },
+                  "on_application_focus");
+}
+
 void Engine::open_url(std::string_view url) {
     if (trace_) trace_->event("url", {{"value", url}});
     if (!url.starts_with("https://")) {

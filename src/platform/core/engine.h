@@ -192,6 +192,14 @@ public:
     int target_frame_rate() const { return target_frame_rate_; }
     void set_listener_volume(float volume);
     float listener_volume() const { return listener_volume_; }
+    // The volume of a channel of sources ("music", "sound"): a source names its channel and is
+    // mixed at its own volume times its channel's (1 for a channel never set, and for none).
+    void set_channel_volume(std::string_view channel, float volume);
+    float channel_volume(std::string_view channel) const;
+    // The window keeps the app in the foreground but has lost the player's attention (another
+    // window took the input): the components hear it (on_application_focus); nothing stops.
+    void set_focus(bool focused);
+    bool has_focus() const { return focused_; }
     void open_url(std::string_view url);
     std::int32_t system_memory_mb() const;
 
@@ -333,6 +341,8 @@ private:
     bool quit_ = false;
     int target_frame_rate_ = -1;
     float listener_volume_ = 1;
+    std::map<std::string, float, std::less<>> channel_volumes_;
+    bool focused_ = true;
 
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> kept_;

@@ -11,6 +11,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/scene/ui.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/vehicle.h"
 
 namespace snow::desktop {
 
@@ -20,6 +22,7 @@ constexpr float kKeySteerRate = 3;      // steer per second while a steering key
 constexpr float kWheelReturn = 4;       // steer per second the let-go wheel springs back
 constexpr float kStickDeadzone = 0.15f;
 constexpr float kTriggerDeadzone = 0.05f;
+constexpr float kRumbleFrom = 1.2f;     // g of sudden change that shakes the controller
 constexpr float kHubFraction = 0.1f;    // of the wheel's radius: too near the centre to turn
 constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
@@ -161,7 +164,10 @@ void Controls::draw(Engine& engine, ImDrawList& list, const Viewport& vp) {
     if (GameObject* w = shown(wheel_area_)) {
         Box b = window_box(*w, vp);
         if (engine.control_scheme() == ControlScheme::wheel) {
-            draw_wheel(list, b, wheel_, grip_ == Grip::wheel);
+            // Held, the wheel is where the hand turns it; else it shows the steering the
+            // truck is given (the keyboard's, the controller's, a script's).
+            const float turn = grip_ == Grip::wheel ? wheel_ : engine.driver_input().steer;
+            draw_wheel(list, b, turn, grip_ == Grip::wheel);
         } else {
             float mid = b.centre().x;
             draw_arrow_button(list, inset({b.min, ImVec2(mid, b.max.y)}, 0.08f, 0.2f), false,
@@ -290,6 +296,10 @@ void Controls::event(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONDOWN:
             if (pad_ && e.cbutton.which != pad_id_) break;
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) escape_ = true;
+            // Y changes the camera's view and X sounds the horn: the keys the scene gives
+            // those buttons.
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) pad_keys_.push_back("C");
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_X) pad_keys_.push_back("H");
             break;
         default: break;
     }
@@ -301,6 +311,10 @@ void Controls::update(Engine& engine, double dt) {
         escape_ = false;
         pause(engine);
     }
+    for (const char* key : pad_keys_)
+        if (Button* b = button_for_key(engine, key)) click(engine, b->game_object());
+    pad_keys_.clear();
+    rumble(engine, step);
     const float key_target = (keys_.right ? 1.0f : 0.0f) - (keys_.left ? 1.0f : 0.0f);
     key_steer_ = approach(key_steer_, key_target, kKeySteerRate * step);
     if (grip_ != Grip::wheel) wheel_ = approach(wheel_, 0, kWheelReturn * step);
@@ -327,6 +341,38 @@ void Controls::update(Engine& engine, double dt) {
         in.brake = 0;
     }
     wrote_ = engaged;
+}
+
+void Controls::rumble(Engine& engine, float dt) {
+    GameObject* g = gate_.get();
+    if (!pad_ || !g || dt <= 0) {
+        have_velocity_ = false;
+        return;
+    }
+    if (!car_.get()) {
+        for (Scene* scene : engine.loaded_scenes())
+            for (GameObject* o : scene->objects_in_order())
+                if (auto* car = o->find<CarController>()) car_ = Ref<CarController>(car);
+    }
+    CarController* car = car_.get();
+    auto* body = car ? car->game_object().find<Rigidbody>() : nullptr;
+    if (!body || engine.time().delta_time <= 0) {
+        have_velocity_ = false;
+        return;
+    }
+    const Vec3 v = body->velocity();
+    if (have_velocity_) {
+        // A hard bump or a sudden stop (a police post's barrier): the change of velocity over
+        // the frame, in g.
+        const float jolt = (v - last_velocity_).length() / dt / 9.81f;
+        if (jolt > kRumbleFrom) {
+            const float strength = std::clamp((jolt - kRumbleFrom) / kRumbleFrom, 0.25f, 1.0f);
+            const auto level = static_cast<Uint16>(strength * 0xffff);
+            SDL_GameControllerRumble(pad_, level, static_cast<Uint16>(level / 2), 180);
+        }
+    }
+    last_velocity_ = v;
+    have_velocity_ = true;
 }
 
 bool Controls::pause(Engine& engine) {

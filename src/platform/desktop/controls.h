@@ -22,11 +22,15 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 struct ImDrawList;
 
 namespace snow {
+class CarController;
 class Engine;
 class GameObject;
 }
@@ -72,7 +76,14 @@ private:
     struct Held {
         bool left = false, right = false, gas = false, brake = false, space = false;
     };
+    // Shakes the controller on a hard bump or a sudden stop of the truck.
+    void rumble(Engine& engine, float dt);
+
     Held keys_;
+    std::vector<const char*> pad_keys_;  // the keys of pad buttons pressed since the last slot
+    Ref<CarController> car_;
+    Vec3 last_velocity_{};
+    bool have_velocity_ = false;
     float key_steer_ = 0;  // eased towards the held direction
     bool escape_ = false;
     SDL_GameController* pad_ = nullptr;

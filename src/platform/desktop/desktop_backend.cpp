@@ -102,7 +102,7 @@ struct DesktopBackend::Impl {
     }
     void draw_stats(const Engine& engine);
     // Events, as poll() hands them out.
-    void window_event(const SDL_WindowEvent& w, const SDL_Event& e,
+    void window_event(Engine& engine, const SDL_WindowEvent& w, const SDL_Event& e,
                       const std::function<void(bool)>& on_away);
     void key_down(Engine& engine, const SDL_Event& e);
     void pointer(Engine& engine, const SDL_Event& e);
@@ -193,13 +193,19 @@ void DesktopBackend::sound(const AudioSource& source, std::string_view clip, Sou
 
 // ---------------------------------------------------------------- events
 
-void DesktopBackend::Impl::window_event(const SDL_WindowEvent& w, const SDL_Event& e,
+void DesktopBackend::Impl::window_event(Engine& engine, const SDL_WindowEvent& w,
+                                        const SDL_Event& e,
                                         const std::function<void(bool)>& on_away) {
+    // Minimised or hidden is the app in the background, as a phone's home button; a window
+    // that only loses the input stays on screen, and the game hears that apart.
     bool now_away = away;
-    if (w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_FOCUS_LOST)
+    if (w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_HIDDEN)
         now_away = true;
-    if (w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+    if (w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_SHOWN ||
+        w.event == SDL_WINDOWEVENT_MAXIMIZED)
         now_away = false;
+    if (w.event == SDL_WINDOWEVENT_FOCUS_LOST) engine.set_focus(false);
+    if (w.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine.set_focus(true);
     if (now_away != away) {
         away = now_away;
         if (on_away) on_away(away);
@@ -272,7 +278,7 @@ void DesktopBackend::poll(Engine& engine, double dt) {
                 closed_ = true;
                 engine.quit();
                 break;
-            case SDL_WINDOWEVENT: m.window_event(e.window, e, on_away); break;
+            case SDL_WINDOWEVENT: m.window_event(engine, e.window, e, on_away); break;
             case SDL_KEYDOWN: m.key_down(engine, e); break;
             case SDL_KEYUP:
             case SDL_CONTROLLERDEVICEADDED:

@@ -53,7 +53,8 @@ public:
 
     // The services whose overlays show over the engine's scenes; any may be null.
     void attach(std::vector<overlay::Source*> overlays);
-    // Window minimised or out of focus (true) and back (false): the app's background.
+    // Window minimised or hidden (true) and back (false): the app's background. A window that
+    // only loses the input is no background: the engine hears it (Engine::set_focus).
     std::function<void(bool away)> on_away;
 
     // Before a frame slot: window and input events. The window's close button quits.

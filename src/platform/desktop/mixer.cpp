@@ -65,7 +65,8 @@ float soft_clip(float x) {
 float engine_pitch(const CarController& car) {
     float span = std::max(car.max_rpm - car.idle_rpm, 1.0f);
     float f = std::clamp((car.rpm() - car.idle_rpm) / span, 0.0f, 1.0f);
-    return idle_pitch + (red_line_pitch - idle_pitch) * f;
+    // The note lifts a little under load, as a diesel's does when it pulls.
+    return idle_pitch + (red_line_pitch - idle_pitch) * f + 0.04f * std::clamp(car.load(), 0.0f, 1.0f);
 }
 
 }  // namespace
@@ -215,7 +216,7 @@ void Mixer::cue(const AudioSource& source, std::string_view clip, SoundCue cue) 
     Voice v;
     v.clip = sound;
     v.source = ref;
-    v.gain = std::clamp(source.volume(), 0.0f, 1.0f);
+    v.gain = std::clamp(source.mixed_volume(), 0.0f, 1.0f);
     v.pitch = std::clamp(source.pitch, 0.25f, 4.0f);
 
     std::lock_guard lock(m.mutex);
@@ -272,7 +273,7 @@ void Mixer::update(Engine& engine) {
             v.released = true;
             continue;
         }
-        v.gain = std::clamp(source->volume(), 0.0f, 1.0f);
+        v.gain = std::clamp(source->mixed_volume(), 0.0f, 1.0f);
         v.pitch = std::clamp(source->pitch, 0.25f, 4.0f);
         for (const auto& [hum, pitch] : m.hums)
             if (hum == source) v.pitch = pitch;

@@ -430,13 +430,48 @@ std::vector<float> level_music(int rate) {
     return song.take(0.45f);
 }
 
+// A truck's air horn: two reedy notes a minor third apart, a soft attack and a short tail.
+std::vector<float> air_horn(int rate) {
+    const std::size_t n = samples_for(0.9, rate);
+    std::vector<float> s(n);
+    Osc low(midi_hz(50), rate), high(midi_hz(53), rate, 1.0);
+    const std::size_t attack = samples_for(0.04, rate);
+    for (std::size_t i = 0; i < n; ++i) {
+        double env = i < attack ? static_cast<double>(i) / static_cast<double>(attack) : 1.0;
+        double v = low.sin1() + 0.6 * low.sin2() + 0.45 * low.sin3() + 0.3 * low.sin4() +
+                   0.9 * (high.sin1() + 0.6 * high.sin2() + 0.45 * high.sin3());
+        s[i] = static_cast<float>(env * v);
+        low.step();
+        high.step();
+    }
+    fade_out(s, 0.15, rate);
+    normalise(s, 0.7f);
+    return s;
+}
+
+// Tyres on packed snow: a second of low, grainy noise that loops without a seam.
+std::vector<float> tyre_crunch(int rate) {
+    std::vector<float> s(static_cast<std::size_t>(rate));
+    Noise noise(0x7e5);
+    Osc grain(11, rate);  // the tread's slow crunch
+    for (float& x : s) {
+        x = noise.next() * static_cast<float>(0.6 + 0.4 * std::fabs(grain.sin1()));
+        grain.step();
+    }
+    lowpass_loop(s, 500, rate);
+    normalise(s, 0.5f);
+    return s;
+}
+
 struct Maker {
     std::string_view name;
     std::vector<float> (*make)(int rate);
     bool loop;
 };
 
-constexpr std::array<Maker, 7> makers{{
+constexpr std::array<Maker, 9> makers{{
+    {"horn", air_horn, false},
+    {"tyres", tyre_crunch, true},
     {"engine", engine_hum, true},
     {"checkpoint", checkpoint_chime, false},
     {"barrier", barrier, false},

@@ -13,6 +13,7 @@
 #include "platform/desktop/viewport.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/scene/minimap.h"
 
 namespace snow::desktop {
 
@@ -207,6 +208,70 @@ bool means_go_on(const GameObject& o) {
     return false;
 }
 
+// The minimap in its rectangle: the roads, the route over them, the forks, the next zone (held
+// at the edge when it lies beyond), the truck in the middle and the compass letters round it.
+void draw_minimap(ImDrawList& list, const Minimap& map, const WindowRect& r, ImFont& font,
+                  float scale) {
+    const float side = std::min(r.w(), r.h());
+    const ImVec2 c(r.cx(), r.cy());
+    const float half = side * 0.5f;
+    list.AddRectFilled(ImVec2(c.x - half, c.y - half), ImVec2(c.x + half, c.y + half),
+                       to_u32(map.background), 10 * scale);
+    list.PushClipRect(ImVec2(c.x - half, c.y - half), ImVec2(c.x + half, c.y + half), true);
+    auto at = [&](Vec2 ground) {
+        Vec2 m = map.to_map(ground);
+        return ImVec2(c.x + m.x * side, c.y + m.y * side);
+    };
+    const float per_metre = side / (2 * std::max(map.range, 1.0f));
+    std::vector<ImVec2> points;
+    auto line = [&](const std::vector<Vec2>& pts, ImU32 color, float width) {
+        points.clear();
+        for (Vec2 p : pts) points.push_back(at(p));
+        if (points.size() >= 2)
+            list.AddPolyline(points.data(), static_cast<int>(points.size()), color, 0, width);
+    };
+    const float road_width = std::max(2.0f * scale, 10 * per_metre);
+    for (const auto& road : map.roads) line(road, to_u32(map.road_color), road_width);
+    line(map.route, to_u32(map.route_color), std::max(2.5f * scale, road_width * 0.55f));
+    for (Vec2 f : map.forks) list.AddCircleFilled(at(f), 3.5f * scale, to_u32(map.road_color));
+    if (map.has_zone) {
+        ImVec2 z = at(map.zone);
+        const float edge = half - 8 * scale;
+        float dx = z.x - c.x, dy = z.y - c.y;
+        float far = std::max(std::fabs(dx), std::fabs(dy));
+        if (far > edge) {  // beyond the map: at its edge, in its direction
+            dx *= edge / far;
+            dy *= edge / far;
+            z = ImVec2(c.x + dx, c.y + dy);
+        }
+        list.AddCircleFilled(z, 7 * scale, to_u32(map.zone_color));
+        list.AddCircle(z, 7 * scale, IM_COL32(29, 53, 87, 255), 0, 2 * scale);
+    }
+    // The truck: a triangle pointing along its heading.
+    const float turn = (map.heading - map.map_turn()) * 3.14159265f / 180;
+    const ImVec2 fwd(std::sin(turn), -std::cos(turn)), right(-fwd.y, fwd.x);
+    const float t = 9 * scale;
+    ImVec2 tip(c.x + fwd.x * t * 1.3f, c.y + fwd.y * t * 1.3f);
+    ImVec2 l(c.x - fwd.x * t + right.x * -t * 0.8f, c.y - fwd.y * t + right.y * -t * 0.8f);
+    ImVec2 rr(c.x - fwd.x * t + right.x * t * 0.8f, c.y - fwd.y * t + right.y * t * 0.8f);
+    list.AddTriangleFilled(tip, rr, l, to_u32(map.truck_color));
+    list.AddTriangle(tip, rr, l, IM_COL32(255, 255, 255, 255), 1.5f * scale);
+    list.PopClipRect();
+    // North, east, south and west round the edge, where they lie in the map.
+    const float size = 22 * scale;
+    const float ring = half - size * 0.6f;
+    const char* letters[] = {"N", "E", "S", "W"};
+    for (int k = 0; k < 4; ++k) {
+        const float a = (static_cast<float>(k) * 90 - map.map_turn()) * 3.14159265f / 180;
+        ImVec2 p(c.x + std::sin(a) * ring, c.y - std::cos(a) * ring);
+        ImVec2 ts = font.CalcTextSizeA(size, FLT_MAX, 0, letters[k]);
+        ImVec2 o(p.x - ts.x * 0.5f, p.y - ts.y * 0.5f);
+        list.AddText(&font, size, ImVec2(o.x + scale, o.y + scale), IM_COL32(0, 0, 0, 200), letters[k]);
+        list.AddText(&font, size, o, k == 0 ? IM_COL32(255, 90, 80, 255) : IM_COL32(255, 255, 255, 255),
+                     letters[k]);
+    }
+}
+
 }  // namespace
 
 void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont* font) {
@@ -234,6 +299,8 @@ void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont*
             draw_slider(list, *s, image && image->enabled(), s == dragging, r, vp.scale);
         if (auto* t = o.find<Text>(); t && t->enabled() && font)
             draw_text(list, *font, *t, r, t->font_size * vp.scale);
+        if (auto* m = o.find<Minimap>(); m && m->enabled() && font)
+            draw_minimap(list, *m, r, *font, vp.scale);
     });
 }
 

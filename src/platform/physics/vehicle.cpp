@@ -76,7 +76,11 @@ struct CarController::Vehicle {
 
 void CarController::describe(Schema<CarController>& s) {
     s.field("input_gate", &CarController::input_gate);
+    s.field("input_block", &CarController::input_block);
     s.field("engine_sound", &CarController::engine_sound);
+    s.field("tyre_sound", &CarController::tyre_sound);
+    s.field("tyre_sound_volume", &CarController::tyre_sound_volume);
+    s.field("tyre_full_speed", &CarController::tyre_full_speed);
     s.field("max_engine_sound_volume", &CarController::max_engine_sound_volume_);
     s.field("wheels", &CarController::wheels);
     s.field("axles", &CarController::axles);
@@ -122,7 +126,9 @@ CarController::~CarController() = default;
 
 bool CarController::input_enabled() const {
     GameObject* gate = input_gate.get();
-    return gate && gate->active_in_hierarchy();
+    if (!gate || !gate->active_in_hierarchy()) return false;
+    GameObject* block = input_block.get();
+    return !block || !block->active_in_hierarchy();
 }
 
 float CarController::forward_speed() const {
@@ -246,6 +252,7 @@ void CarController::drive(float dt) {
     const float speed = std::fabs(fwd);
 
     const Pedals pedals = choose_gear(throttle, brake, fwd, dt);
+    load_ += (pedals.drive - load_) * std::min(1.0f, 4 * dt);
     const float wheel_rpm = speed / std::max(wheel_radius, 0.05f) * 60 / (2 * pi);
     const float ratio = shift(wheel_rpm, speed, dt);
     const float force = engine_force(pedals.drive, speed, wheel_rpm, ratio, dt);
@@ -381,14 +388,26 @@ void CarController::pose_wheels() {
 }
 
 void CarController::apply_sound() {
+    if (AudioSource* tyres = tyre_sound.get()) {
+        std::int32_t n = wheel_count(), down = 0;
+        for (std::int32_t i = 0; i < n; ++i) down += wheel_on_ground(i) ? 1 : 0;
+        const float grip = n ? static_cast<float>(down) / static_cast<float>(n) : 0.0f;
+        const float pace = std::clamp(speed_kmh() / std::max(tyre_full_speed, 1.0f), 0.0f, 1.0f);
+        // In steps of 1/20 as the engine's, so the trace shows what one can hear.
+        const float v = std::round(tyre_sound_volume * pace * grip * 20) / 20;
+        if (std::fabs(v - tyres->volume()) > 1e-4f) tyres->set_volume(v);
+        tyres->pitch = 0.8f + 0.4f * pace;
+    }
     AudioSource* sound = engine_sound.get();
     if (!sound) return;
     float f = std::clamp((rpm_ - idle_rpm) / std::max(max_rpm - idle_rpm, 1.0f), 0.0f, 1.0f);
     // In steps of 1/20, so the trace shows the changes one can hear, not every frame.
-    float volume = std::round(max_engine_sound_volume_ * (0.35f + 0.65f * f) * 20) / 20;
+    // Louder with the revs, and a little under load: the note swells as the pedal goes down.
+    float volume =
+        std::round(max_engine_sound_volume_ * (0.35f + 0.5f * f + 0.15f * load_) * 20) / 20;
     volume = std::min(volume, max_engine_sound_volume_);
     if (std::fabs(volume - sound->volume()) > 1e-4f) sound->set_volume(volume);
-    sound->pitch = 0.7f + 0.8f * f;
+    sound->pitch = 0.7f + 0.8f * f + 0.05f * load_;
 }
 
 // ---------------------------------------------------------------- chase camera

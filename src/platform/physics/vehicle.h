@@ -41,6 +41,8 @@ public:
     float speed_kmh() const;      // how fast along the heading, whichever way
     float forward_speed() const;  // m/s along +Z; negative when backing
     float rpm() const { return rpm_; }
+    // How hard the engine works, 0 to 1: the drive pedal, eased over a few tenths of a second.
+    float load() const { return load_; }
     std::int32_t gear() const { return gear_; }   // 1 and up forward, -1 reverse
     float steer_angle() const { return steer_; }  // degrees at the front wheels, + is right
     std::int32_t wheel_count() const;
@@ -57,8 +59,14 @@ public:
     // --- scene fields
     // The controls' panel: input counts only while it is active in the hierarchy.
     ObjectRef input_gate;
+    // Optional: while it is active in the hierarchy no input counts (the pause panel).
+    ObjectRef input_block;
     // Optional: its volume follows the rpm, times max_engine_sound_volume.
     Ref<AudioSource> engine_sound;
+    // Optional: the tyres on the snow, louder with speed while the wheels touch the ground.
+    Ref<AudioSource> tyre_sound;
+    float tyre_sound_volume = 0.6f;   // at tyre_full_speed and above
+    float tyre_full_speed = 50;       // km/h
     // Optional objects posed on the wheels, left then right for each axle, front first. Each
     // keeps the turn relative to the truck it has when first posed.
     ObjectList wheels;
@@ -124,6 +132,7 @@ private:
     std::vector<Quat> wheel_mounts_;  // each wheel object's turn on its wheel
     float max_engine_sound_volume_ = 1;
     float rpm_ = 0;
+    float load_ = 0;
     float steer_ = 0;
     std::int32_t gear_ = 1;
     float shift_timer_ = 0;

@@ -13,6 +13,8 @@ void AudioSource::describe(Schema<AudioSource>& s) {
     s.field("loop", &AudioSource::loop);
     s.field("play_on_enable", &AudioSource::play_on_enable);
     s.field("pitch", &AudioSource::pitch);
+    s.field("channel", &AudioSource::channel);
+    s.op("PlayOneShot", &AudioSource::PlayOneShot);
 }
 
 void AudioSource::play() {
@@ -39,6 +41,11 @@ void AudioSource::set_volume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (auto* trace = engine().trace())
         trace->event("audio_volume", {{"obj", game_object().path()}, {"value", volume_}});
+}
+
+float AudioSource::mixed_volume() const {
+    if (channel.empty()) return volume_;
+    return volume_ * engine().channel_volume(channel);
 }
 
 void AudioSource::on_enable() {

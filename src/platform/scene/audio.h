@@ -28,6 +28,10 @@ public:
     float volume() const { return volume_; }
     // Traced ("audio_volume").
     void set_volume(float volume);
+    // What the mixer plays it at: its volume times its channel's (Engine::channel_volume).
+    float mixed_volume() const;
+    // Bound operation: its own clip once, over whatever is playing (a button's click).
+    void PlayOneShot() { play_one_shot(); }
 
     // When enabled on an active object: starts playing if play_on_enable.
     void on_enable() override;
@@ -35,6 +39,9 @@ public:
     void on_disable() override;
 
     std::string clip;
+    // "music" or "sound": the saved volume it follows; empty for one whose volume a component
+    // sets itself.
+    std::string channel;
     bool loop = false;
     bool play_on_enable = false;
     float pitch = 1;

@@ -2,6 +2,11 @@
 // one that shows (of equals, the one enabled first); the engine traces each change.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 #include "platform/core/viewpoint.h"
 
 namespace snow {
@@ -27,6 +32,56 @@ public:
 
 private:
     float depth_ = 0;
+};
+
+// The player's camera on the truck, in one of three views that NextView cycles: behind and
+// above it (chase), in its cab looking down the road (cab), and high above it looking down at
+// the road ahead (high). Its heading follows the truck's smoothly, and it never rolls with the
+// truck further than `roll_limit`, nor pitches with it further than `pitch_limit`, each eased
+// in so that a bump does not shake the picture.
+// Scene form: {"type": "TruckCamera", "target": "Truck", "view": 0}
+class TruckCamera : public Component {
+public:
+    static constexpr const char* type_name = "TruckCamera";
+    static void describe(Schema<TruckCamera>& s);
+
+    enum View : std::int32_t { chase = 0, cab = 1, high = 2, view_count = 3 };
+
+    void on_enable() override { snap_ = true; }
+    void late_update() override;
+    // Bound operation: the next view, round to the first.
+    void NextView();
+    void set_view(std::int32_t v);
+    std::int32_t current_view() const { return view; }
+    // The roll and pitch the camera was given last (degrees; roll + is the right side down).
+    float roll() const { return roll_; }
+    float pitch() const { return pitch_; }
+
+    ObjectRef target;
+    std::int32_t view = chase;
+    // chase
+    float distance = 13;  // m behind
+    float height = 5;     // m above
+    float look_height = 1.5f;
+    float follow = 5;     // 1/s: how fast it closes on its place
+    float turn = 2.5f;    // 1/s: how fast its heading swings after the truck's
+    // cab: where the driver's eyes are in the truck's space, and the look down the road
+    Vec3 cab_eye{-0.5f, 2.6f, 3.0f};
+    float cab_look_ahead = 25;  // m
+    float cab_turn = 6;         // 1/s
+    // high
+    float high_height = 45;  // m above the truck
+    float high_back = 14;    // m behind it
+    float high_look_ahead = 18;
+    // the picture's steadiness
+    float roll_limit = 3;    // degrees
+    float pitch_limit = 6;   // degrees
+    float steady = 2;        // 1/s: how fast roll and pitch follow the truck's
+
+private:
+    Vec3 heading_{0, 0, 1};
+    float roll_ = 0, pitch_ = 0;
+    bool snap_ = true;
 };
 
 }  // namespace snow

@@ -4,6 +4,7 @@
 #include "platform/scene/animation.h"
 #include "platform/scene/audio.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/minimap.h"
 #include "platform/scene/ui.h"
 
 namespace snow {
@@ -15,6 +16,8 @@ void register_scene_types(ComponentTypes& types) {
     types.add<Slider>();
     types.add<AudioSource>();
     types.add<Camera>();
+    types.add<TruckCamera>();
+    types.add<Minimap>();
     types.add<Animation>();
 }
 

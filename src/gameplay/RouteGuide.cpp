@@ -1,0 +1,402 @@
+#include "gameplay/RouteGuide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "frontend/mainscen7.h"
+#include "gameplay/gammanger7.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/schema.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/terrain.h"
+#include "platform/physics/vehicle.h"
+
+using snow::GameObject;
+using snow::Vec2;
+
+namespace {
+
+constexpr float rad_to_deg = 57.2957795f;
+constexpr float search_back = 40;    // m behind the last place searched for the truck
+constexpr float search_ahead = 120;  // m ahead of it
+constexpr float road_near = 7;       // m: another road this close runs along the route
+constexpr float fork_spacing = 40;   // m: forks closer than this along the route are one
+
+Vec2 sub(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec2 add(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec2 scale(Vec2 a, float s) {
+    return {a.x * s, a.y * s};
+}
+float dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+float length(Vec2 a) {
+    return std::sqrt(dot(a, a));
+}
+Vec2 ground(const snow::Vec3& v) {
+    return {v.x, v.z};
+}
+
+// The distance from p to the segment a-b, and how far along it (0 to 1) the nearest point is.
+float segment_distance(Vec2 p, Vec2 a, Vec2 b, float* t_out) {
+    Vec2 ab = sub(b, a);
+    float len2 = dot(ab, ab);
+    float t = len2 > 1e-6f ? std::clamp(dot(sub(p, a), ab) / len2, 0.0f, 1.0f) : 0.0f;
+    if (t_out) *t_out = t;
+    return length(sub(p, add(a, scale(ab, t))));
+}
+
+bool is_mission_tag(const std::string& tag) {
+    static const char* tags[] = {"complet",    "barrir",      "barrir1",     "barrir2",
+                                 "checkpoint", "checkpoint1", "checkpoint2", "cube",
+                                 "cow",        "HIT",         "sack"};
+    for (const char* t : tags)
+        if (tag == t) return true;
+    return false;
+}
+
+// For each route point, whether the road runs within road_near of it. A road point far from
+// the route point lets the search skip the segments that cannot reach back to it.
+std::vector<char> beside_road(const std::vector<Vec2>& route, const std::vector<Vec2>& road) {
+    std::vector<char> near(route.size(), 0);
+    if (road.size() < 2) return near;
+    float longest = 1e-3f;
+    for (std::size_t k = 0; k + 1 < road.size(); ++k)
+        longest = std::max(longest, length(sub(road[k + 1], road[k])));
+    for (std::size_t i = 0; i < route.size(); ++i) {
+        for (std::size_t k = 0; k + 1 < road.size();) {
+            const float ahead = (length(sub(route[i], road[k])) - road_near) / longest;
+            if (ahead >= 1) {  // the next floor(ahead) segments all stay out of reach
+                k += static_cast<std::size_t>(ahead);
+                continue;
+            }
+            if (segment_distance(route[i], road[k], road[k + 1], nullptr) < road_near) {
+                near[i] = 1;
+                break;
+            }
+            ++k;
+        }
+    }
+    return near;
+}
+
+std::string metres(float m) {
+    // Near: to the metre; far: to ten metres, as a sat-nav counts down.
+    const long shown = m < 100 ? std::lround(m) : std::lround(m / 10) * 10;
+    return std::to_string(std::max(shown, 0L)) + " m";
+}
+
+}  // namespace
+
+void RouteGuide::describe(snow::Schema<RouteGuide>& s) {
+    s.field("arrow", &RouteGuide::arrow);
+    s.field("objective", &RouteGuide::objective);
+    s.field("speed", &RouteGuide::speed);
+    s.field("clock", &RouteGuide::clock);
+    s.field("fork_markers", &RouteGuide::fork_markers);
+    s.field("minimap", &RouteGuide::minimap);
+    s.field("marker_height", &RouteGuide::marker_height);
+    s.field("marker_aside", &RouteGuide::marker_aside);
+    s.field("arrow_height", &RouteGuide::arrow_height);
+    s.field("arrow_tilt", &RouteGuide::arrow_tilt);
+    s.field("lookahead", &RouteGuide::lookahead);
+    s.field("off_route", &RouteGuide::off_route);
+    s.field("rejoin_ahead", &RouteGuide::rejoin_ahead);
+    s.field("park_reach", &RouteGuide::park_reach);
+}
+
+std::string RouteGuide::step_name(const std::string& tag) {
+    if (tag.rfind("barrir", 0) == 0) return "Police post";
+    if (tag.rfind("checkpoint", 0) == 0) return "Checkpoint";
+    if (tag == "sack") return "Loading yard";
+    if (tag == "cube") return "Quarry gate";
+    if (tag == "cow") return "Cow field";
+    if (tag == "HIT") return "Marker";
+    if (tag == "complet") return "Green bay";
+    return tag;
+}
+
+bool RouteGuide::find_route() {
+    gammanger7* level = gammanger7::Instance.get();
+    const std::int32_t L = mainscen7::Levelno;
+    GameObject* root = nullptr;
+    if (level && L >= 0 && static_cast<std::size_t>(L) < level->Levels.size())
+        root = level->Levels.items[static_cast<std::size_t>(L)].get();
+    if (!root) return false;
+    if (root == level_root_.get()) return has_route();
+
+    level_root_ = snow::ObjectRef(root);
+    route_.clear();
+    along_.clear();
+    zones_.clear();
+    forks_.clear();
+    segment_ = 0;
+    progress_ = 0;
+    markers_from_ = static_cast<std::size_t>(-1);
+    const std::string name = "route_" + std::to_string(L);
+    for (GameObject* c : root->children())
+        if (c->name() == name)
+            for (GameObject* w : c->children())
+                route_.push_back(ground(w->position()));
+    if (route_.size() < 2) return false;
+    along_.assign(route_.size(), 0);
+    for (std::size_t i = 1; i < route_.size(); ++i)
+        along_[i] = along_[i - 1] + length(sub(route_[i], route_[i - 1]));
+
+    find_zones(*root);
+    find_forks();
+    return true;
+}
+
+// The zones, where the route meets them.
+void RouteGuide::find_zones(GameObject& root) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (GameObject* c : o->children())
+            stack.push_back(c);
+        auto* box = o->find<snow::BoxCollider>();
+        if (!box || !box->is_trigger || !is_mission_tag(o->tag())) continue;
+        Zone z{o->tag(), ground(o->position()), 0, o, snow::Ref<snow::BoxCollider>(box)};
+        float best = 1e30f;
+        for (std::size_t i = 0; i + 1 < route_.size(); ++i) {
+            float t = 0;
+            float d = segment_distance(z.at, route_[i], route_[i + 1], &t);
+            if (d < best) {
+                best = d;
+                z.along = along_[i] + t * (along_[i + 1] - along_[i]);
+            }
+        }
+        zones_.push_back(std::move(z));
+    }
+    std::stable_sort(zones_.begin(), zones_.end(),
+                     [](const Zone& a, const Zone& b) { return a.along < b.along; });
+}
+
+void RouteGuide::find_forks() {
+    // The forks: where another road of the terrain starts or stops running beside the route.
+    terrain_ = nullptr;
+    for (GameObject* o : game_object().scene()->objects_in_order())
+        if (auto* t = o->find<snow::Terrain>(); t && o->active_in_hierarchy()) terrain_ = t;
+    if (!terrain_) return;
+    std::vector<float> fork_along;
+    for (const snow::TerrainRoad& road : terrain_->flatten.roads) {
+        const std::vector<char> near = beside_road(route_, road.points);
+        if (std::count(near.begin(), near.end(), 1) == static_cast<std::ptrdiff_t>(near.size()))
+            continue;  // the route's own road
+        for (std::size_t i = 1; i < route_.size(); ++i)
+            if (near[i] != near[i - 1]) fork_along.push_back(along_[i]);
+    }
+    std::sort(fork_along.begin(), fork_along.end());
+    float last = -1e30f;
+    for (float a : fork_along) {
+        if (a - last < fork_spacing) continue;
+        last = a;
+        // Not at the very start or end: the start pose and the finish are no choice.
+        if (a < fork_spacing || a > along_.back() - fork_spacing) continue;
+        auto it = std::lower_bound(along_.begin(), along_.end(), a);
+        forks_.push_back(static_cast<std::size_t>(it - along_.begin()));
+    }
+}
+
+const RouteGuide::Zone* RouteGuide::next_zone() const {
+    for (const Zone& z : zones_) {
+        const snow::BoxCollider* box = z.box.get();
+        const bool retired = !box || !box->enabled();
+        if (retired) continue;
+        // A zone that stays live ("sack", "complet") is behind once the truck is well past it.
+        if (z.tag != "complet" && progress_ > z.along + 20) continue;
+        return &z;
+    }
+    return nullptr;
+}
+
+void RouteGuide::follow(Vec2 truck) {
+    // Where the truck is along the route: the nearest point in a window round the last one.
+    const float from = along_[segment_] - search_back;
+    const float to = along_[segment_] + search_ahead;
+    float best = 1e30f, best_along = along_[segment_];
+    std::size_t best_segment = segment_;
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(along_.begin(), along_.end(), from) - along_.begin());
+    for (std::size_t i = first > 0 ? first - 1 : 0; i + 1 < route_.size(); ++i) {
+        if (along_[i] > to) break;
+        float t = 0;
+        float d = segment_distance(truck, route_[i], route_[i + 1], &t);
+        if (d < best) {
+            best = d;
+            best_segment = i;
+            best_along = along_[i] + t * (along_[i + 1] - along_[i]);
+        }
+    }
+    // Far off the window (a long way off the road): look along the whole route.
+    if (best > search_back) {
+        for (std::size_t i = 0; i + 1 < route_.size(); ++i) {
+            float t = 0;
+            float d = segment_distance(truck, route_[i], route_[i + 1], &t);
+            if (d < best) {
+                best = d;
+                best_segment = i;
+                best_along = along_[i] + t * (along_[i + 1] - along_[i]);
+            }
+        }
+    }
+    segment_ = best_segment;
+    off_ = best;
+    if (off_ <= off_route) progress_ = std::max(progress_, best_along);
+
+    // The arrow: along the road ahead, or, off it, back to it a little further on.
+    const float ahead = off_ <= off_route ? lookahead : rejoin_ahead;
+    const float goal = std::min(best_along + ahead, along_.back());
+    auto it = std::lower_bound(along_.begin(), along_.end(), goal);
+    std::size_t k = std::clamp<std::size_t>(static_cast<std::size_t>(it - along_.begin()), 1,
+                                            route_.size() - 1);
+    float span = along_[k] - along_[k - 1];
+    float t = span > 1e-3f ? (goal - along_[k - 1]) / span : 1.0f;
+    Vec2 aim = add(route_[k - 1], scale(sub(route_[k], route_[k - 1]), std::clamp(t, 0.0f, 1.0f)));
+    Vec2 to_aim = sub(aim, truck);
+    if (float len = length(to_aim); len > 0.5f) direction_ = scale(to_aim, 1 / len);
+
+    const Zone* next = next_zone();
+    distance_ =
+        next ? std::max(0.0f, next->along - best_along) + (off_ > off_route ? off_ : 0.0f) : -1.0f;
+}
+
+void RouteGuide::update() {
+    gammanger7* level = gammanger7::Instance.get();
+    GameObject* truck = level ? level->Truck.get() : nullptr;
+    if (!truck || !find_route()) {
+        if (GameObject* a = arrow.get(); a && a->active_self()) a->set_active(false);
+        return;
+    }
+    truck_ = ground(truck->position());
+    snow::Vec3 fwd = truck->rotation().rotate({0, 0, 1});
+    heading_ = std::atan2(fwd.x, fwd.z) * rad_to_deg;
+    follow(truck_);
+
+    auto* car = truck->find<snow::CarController>();
+    const bool driving = car && car->input_enabled();
+    if (driving && driving_since_ < 0) driving_since_ = engine().time().time;
+
+    if (GameObject* a = arrow.get()) {
+        // Up while the player drives, away while the truck is held or the level ends.
+        const bool show = driving && next_zone() != nullptr;
+        if (a->active_self() != show) a->set_active(show);
+        if (show) {
+            a->set_position(truck->position() + snow::Vec3{0, arrow_height, 0});
+            a->set_rotation(snow::Quat::euler(
+                {-arrow_tilt, std::atan2(direction_.x, direction_.y) * rad_to_deg, 0}));
+        }
+    }
+    place_fork_markers();
+    fill_minimap();
+    write_hud();
+}
+
+void RouteGuide::fill_minimap() {
+    snow::Minimap* map = minimap.get();
+    if (!map) return;
+    if (map->route.size() != route_.size() || (!route_.empty() && !(map->route[0] == route_[0]))) {
+        map->route = route_;
+        map->roads.clear();
+        if (terrain_)
+            for (const snow::TerrainRoad& road : terrain_->flatten.roads)
+                map->roads.push_back(road.points);
+        map->forks.clear();
+        for (std::size_t i : forks_)
+            map->forks.push_back(route_[i]);
+    }
+    map->truck = truck_;
+    map->heading = heading_;
+    const Zone* next = next_zone();
+    map->has_zone = next != nullptr;
+    if (next) {
+        map->zone = next->at;
+        map->zone_label = step_name(next->tag);
+    }
+}
+
+void RouteGuide::place_fork_markers() {
+    // The forks still ahead, nearest first, one marker each.
+    std::size_t first = 0;
+    while (first < forks_.size() && along_[forks_[first]] < progress_ - 10)
+        ++first;
+    if (first == markers_from_) return;
+    markers_from_ = first;
+    for (std::size_t m = 0; m < fork_markers.size(); ++m) {
+        GameObject* marker = fork_markers.items[m].get();
+        if (!marker) continue;
+        const std::size_t f = first + m;
+        if (f >= forks_.size()) {
+            marker->set_active(false);
+            continue;
+        }
+        // A little past the fork, beside the road to take, pointing along it.
+        const std::size_t i = std::min(forks_[f] + 1, route_.size() - 2);
+        Vec2 d = sub(route_[i + 1], route_[i]);
+        const float len = std::max(length(d), 1e-3f);
+        Vec2 p = add(route_[i], scale({d.y / len, -d.x / len}, marker_aside));
+        float y = terrain_ ? terrain_->height_at(p.x, p.y) : 0.0f;
+        marker->set_position({p.x, y + marker_height, p.y});
+        marker->set_rotation(
+            snow::Quat::euler({-arrow_tilt, std::atan2(d.x, d.y) * rad_to_deg, 0}));
+        marker->set_active(true);
+    }
+}
+
+void RouteGuide::write_hud() {
+    gammanger7* level = gammanger7::Instance.get();
+    GameObject* truck = level ? level->Truck.get() : nullptr;
+    auto* car = truck ? truck->find<snow::CarController>() : nullptr;
+
+    std::string step;
+    const bool held = car && !car->input_enabled() && driving_since_ >= 0;
+    const Zone* here = nullptr;  // the zone holding the truck
+    if (held)
+        for (const Zone& z : zones_)
+            if (std::fabs(z.along - progress_) < 35 &&
+                (!here || std::fabs(z.along - progress_) < std::fabs(here->along - progress_)))
+                here = &z;
+    if (here) {
+        step = here->tag == "complet" ? "Park in the green bay" : step_name(here->tag);
+    } else if (const Zone* next = next_zone()) {
+        if (next->tag == "complet" && distance_ <= park_reach)
+            step = "Park in the green bay";
+        else
+            step = step_name(next->tag) + ": " + metres(distance_);
+        if (!on_route()) step += "  (back to the road)";
+    }
+    if (snow::Text* t = objective.get(); t && step != shown_objective_) {
+        shown_objective_ = step;
+        t->set_text(step);
+    }
+    if (snow::Text* t = speed.get()) {
+        std::string s = std::to_string(car ? std::lround(car->speed_kmh()) : 0L) + " km/h";
+        if (s != shown_speed_) {
+            shown_speed_ = s;
+            t->set_text(s);
+        }
+    }
+    if (snow::Text* t = clock.get()) {
+        double driven = driving_since_ < 0 ? 0 : engine().time().time - driving_since_;
+        // The clock stops when the level is over (the end camera shows).
+        if (GameObject* end = level ? level->endcam.get() : nullptr; end && end->active_self()) {
+            if (stopped_clock_ < 0) stopped_clock_ = driven;
+            driven = stopped_clock_;
+        }
+        const int secs = static_cast<int>(driven);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%d:%02d", secs / 60, secs % 60);
+        if (buf != shown_clock_) {
+            shown_clock_ = buf;
+            t->set_text(buf);
+        }
+    }
+}

@@ -1,0 +1,102 @@
+// Shows the player the way: the current level's route (the waypoints under the level root's
+// `route_L`, the ones the autopilot drives) and its mission zones in the order the route meets
+// them. Every frame it follows the truck along the route, picks the next zone still to reach,
+// turns the arrow above the truck towards the road ahead (back towards the route when the
+// truck has left it) and writes the HUD: the objective step with its distance along the road,
+// the speed and the time driven.
+//
+// The minimap reads the same: route(), next_zone(), truck_position(), truck_heading().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/scene/minimap.h"
+#include "platform/scene/ui.h"
+
+namespace snow {
+class BoxCollider;
+class Terrain;
+}  // namespace snow
+
+class RouteGuide : public snow::Component {
+  public:
+    static constexpr const char* type_name = "RouteGuide";
+    static void describe(snow::Schema<RouteGuide>& s);
+
+    // --- scene fields
+    snow::ObjectRef arrow;            // posed above the truck, its +Z towards the way to go
+    snow::Ref<snow::Text> objective;  // "Police post: 320 m"
+    snow::Ref<snow::Text> speed;      // "42 km/h"
+    snow::Ref<snow::Text> clock;      // "1:07", game time since the start button
+    // Arrows the guide stands at the next forks of the route, pointing the way to take.
+    snow::ObjectList fork_markers;
+    snow::Ref<snow::Minimap> minimap;  // optional: filled every frame
+    float marker_height = 3;           // m above the road
+    float marker_aside = 9;            // m to the right of the route's centre line, beside the road
+    float arrow_height = 4;            // m above the truck
+    float arrow_tilt = 35;    // degrees the arrows' noses rise, to face a camera behind them
+    float lookahead = 18;     // m along the route that the arrow points at
+    float off_route = 9;      // m from the route beyond which the arrow leads back to it
+    float rejoin_ahead = 14;  // m past the nearest route point that the way back aims at
+    float park_reach = 45;    // m before the finish from which the step says to park
+
+    void update() override;
+
+    // --- what the HUD and the minimap read
+    struct Zone {
+        std::string tag;
+        snow::Vec2 at;    // x, z
+        float along = 0;  // m along the route
+        const snow::GameObject* object = nullptr;
+        snow::Ref<snow::BoxCollider> box;  // retired once disabled
+    };
+    bool has_route() const { return route_.size() >= 2; }
+    const std::vector<snow::Vec2>& route() const { return route_; }
+    const std::vector<Zone>& zones() const { return zones_; }
+    // The zone the player is heading for, or null once none is left.
+    const Zone* next_zone() const;
+    // The step's words without the distance ("Police post"), for a tag.
+    static std::string step_name(const std::string& tag);
+    float progress() const { return progress_; }          // m along the route reached
+    float distance_to_next() const { return distance_; }  // m along the road, -1 when none
+    float distance_from_route() const { return off_; }
+    bool on_route() const { return off_ <= off_route; }
+    // Where the arrow points: a unit direction on the ground (x, z).
+    snow::Vec2 direction() const { return direction_; }
+    snow::Vec2 truck_position() const { return truck_; }
+    float truck_heading() const { return heading_; }  // degrees, 0 along +Z, 90 along +X
+    // Indices into route() where the route leaves or joins another road: the forks.
+    const std::vector<std::size_t>& forks() const { return forks_; }
+
+  private:
+    bool find_route();
+    void find_zones(snow::GameObject& root);
+    void find_forks();
+    void follow(snow::Vec2 truck);
+    void write_hud();
+    void place_fork_markers();
+    void fill_minimap();
+
+    snow::ObjectRef level_root_;
+    std::vector<snow::Vec2> route_;
+    std::vector<float> along_;
+    std::vector<Zone> zones_;
+    std::vector<std::size_t> forks_;
+    std::size_t segment_ = 0;
+    float progress_ = 0;
+    float distance_ = -1;
+    float off_ = 0;
+    snow::Vec2 direction_{0, 1};
+    snow::Vec2 truck_{};
+    float heading_ = 0;
+    double driving_since_ = -1;
+    double stopped_clock_ = -1;  // the time driven, once the level is over
+    snow::Terrain* terrain_ = nullptr;
+    std::size_t markers_from_ = static_cast<std::size_t>(-1);  // first fork with a marker
+    std::string shown_objective_, shown_speed_, shown_clock_;
+};
