@@ -4,6 +4,7 @@
 #include "platform/scene/animation.h"
 #include "platform/scene/audio.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/model.h"
 #include "platform/scene/ui.h"
 
 namespace snow {
@@ -16,6 +17,7 @@ void register_scene_types(ComponentTypes& types) {
     types.add<AudioSource>();
     types.add<Camera>();
     types.add<Animation>();
+    types.add<Model>();
 }
 
 }  // namespace snow
