@@ -19,6 +19,10 @@ uniform sampler2DShadow u_shadow;
 uniform mat4 u_shadow_matrix;     // world to the shadow map's texture space
 uniform float u_shadow_strength;  // 0 when nothing casts
 
+// Model colours are linear; the rest of the world is still lit in screen values.
+vec3 to_linear_model(vec3 c) { return sqrt(c); }
+vec3 to_screen(vec3 c) { return c; }
+
 vec3 ambient(vec3 n) {
     return mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
 }
@@ -87,6 +91,72 @@ void main() {
     if (sun > 0.0) sun *= shadow(v_shadow);
     vec3 lit = v_color * (ambient(n) + u_sun_color * sun);
     o_color = vec4(mix(lit, u_fog_color, v_fog), 1.0);
+}
+)";
+
+// Models: lit per vertex (their faces are flat, so that is per face), the sun's share kept
+// apart so the fragment stage shades it with the shadow map. A metal takes its colour into
+// the highlight and gives up the diffuse; roughness spreads the highlight.
+inline constexpr const char* model_vertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec3 a_albedo;
+layout(location = 3) in vec3 a_emission;
+layout(location = 4) in vec2 a_material;   // metallic, roughness
+layout(location = 5) in vec3 i_pos;
+layout(location = 6) in vec4 i_rot;
+layout(location = 7) in vec3 i_scale;
+uniform mat4 u_view_proj;
+out vec3 v_base;     // ambient and emission
+out vec3 v_sunlit;   // what the sun adds where it is not shadowed
+out vec3 v_shadow;
+out float v_fog;
+
+void main() {
+    vec3 world = i_pos + turn(i_rot, a_pos * i_scale);
+    vec3 n = normalize(turn(i_rot, a_normal / i_scale));
+    vec3 albedo = to_linear_model(a_albedo);
+    float metal = a_material.x, rough = a_material.y;
+    vec3 diffuse = albedo * (1.0 - metal);
+    vec3 f0 = mix(vec3(0.04), albedo, metal);
+    vec3 to_eye = normalize(u_camera - world);
+    float ndl = sunlit(n);
+    vec3 h = normalize(u_sun_dir + to_eye);
+    float shine = 2.0 / max(rough * rough * rough * rough, 0.002) - 2.0;
+    float spec = pow(max(dot(n, h), 0.0), shine) * (shine + 8.0) / 25.0;
+    float fresnel = pow(1.0 - max(dot(n, to_eye), 0.0), 5.0);
+    vec3 f = f0 + (1.0 - f0) * fresnel * (1.0 - rough);
+    v_base = diffuse * ambient(n) + f * u_sky_color * (1.0 - 0.6 * rough) + a_emission;
+    v_sunlit = (diffuse + f * spec) * u_sun_color * ndl;
+    v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
+    v_fog = fog(world);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* model_fragment = R"(
+in vec3 v_base;
+in vec3 v_sunlit;
+in vec3 v_shadow;
+in float v_fog;
+out vec4 o_color;
+
+void main() {
+    vec3 lit = v_base + v_sunlit * shadow(v_shadow);
+    o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
+}
+)";
+
+// Models into the shadow map.
+inline constexpr const char* model_caster_vertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 5) in vec3 i_pos;
+layout(location = 6) in vec4 i_rot;
+layout(location = 7) in vec3 i_scale;
+uniform mat4 u_view_proj;
+
+void main() {
+    gl_Position = u_view_proj * vec4(i_pos + turn(i_rot, a_pos * i_scale), 1.0);
 }
 )";
 

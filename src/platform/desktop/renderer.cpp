@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,10 +14,13 @@
 #include "platform/scene/camera.h"
 #include "platform/desktop/render_math.h"
 #include "platform/desktop/render_mesh.h"
+#include "platform/desktop/render_model.h"
 #include "platform/desktop/render_shaders.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/physics/terrain.h"
+#include "platform/scene/model.h"
+#include "platform/scene/model_data.h"
 
 namespace snow::desktop {
 
@@ -37,6 +41,8 @@ constexpr int max_objects = 1500;
 constexpr std::int64_t object_triangle_budget = 16000;
 constexpr float min_pixels = 0.75f;  // objects smaller on screen are not drawn
 constexpr float detail_pixels = 48;  // under this size round shapes use the coarse mesh
+constexpr std::int64_t model_triangle_budget = 400000;
+constexpr float model_min_pixels = 1.5f;  // models smaller on screen are not drawn
 constexpr int snow_flakes = 8000;
 constexpr float snow_box = 34;  // metres per side, centred on the camera
 
@@ -60,6 +66,20 @@ struct Candidate {
     float distance;
     Primitive primitive;
     Instance instance;
+};
+
+struct ModelInstance {
+    float position[3];
+    float rotation[4];
+    float scale[3];
+};
+
+// One node of one model on one object.
+struct ModelDraw {
+    float distance;
+    int model;  // into Renderer::Impl::gpu_models
+    int node;
+    ModelInstance instance;
 };
 
 GLuint compile(GLenum stage, const std::string& source) {
@@ -260,6 +280,17 @@ struct Renderer::Impl {
 
     std::vector<TerrainGpu> terrains;
 
+    // Models: read once each (the library logs the ones it cannot), uploaded when first seen.
+    GLuint model_program = 0, model_caster_program = 0, model_instance_vbo = 0;
+    GLint model_caster_view_proj = -1;
+    Lighting model_light;
+    std::unique_ptr<ModelLibrary> library;
+    std::vector<GpuModel> gpu_models;
+    std::map<std::string, int, std::less<>> model_index;  // -1: cannot be read
+    std::vector<ModelDraw> model_draws, model_casters;
+    std::vector<ModelInstance> model_instances;
+    Engine* engine = nullptr;  // while drawing
+
     // Scratch, kept between frames.
     std::vector<Candidate> candidates, casters;
     std::vector<Instance> instances;
@@ -275,7 +306,19 @@ struct Renderer::Impl {
     void release();
     void upload_primitive(Primitive p, const MeshData& mesh);
     void collect(GameObject& object, const WorldTransform& parent, const View& view,
-                 const Frustum& frustum);
+                 const Frustum& frustum, bool covered);
+    void add_shape(const GameObject& object, const WorldTransform& world, const View& view,
+                   const Frustum& frustum);
+    const GpuModel* gpu_model(const std::string& name, int* index);
+    // Queues the model's nodes on the object; false when it cannot be shown (drawn as its shape).
+    bool add_model(const Model& model, const WorldTransform& world, const View& view,
+                   const Frustum& frustum);
+    void add_model_node(int model, int node, const WorldTransform& at, const View& view,
+                        const Frustum& frustum);
+    // Sorts nearest first, keeps what the budget allows and uploads it grouped by node.
+    void upload_model_instances(std::vector<ModelDraw>& list, std::int64_t triangle_budget);
+    void draw_model_instances(const std::vector<ModelDraw>& list);
+    void draw_models(const View& view);
     // Sorts `list` nearest first and uploads what the budget keeps, grouped by primitive.
     std::array<int, primitive_count> upload_instances(std::vector<Candidate>& list,
                                                       std::size_t max_count,
@@ -297,6 +340,12 @@ void Renderer::Impl::init() {
     snow_program = link(snow_vertex, snow_fragment);
     caster_program = link(std::string(turn) + caster_vertex, caster_fragment);
     caster_view_proj = glGetUniformLocation(caster_program, "u_view_proj");
+    model_program =
+        link(std::string(lighting) + turn + model_vertex, std::string(lighting) + model_fragment);
+    model_caster_program = link(std::string(turn) + model_caster_vertex, caster_fragment);
+    model_caster_view_proj = glGetUniformLocation(model_caster_program, "u_view_proj");
+    model_light.find(model_program);
+    glGenBuffers(1, &model_instance_vbo);
     object_light.find(object_program);
     terrain_light.find(terrain_program);
     auto t = [&](const char* name) { return glGetUniformLocation(terrain_program, name); };
@@ -412,6 +461,12 @@ void Renderer::Impl::upload_primitive(Primitive p, const MeshData& mesh) {
 }
 
 void Renderer::Impl::release() {
+    for (auto& g : gpu_models)
+        g.release();
+    gpu_models.clear();
+    glDeleteBuffers(1, &model_instance_vbo);
+    glDeleteProgram(model_program);
+    glDeleteProgram(model_caster_program);
     for (auto& t : terrains)
         t.release();
     terrains.clear();
@@ -435,7 +490,7 @@ void Renderer::Impl::release() {
 }
 
 void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, const View& view,
-                             const Frustum& frustum) {
+                             const Frustum& frustum, bool covered) {
     // Inactive branches draw nothing; UI objects (and all below them) are the UI layer's.
     if (!object.active_in_hierarchy() || object.destroyed() || object.rect) return;
     WorldTransform world;
@@ -447,6 +502,16 @@ void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, c
     if (auto* terrain = object.find<Terrain>(); terrain && terrain->enabled())
         seen_terrains.push_back(terrain);
 
+    const Model* model = object.find<Model>();
+    const bool shown = model && model->enabled() && add_model(*model, world, view, frustum);
+    if (!shown && !covered) add_shape(object, world, view, frustum);
+    const bool cover = covered || (shown && model->covers_children);
+    for (GameObject* child : object.children())
+        collect(*child, world, view, frustum, cover);
+}
+
+void Renderer::Impl::add_shape(const GameObject& object, const WorldTransform& world,
+                               const View& view, const Frustum& frustum) {
     const Shape& shape = object.shape;
     Primitive primitive = primitive_count;
     switch (shape.kind) {
@@ -507,8 +572,145 @@ void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, c
             casters.push_back(c);
         }
     }
-    for (GameObject* child : object.children())
-        collect(*child, world, view, frustum);
+}
+
+const GpuModel* Renderer::Impl::gpu_model(const std::string& name, int* index) {
+    if (auto it = model_index.find(name); it != model_index.end()) {
+        *index = it->second;
+        return it->second >= 0 ? &gpu_models[static_cast<std::size_t>(it->second)] : nullptr;
+    }
+    const std::filesystem::path dir = engine->build().scene_dir.parent_path() / "models";
+    if (!library || library->dir() != dir) library = std::make_unique<ModelLibrary>(dir);
+    const ModelData* data = library->get(name, engine->log());
+    *index = -1;
+    if (data) {
+        GpuModel g;
+        g.upload(*data, model_instance_vbo);
+        *index = static_cast<int>(gpu_models.size());
+        gpu_models.push_back(std::move(g));
+    }
+    model_index.emplace(name, *index);
+    return *index >= 0 ? &gpu_models[static_cast<std::size_t>(*index)] : nullptr;
+}
+
+bool Renderer::Impl::add_model(const Model& model, const WorldTransform& world, const View& view,
+                               const Frustum& frustum) {
+    int index = -1;
+    const GpuModel* g = gpu_model(model.model, &index);
+    if (!g) return false;
+    if (!model.node.empty()) {
+        // The node's mesh in the object's own frame.
+        int node = -1;
+        for (std::size_t n = 0; n < g->nodes.size() && node < 0; ++n)
+            if (g->nodes[n].name == model.node) node = static_cast<int>(n);
+        if (node < 0) {
+            // Told once; the library has the model, as it gave it to be uploaded.
+            if (const ModelData* data = library->get(model.model, engine->log()))
+                library->has_node(model.model, *data, model.node, engine->log());
+            return false;
+        }
+        add_model_node(index, node, world, view, frustum);
+        return true;
+    }
+    // The whole model: every node where the file puts it, on the object.
+    for (int node : g->drawn) {
+        const ModelPose& pose = g->nodes[static_cast<std::size_t>(node)].pose;
+        WorldTransform at;
+        at.position = world.position + world.rotation.rotate(pose.position.mul(world.scale));
+        at.rotation = (world.rotation * pose.rotation).normalized();
+        at.scale = world.scale.mul(pose.scale);
+        add_model_node(index, node, at, view, frustum);
+    }
+    return true;
+}
+
+void Renderer::Impl::add_model_node(int model, int node, const WorldTransform& at,
+                                    const View& view, const Frustum& frustum) {
+    const GpuModel& g = gpu_models[static_cast<std::size_t>(model)];
+    const auto& part = g.nodes[static_cast<std::size_t>(node)];
+    if (part.count == 0) return;
+    const float grow = std::max({std::fabs(at.scale.x), std::fabs(at.scale.y), std::fabs(at.scale.z)});
+    const Vec3 centre = at.position + at.rotation.rotate(part.centre.mul(at.scale));
+    const float radius = part.radius * grow;
+    ModelDraw d{0, model, node,
+                {{at.position.x, at.position.y, at.position.z},
+                 {at.rotation.x, at.rotation.y, at.rotation.z, at.rotation.w},
+                 {at.scale.x, at.scale.y, at.scale.z}}};
+    const float distance = (centre - view.eye).length();
+    if (distance - radius < view.fog_end && frustum.sees_sphere(centre, radius)) {
+        const float pixels = radius * view.pixels_per_metre / std::max(distance, 0.01f);
+        if (pixels >= model_min_pixels || distance < radius) {
+            d.distance = distance;
+            model_draws.push_back(d);
+        }
+    }
+    const Vec3 off = centre - view.shadow_centre;
+    const float reach = shadow_half * 1.42f + radius;
+    if (view.shadow_strength > 0 && off.x * off.x + off.z * off.z < reach * reach) {
+        d.distance = std::sqrt(off.x * off.x + off.z * off.z);
+        model_casters.push_back(d);
+    }
+}
+
+void Renderer::Impl::upload_model_instances(std::vector<ModelDraw>& list,
+                                            std::int64_t triangle_budget) {
+    std::sort(list.begin(), list.end(),
+              [](const ModelDraw& a, const ModelDraw& b) { return a.distance < b.distance; });
+    std::int64_t triangles = 0;
+    std::size_t kept = 0;
+    for (; kept < list.size(); ++kept) {
+        const auto& g = gpu_models[static_cast<std::size_t>(list[kept].model)];
+        const auto t = static_cast<std::int64_t>(g.nodes[static_cast<std::size_t>(list[kept].node)].count / 3);
+        if (triangles + t > triangle_budget) break;
+        triangles += t;
+    }
+    list.resize(kept);
+    // Grouped by node, nearest first within each.
+    std::stable_sort(list.begin(), list.end(), [](const ModelDraw& a, const ModelDraw& b) {
+        return a.model != b.model ? a.model < b.model : a.node < b.node;
+    });
+    model_instances.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        model_instances[i] = list[i].instance;
+    glBindBuffer(GL_ARRAY_BUFFER, model_instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(model_instances.size() * sizeof(ModelInstance)),
+                 model_instances.data(), GL_STREAM_DRAW);
+}
+
+void Renderer::Impl::draw_model_instances(const std::vector<ModelDraw>& list) {
+    glBindBuffer(GL_ARRAY_BUFFER, model_instance_vbo);
+    for (std::size_t first = 0; first < list.size();) {
+        std::size_t last = first + 1;
+        while (last < list.size() && list[last].model == list[first].model &&
+               list[last].node == list[first].node)
+            ++last;
+        const GpuModel& g = gpu_models[static_cast<std::size_t>(list[first].model)];
+        const auto& part = g.nodes[static_cast<std::size_t>(list[first].node)];
+        glBindVertexArray(g.vao);
+        const std::size_t base = first * sizeof(ModelInstance);
+        constexpr auto stride = static_cast<GLsizei>(sizeof(ModelInstance));
+        glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(ModelInstance, position)));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(ModelInstance, rotation)));
+        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(ModelInstance, scale)));
+        const auto count = static_cast<GLsizei>(last - first);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.count), GL_UNSIGNED_INT,
+                                byte_offset(part.first * sizeof(std::uint32_t)), count);
+        ++stats.draw_calls;
+        stats.triangles += static_cast<std::int64_t>(part.count / 3) * count;
+        first = last;
+    }
+}
+
+void Renderer::Impl::draw_models(const View& view) {
+    if (model_draws.empty()) return;
+    upload_model_instances(model_draws, model_triangle_budget);
+    glUseProgram(model_program);
+    set_lighting(model_light, view);
+    draw_model_instances(model_draws);
 }
 
 std::array<int, primitive_count> Renderer::Impl::upload_instances(std::vector<Candidate>& list,
@@ -565,11 +767,12 @@ void Renderer::Impl::draw_instances(const std::array<int, primitive_count>& coun
 }
 
 void Renderer::Impl::draw_shadow_map(View& view) {
-    if (casters.empty()) {
+    if (casters.empty() && model_casters.empty()) {
         view.shadow_strength = 0;
         return;
     }
     const auto count = upload_instances(casters, max_casters, object_triangle_budget);
+    upload_model_instances(model_casters, model_triangle_budget / 4);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, shadow_size, shadow_size);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -580,6 +783,9 @@ void Renderer::Impl::draw_shadow_map(View& view) {
     glUseProgram(caster_program);
     glUniformMatrix4fv(caster_view_proj, 1, GL_FALSE, view.shadow_view_proj.m.data());
     draw_instances(count);
+    glUseProgram(model_caster_program);
+    glUniformMatrix4fv(model_caster_view_proj, 1, GL_FALSE, view.shadow_view_proj.m.data());
+    draw_model_instances(model_casters);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
 }
@@ -782,10 +988,13 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
 
     m.candidates.clear();
     m.casters.clear();
+    m.model_draws.clear();
+    m.model_casters.clear();
     m.seen_terrains.clear();
+    m.engine = &engine;
     for (Scene* scene : engine.loaded_scenes())
         for (GameObject* root : scene->roots())
-            m.collect(*root, {}, view, frustum);
+            m.collect(*root, {}, view, frustum, false);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -801,6 +1010,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     glActiveTexture(GL_TEXTURE0);
 
     clear();
+    m.draw_models(view);
     m.draw_objects(view);
     for (Terrain* terrain : m.seen_terrains)
         m.draw_terrain(*terrain, view, frustum);
