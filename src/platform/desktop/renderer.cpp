@@ -26,11 +26,13 @@ namespace snow::desktop {
 
 namespace {
 
-// The look of the world.
-constexpr Color sky{0.79f, 0.85f, 0.91f, 1};
-constexpr Vec3 sun_color{0.62f, 0.59f, 0.53f};
-constexpr Vec3 sky_ambient{0.50f, 0.56f, 0.66f};
-constexpr Vec3 ground_ambient{0.44f, 0.46f, 0.50f};
+// The look of the world, in linear values (the sRGB they show as in the comments).
+constexpr Vec3 horizon{0.59f, 0.69f, 0.80f};  // #c9d8e7: the fog's colour too
+constexpr Vec3 zenith{0.13f, 0.27f, 0.56f};   // #6690c4
+constexpr Vec3 sun_color{0.80f, 0.72f, 0.60f};
+constexpr Vec3 sky_ambient{0.33f, 0.40f, 0.56f};
+constexpr Vec3 ground_ambient{0.27f, 0.29f, 0.34f};
+constexpr Color clear_color{0.79f, 0.85f, 0.91f, 1};  // sRGB, behind a scene without a camera
 constexpr float draw_distance = 420;  // metres; the fog is whole there
 constexpr float haze_distance = 230;  // metres at which the haze takes 63% of the view
 
@@ -47,9 +49,9 @@ constexpr int snow_flakes = 8000;
 constexpr float snow_box = 34;  // metres per side, centred on the camera
 
 // The sun's shadows: of objects only, in a square around the view near the camera.
-constexpr int shadow_size = 512;    // texels per side
-constexpr float shadow_half = 24;   // metres from the square's centre to its sides
-constexpr float shadow_ahead = 16;  // metres from the camera to the centre, along the view
+constexpr int shadow_size = 1024;   // texels per side
+constexpr float shadow_half = 28;   // metres from the square's centre to its sides
+constexpr float shadow_ahead = 14;  // metres from the camera to the centre, along the view
 constexpr float shadow_strength = 0.8f;
 constexpr int max_casters = 400;
 
@@ -137,8 +139,9 @@ const void* byte_offset(std::size_t bytes) {
 struct Lighting {
     GLint sun_dir = -1, sun_color = -1, sky_color = -1, ground_color = -1, fog_color = -1,
           camera = -1, fog = -1, view_proj = -1, shadow = -1, shadow_matrix = -1,
-          shadow_strength = -1;
+          shadow_strength = -1, shadow_texel = -1;
     void find(GLuint program) {
+        shadow_texel = glGetUniformLocation(program, "u_shadow_texel");
         shadow = glGetUniformLocation(program, "u_shadow");
         shadow_matrix = glGetUniformLocation(program, "u_shadow_matrix");
         shadow_strength = glGetUniformLocation(program, "u_shadow_strength");
@@ -156,6 +159,7 @@ struct Lighting {
 struct View {
     Mat4 view_proj;
     Vec3 eye;
+    Vec3 forward, right, up;  // right and up reach the picture's edges at one metre ahead
     Vec3 to_sun;
     float fog_end = draw_distance;
     float pixels_per_metre = 1;  // on screen, of something one metre from the camera
@@ -166,6 +170,46 @@ struct View {
 };
 
 constexpr int shadow_unit = 2;  // the texture unit the shadow map stays bound to
+constexpr int detail_unit = 3;  // the snow's detail noise
+constexpr int detail_size = 256;
+
+// A tiling noise, 0..1: value noise in three octaves on a grid that wraps.
+std::vector<std::uint8_t> detail_noise() {
+    std::vector<float> lattice(static_cast<std::size_t>(detail_size * detail_size));
+    std::uint32_t state = 0x9e3779b9u;
+    for (float& v : lattice) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+    }
+    auto at = [&](int x, int y) {
+        x &= detail_size - 1;
+        y &= detail_size - 1;
+        return lattice[static_cast<std::size_t>(y * detail_size + x)];
+    };
+    std::vector<std::uint8_t> out(lattice.size());
+    for (int y = 0; y < detail_size; ++y)
+        for (int x = 0; x < detail_size; ++x) {
+            float sum = 0, weight = 0;
+            for (int cell = 32, k = 0; cell >= 4; cell /= 2, ++k) {
+                const float fx = static_cast<float>(x) / static_cast<float>(cell);
+                const float fy = static_cast<float>(y) / static_cast<float>(cell);
+                const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+                float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+                tx = tx * tx * (3 - 2 * tx);
+                ty = ty * ty * (3 - 2 * ty);
+                const int s = detail_size / cell, o = k * 37;
+                auto v = [&](int i, int j) { return at(((ix + i) % s) * cell + o, ((iy + j) % s) * cell + o); };
+                const float top = v(0, 0) + (v(1, 0) - v(0, 0)) * tx;
+                const float bottom = v(0, 1) + (v(1, 1) - v(0, 1)) * tx;
+                const float w = 1.0f / static_cast<float>(1 << k);
+                sum += (top + (bottom - top) * ty) * w;
+                weight += w;
+            }
+            out[static_cast<std::size_t>(y * detail_size + x)] =
+                static_cast<std::uint8_t>(std::clamp(sum / weight * 255.0f, 0.0f, 255.0f));
+        }
+    return out;
+}
 
 void set_lighting(const Lighting& l, const View& v) {
     glUniformMatrix4fv(l.view_proj, 1, GL_FALSE, v.view_proj.m.data());
@@ -173,13 +217,14 @@ void set_lighting(const Lighting& l, const View& v) {
     glUniform3f(l.sun_color, sun_color.x, sun_color.y, sun_color.z);
     glUniform3f(l.sky_color, sky_ambient.x, sky_ambient.y, sky_ambient.z);
     glUniform3f(l.ground_color, ground_ambient.x, ground_ambient.y, ground_ambient.z);
-    glUniform3f(l.fog_color, sky.r, sky.g, sky.b);
+    glUniform3f(l.fog_color, horizon.x, horizon.y, horizon.z);
     glUniform3f(l.camera, v.eye.x, v.eye.y, v.eye.z);
     const float haze = haze_distance * v.fog_end / draw_distance;
     glUniform3f(l.fog, haze, v.fog_end * 0.8f, v.fog_end);
     glUniform1i(l.shadow, shadow_unit);
     glUniformMatrix4fv(l.shadow_matrix, 1, GL_FALSE, v.shadow_matrix.m.data());
     glUniform1f(l.shadow_strength, v.shadow_strength);
+    glUniform1f(l.shadow_texel, 1.0f / static_cast<float>(shadow_size));
 }
 
 // The sun's view of the square around `centre`, snapped to whole texels so the shadows keep
@@ -278,6 +323,16 @@ struct Renderer::Impl {
 
     GLuint snow_vao = 0, snow_vbo = 0;
 
+    GLuint sky_program = 0, fxaa_program = 0, empty_vao = 0, detail_tex = 0;
+    struct {
+        GLint forward, right, up, sun_dir, sun_color, fog_color, zenith;
+    } ku{};
+    GLint fxaa_image = -1, fxaa_texel = -1, detail_uniform = -1;
+    // The picture before anti-aliasing: colour and depth, the window's size.
+    GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
+    int scene_width = 0, scene_height = 0;
+    bool scene_target_failed = false;
+
     std::vector<TerrainGpu> terrains;
 
     // Models: read once each (the library logs the ones it cannot), uploaded when first seen.
@@ -303,7 +358,17 @@ struct Renderer::Impl {
     std::vector<ChunkDraw> chunk_draws;
 
     void init();
+    void init_programs();
+    void init_shadow_map();
+    void init_meshes();
+    void init_snow();
     void release();
+    // The offscreen picture at width x height; false (and drawn straight to the window)
+    // when the driver cannot make one.
+    bool scene_target(int width, int height);
+    void release_scene_target();
+    void draw_sky(const View& view);
+    void draw_fxaa(GLuint framebuffer, int width, int height);
     void upload_primitive(Primitive p, const MeshData& mesh);
     void collect(GameObject& object, const WorldTransform& parent, const View& view,
                  const Frustum& frustum, bool covered);
@@ -332,6 +397,27 @@ struct Renderer::Impl {
 };
 
 void Renderer::Impl::init() {
+    init_programs();
+    init_shadow_map();
+    init_meshes();
+    init_snow();
+    // The snow's detail: a small tiling texture, read filtered with mipmaps.
+    const auto noise = detail_noise();
+    glGenTextures(1, &detail_tex);
+    glBindTexture(GL_TEXTURE_2D, detail_tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, detail_size, detail_size, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 noise.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenVertexArrays(1, &empty_vao);
+}
+
+void Renderer::Impl::init_programs() {
     using namespace shaders;
     object_program =
         link(std::string(lighting) + turn + object_vertex, std::string(lighting) + object_fragment);
@@ -353,6 +439,17 @@ void Renderer::Impl::init() {
           t("u_stride"), t("u_neighbour"), t("u_seed"),   t("u_road"), t("u_level")};
     auto s = [&](const char* name) { return glGetUniformLocation(snow_program, name); };
     su = {s("u_view_proj"), s("u_camera"), s("u_time"), s("u_box"), s("u_pixels_per_metre")};
+    detail_uniform = t("u_detail");
+    sky_program = link(sky_vertex, sky_fragment);
+    auto k = [&](const char* name) { return glGetUniformLocation(sky_program, name); };
+    ku = {k("u_forward"), k("u_right"),    k("u_up"),
+          k("u_sun_dir"), k("u_sun_color"), k("u_fog_color"), k("u_zenith")};
+    fxaa_program = link(fxaa_vertex, fxaa_fragment);
+    fxaa_image = glGetUniformLocation(fxaa_program, "u_image");
+    fxaa_texel = glGetUniformLocation(fxaa_program, "u_texel");
+}
+
+void Renderer::Impl::init_shadow_map() {
 
     // The shadow map: depth only, compared as it is sampled.
     glGenTextures(1, &shadow_tex);
@@ -379,6 +476,9 @@ void Renderer::Impl::init() {
         shadow_fbo = 0;  // no shadows then
     }
 
+}
+
+void Renderer::Impl::init_meshes() {
     glGenBuffers(1, &instance_vbo);
     upload_primitive(box, unit_box());
     upload_primitive(cylinder, unit_cylinder(16));
@@ -410,6 +510,9 @@ void Renderer::Impl::init() {
                  static_cast<GLsizeiptr>(all.size() * sizeof(std::uint16_t)), all.data(),
                  GL_STATIC_DRAW);
 
+}
+
+void Renderer::Impl::init_snow() {
     // The snow: fixed seeds; the vertex stage moves them.
     std::vector<float> seeds;
     seeds.reserve(static_cast<std::size_t>(snow_flakes) * 4);
@@ -461,6 +564,11 @@ void Renderer::Impl::upload_primitive(Primitive p, const MeshData& mesh) {
 }
 
 void Renderer::Impl::release() {
+    release_scene_target();
+    glDeleteProgram(sky_program);
+    glDeleteProgram(fxaa_program);
+    glDeleteVertexArrays(1, &empty_vao);
+    glDeleteTextures(1, &detail_tex);
     for (auto& g : gpu_models)
         g.release();
     gpu_models.clear();
@@ -824,8 +932,8 @@ TerrainGpu& Renderer::Impl::terrain_gpu(Terrain& terrain) {
     t.height_tex = make_texture(GL_R32F, GL_RED, GL_FLOAT, t.samples, heights.data());
     glGenTextures(1, &t.road_tex);
     glBindTexture(GL_TEXTURE_2D_ARRAY, t.road_tex);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RG32F, t.samples, t.samples, maps.road_levels, 0, GL_RG,
-                 GL_FLOAT, maps.road.data());
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGB32F, t.samples, t.samples, maps.road_levels, 0,
+                 GL_RGB, GL_FLOAT, maps.road.data());
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     t.seed = terrain.seed;
@@ -880,6 +988,7 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(tu.height, 0);
     glUniform1i(tu.road, 1);
+    glUniform1i(detail_uniform, detail_unit);
     glUniform1i(tu.samples, t.samples);
     glUniform1i(tu.seed, t.seed);
     glUniform3f(tu.corner, corner.x, corner.y, corner.z);
@@ -926,6 +1035,82 @@ void Renderer::Impl::draw_snow(const View& view, double seconds) {
     glDisable(GL_BLEND);
 }
 
+bool Renderer::Impl::scene_target(int width, int height) {
+    if (scene_target_failed) return false;
+    if (scene_fbo && scene_width == width && scene_height == height) return true;
+    release_scene_target();
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGenTextures(1, &scene_color);
+    glBindTexture(GL_TEXTURE_2D, scene_color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &scene_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &scene_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    if (!complete) {
+        release_scene_target();
+        scene_target_failed = true;
+        return false;
+    }
+    scene_width = width;
+    scene_height = height;
+    return true;
+}
+
+void Renderer::Impl::release_scene_target() {
+    if (scene_fbo) glDeleteFramebuffers(1, &scene_fbo);
+    if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
+    if (scene_color) glDeleteTextures(1, &scene_color);
+    scene_fbo = scene_depth = scene_color = 0;
+    scene_width = scene_height = 0;
+}
+
+void Renderer::Impl::draw_sky(const View& view) {
+    // At the far plane, where nothing was drawn; the triangle is wound as the screen sees it.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_program);
+    glUniform3f(ku.forward, view.forward.x, view.forward.y, view.forward.z);
+    glUniform3f(ku.right, view.right.x, view.right.y, view.right.z);
+    glUniform3f(ku.up, view.up.x, view.up.y, view.up.z);
+    glUniform3f(ku.sun_dir, view.to_sun.x, view.to_sun.y, view.to_sun.z);
+    glUniform3f(ku.sun_color, sun_color.x, sun_color.y, sun_color.z);
+    glUniform3f(ku.fog_color, horizon.x, horizon.y, horizon.z);
+    glUniform3f(ku.zenith, zenith.x, zenith.y, zenith.z);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+}
+
+void Renderer::Impl::draw_fxaa(GLuint framebuffer, int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(fxaa_program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene_color);
+    glUniform1i(fxaa_image, 0);
+    glUniform2f(fxaa_texel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+}
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
     impl_->init();
 }
@@ -938,53 +1123,72 @@ const Renderer::Stats& Renderer::last_stats() const {
     return impl_->stats;
 }
 
-void Renderer::draw(Engine& engine, int width, int height, double seconds) {
-    Impl& m = *impl_;
-    m.stats = {};
-    ++m.frame;
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-    auto clear = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-        glViewport(0, 0, std::max(width, 0), std::max(height, 0));
-        glClearColor(sky.r, sky.g, sky.b, 1);
-        glDepthMask(GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    };
-    Camera* camera = engine.showing_camera();
-    if (!camera || width <= 0 || height <= 0) {
-        clear();
-        return;
-    }
+namespace {
 
-    const GameObject& eye_object = camera->game_object();
+// The camera's view of the world; the sun from the scene's "Sun" (its forward), or from high
+// south-west without one.
+View make_view(Engine& engine, const Camera& camera, int width, int height) {
+    const GameObject& eye_object = camera.game_object();
     const Quat eye_turn = eye_object.rotation();
     View view;
     view.eye = eye_object.position();
-    const float near_clip = std::max(camera->near_clip, 0.01f);
-    const float far_clip = std::max(camera->far_clip, near_clip * 2);
+    const float near_clip = std::max(camera.near_clip, 0.01f);
+    const float far_clip = std::max(camera.far_clip, near_clip * 2);
     view.fog_end = std::min(draw_distance, far_clip);
-    const float fov = std::clamp(camera->field_of_view, 1.0f, 179.0f);
+    const float fov = std::clamp(camera.field_of_view, 1.0f, 179.0f);
     const float width_over_height = static_cast<float>(width) / static_cast<float>(height);
     view.view_proj = Mat4::perspective(fov, width_over_height, near_clip,
                                        std::min(far_clip, view.fog_end + 30)) *
                      Mat4::view(view.eye, eye_turn);
-    view.pixels_per_metre =
-        static_cast<float>(height) * 0.5f / std::tan(fov * 3.14159265f / 360.0f);
-    const Frustum frustum(view.view_proj);
+    const float half_height = std::tan(fov * 3.14159265f / 360.0f);
+    view.pixels_per_metre = static_cast<float>(height) * 0.5f / half_height;
+    view.forward = eye_turn.rotate({0, 0, 1});
+    view.right = eye_turn.rotate({1, 0, 0}) * (half_height * width_over_height);
+    view.up = eye_turn.rotate({0, 1, 0}) * half_height;
 
-    // The sun shines along the forward of the scene's "Sun"; without one, from high south-west.
     view.to_sun = Quat::euler({50, 30, 0}).rotate({0, 0, -1});
     for (Scene* scene : engine.loaded_scenes())
         for (GameObject* root : scene->roots())
             if (root->name() == "Sun" && root->active_in_hierarchy())
                 view.to_sun = root->rotation().rotate({0, 0, -1});
-    Vec3 ahead = eye_turn.rotate({0, 0, 1});
+    Vec3 ahead = view.forward;
     ahead.y = 0;
     const float level = ahead.length();
     view.shadow_centre = view.eye + (level > 0.01f ? ahead * (shadow_ahead / level) : Vec3{});
+    return view;
+}
+
+void set_world_state() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // see render_math.h: the view mirrors the winding
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace
+
+void Renderer::draw(Engine& engine, int width, int height, double seconds) {
+    Impl& m = *impl_;
+    m.stats = {};
+    ++m.frame;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    const auto framebuffer = static_cast<GLuint>(bound);
+    Camera* camera = engine.showing_camera();
+    if (!camera || width <= 0 || height <= 0) {
+        glViewport(0, 0, std::max(width, 0), std::max(height, 0));
+        glClearColor(clear_color.r, clear_color.g, clear_color.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    View view = make_view(engine, *camera, width, height);
     view.shadow_strength = m.shadow_fbo && view.to_sun.y > 0.05f ? shadow_strength : 0;
     if (view.shadow_strength > 0) aim_shadow(view);
+    const Frustum frustum(view.view_proj);
 
     m.candidates.clear();
     m.casters.clear();
@@ -996,25 +1200,25 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
         for (GameObject* root : scene->roots())
             m.collect(*root, {}, view, frustum, false);
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);  // see render_math.h: the view mirrors the winding
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
+    set_world_state();
     if (view.shadow_strength > 0) m.draw_shadow_map(view);
     glActiveTexture(GL_TEXTURE0 + shadow_unit);
     glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+    glActiveTexture(GL_TEXTURE0 + detail_unit);
+    glBindTexture(GL_TEXTURE_2D, m.detail_tex);
     glActiveTexture(GL_TEXTURE0);
 
-    clear();
+    const bool offscreen = m.scene_target(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? m.scene_fbo : framebuffer);
+    glViewport(0, 0, width, height);
+    glClear(GL_DEPTH_BUFFER_BIT);  // the sky covers every pixel the world leaves
     m.draw_models(view);
     m.draw_objects(view);
     for (Terrain* terrain : m.seen_terrains)
         m.draw_terrain(*terrain, view, frustum);
+    m.draw_sky(view);
     m.draw_snow(view, seconds);
+    if (offscreen) m.draw_fxaa(framebuffer, width, height);
 
     // Let go of the maps of terrains not drawn for a while (an unloaded scene's).
     std::erase_if(m.terrains, [&](TerrainGpu& t) {
