@@ -302,6 +302,18 @@ def model(name, node=None, covers=False):
     return m
 
 
+def end_camera(s, truck):
+    """The camera the level's end shows: on the truck, ahead and to its right, looking back at
+    it where it stands parked."""
+    at, look = (7.5, 4.5, 11.0), (0.0, 1.3, 0.0)
+    d = [b - a for a, b in zip(at, look)]
+    yaw = math.degrees(math.atan2(d[0], d[2])) % 360.0
+    pitch = -math.degrees(math.asin(d[1] / math.sqrt(sum(c * c for c in d))))
+    return s.add("end camera", truck, id="endcam", active=False, position=list(at),
+                 rotation=[r(pitch), r(yaw), 0],
+                 components=[{"type": "Camera", "depth": 10, "field_of_view": 50}])
+
+
 def add_models(s, routes):
     """Puts the models on the objects the rest of the generator made."""
     by_id = {o["name"]: o for o in s.objects}
@@ -550,9 +562,6 @@ def build():
     s.add("hook", jib, id="crane_hook", position=[0, -4, 10],
           shape={"kind": "box", "size": [2, 1, 3], "color": "#8d6e63"})
 
-    end_cam = s.add("end camera", None, id="endcam", active=False, position=[0, 0, 0],
-                    components=[{"type": "Camera", "depth": 10, "field_of_view": 50}])
-
     add_places(s, snapped, zone_spots, routes)
     add_model_scenery(s, snapped, routes)
 
@@ -595,6 +604,7 @@ def build():
         cargo_ids.append(s.add(f"cargo {li + 1}", truck, id=f"cargo_{li}", active=False,
                                position=[0, r(1.2 + size[1] / 2), -1.2],
                                shape={"kind": "box", "size": list(size), "color": color}))
+    end_cam = end_camera(s, truck)
     s.add("truck camera", None, id="truck_camera", position=[0, 6, -12],
           components=[{"type": "Camera", "depth": 0, "field_of_view": 60},
                       {"type": "ChaseCamera", "target": "Truck", "distance": 13, "height": 5}])

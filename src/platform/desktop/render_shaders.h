@@ -35,19 +35,18 @@ float sunlit(vec3 n) {
     return max(dot(n, u_sun_dir), 0.0);
 }
 
-// 1 in the sun, less in the shadow of something near the camera. Four filtered taps half a
-// texel apart (each compares 2x2 texels): soft edges without stair steps.
+// 1 in the sun, less in the shadow of something near the camera. Two filtered taps a texel
+// apart on the diagonal, each comparing 2x2 texels (percentage-closer filtering): soft edges
+// without stair steps.
 float shadow(vec3 p) {
     if (u_shadow_strength <= 0.0) return 1.0;
     vec2 e = abs(p.xy - 0.5) * 2.0;
     float fade = 1.0 - smoothstep(0.75, 1.0, max(e.x, e.y));
     if (fade <= 0.0 || p.z >= 1.0) return 1.0;
-    float d = 0.6 * u_shadow_texel;
+    float d = 0.5 * u_shadow_texel;
     float lit = textureLod(u_shadow, p + vec3(-d, -d, 0.0), 0.0) +
-                textureLod(u_shadow, p + vec3(d, -d, 0.0), 0.0) +
-                textureLod(u_shadow, p + vec3(-d, d, 0.0), 0.0) +
                 textureLod(u_shadow, p + vec3(d, d, 0.0), 0.0);
-    return 1.0 - u_shadow_strength * fade * (1.0 - 0.25 * lit);
+    return 1.0 - u_shadow_strength * fade * (1.0 - 0.5 * lit);
 }
 
 float fog(vec3 world) {
@@ -264,9 +263,8 @@ void main() {
 }
 )";
 
-// The snow's detail is a tiling noise texture read at two scales: the fine one shades like
-// wind-blown ripples (read again a step towards the sun, so the slopes facing it are lit),
-// the broad one makes drifts.
+// The snow's detail is one read of a tiling noise texture: its value makes the ripples
+// darker or lighter, its slope (two more channels) turned to the sun shades them as relief.
 inline constexpr const char* terrain_fragment = R"(
 in vec3 v_road;
 in vec2 v_ground;
@@ -279,12 +277,10 @@ uniform sampler2D u_detail;
 out vec4 o_color;
 
 void main() {
-    vec2 ripple_at = v_ground * (1.0 / 7.0);
-    float ripple = texture(u_detail, ripple_at).r;
-    float toward = texture(u_detail, ripple_at + u_sun_dir.xz * 0.02).r;
-    float drift = texture(u_detail, v_ground * (1.0 / 61.0)).r;
-    vec3 albedo = v_snow * (0.9 + 0.16 * drift);
-    float relief = clamp(1.0 + 5.0 * (toward - ripple), 0.6, 1.4);
+    vec3 detail = texture(u_detail, v_ground * (1.0 / 7.0)).rgb;
+    float ripple = detail.r;
+    vec3 albedo = v_snow * (0.94 + 0.1 * ripple);
+    float relief = clamp(1.0 + 1.6 * dot(detail.gb * 2.0 - 1.0, u_sun_dir.xz), 0.6, 1.4);
     float edge = v_road.x;           // metres outside the road's edge
     float centre = abs(v_road.y);    // metres from its centreline
     if (edge < 3.0) {
@@ -344,9 +340,12 @@ void main() {
 }
 )";
 
-// The sky behind everything: one triangle over the screen at the far plane, drawn after the
-// world so only the pixels it left are shaded. Up from the horizon a gradient to the zenith,
-// the sun with its glow, and two ranges of mountains whose feet fade into the fog's colour.
+// The sky: up from the horizon a gradient to the zenith, the sun with its glow, and two ranges
+// of mountains whose feet fade into the fog's colour. Worked out once per sun into a
+// panorama (sky_bake_fragment: across, the way round; up, the square root of the height over
+// the horizon, so the mountains get the rows), then read back behind everything: one triangle
+// over the screen at the far plane, drawn after the world so only the pixels it left are
+// shaded, at the cost of one texture read each.
 inline constexpr const char* sky_vertex = R"(
 out vec2 v_ndc;
 
@@ -362,6 +361,19 @@ in vec2 v_ndc;
 uniform vec3 u_forward;     // the camera's, and its right and up as far as the picture's edges
 uniform vec3 u_right;
 uniform vec3 u_up;
+uniform sampler2D u_panorama;
+out vec4 o_color;
+
+void main() {
+    vec3 dir = normalize(u_forward + v_ndc.x * u_right + v_ndc.y * u_up);
+    float across = atan(dir.z, dir.x) * (0.5 / 3.14159265) + 0.5;
+    float up = sqrt(clamp((dir.y + 0.05) / 1.05, 0.0, 1.0));
+    o_color = vec4(textureLod(u_panorama, vec2(across, up), 0.0).rgb, 1.0);
+}
+)";
+
+inline constexpr const char* sky_bake_fragment = R"(
+in vec2 v_ndc;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 uniform vec3 u_fog_color;   // linear, the horizon's
@@ -384,14 +396,16 @@ vec3 mountain(vec3 rock, float up, float top, float lit) {
 }
 
 void main() {
-    vec3 dir = normalize(u_forward + v_ndc.x * u_right + v_ndc.y * u_up);
+    vec2 uv = v_ndc * 0.5 + 0.5;
+    float a = (uv.x - 0.5) * 6.2831853;
+    float y = uv.y * uv.y * 1.05 - 0.05;
+    vec3 dir = vec3(cos(a) * sqrt(1.0 - y * y), y, sin(a) * sqrt(1.0 - y * y));
     float up = dir.y / max(length(dir.xz), 1e-4);  // slope above the horizon
     vec3 sky = mix(u_fog_color, u_zenith, pow(clamp(dir.y, 0.0, 1.0), 0.4));
     float towards = max(dot(dir, u_sun_dir), 0.0);
     sky += u_sun_color * (0.35 * pow(towards, 12.0) + 0.6 * pow(towards, 200.0));
     sky = mix(sky, vec3(3.0, 2.8, 2.4), smoothstep(0.99965, 0.9999, towards));
 
-    float a = atan(dir.z, dir.x);
     float lit = 0.5 + 0.5 * dot(normalize(vec2(-u_sun_dir.z, u_sun_dir.x)),
                                 vec2(cos(a), sin(a)));
     float far_top = range(a, 1.3, 0.16);
@@ -426,28 +440,25 @@ out vec4 o_color;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
 void main() {
-    vec3 m = textureLod(u_image, v_uv, 0.0).rgb;
-    float nw = luma(textureLodOffset(u_image, v_uv, 0.0, ivec2(-1, -1)).rgb);
-    float ne = luma(textureLodOffset(u_image, v_uv, 0.0, ivec2(1, -1)).rgb);
-    float sw = luma(textureLodOffset(u_image, v_uv, 0.0, ivec2(-1, 1)).rgb);
-    float se = luma(textureLodOffset(u_image, v_uv, 0.0, ivec2(1, 1)).rgb);
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    vec3 m = texelFetch(u_image, at, 0).rgb;
+    float nw = luma(texelFetchOffset(u_image, at, 0, ivec2(-1, -1)).rgb);
+    float ne = luma(texelFetchOffset(u_image, at, 0, ivec2(1, -1)).rgb);
+    float sw = luma(texelFetchOffset(u_image, at, 0, ivec2(-1, 1)).rgb);
+    float se = luma(texelFetchOffset(u_image, at, 0, ivec2(1, 1)).rgb);
     float lm = luma(m);
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));
-    if (hi - lo < max(0.05, hi * 0.125)) {
-        o_color = vec4(m, 1.0);
-        return;
-    }
+    bool flat_here = hi - lo < max(0.05, hi * 0.125);
     vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
     float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
     float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
     dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * u_texel;
-    vec3 a = 0.5 * (textureLod(u_image, v_uv - dir / 6.0, 0.0).rgb +
-                    textureLod(u_image, v_uv + dir / 6.0, 0.0).rgb);
-    vec3 b = 0.5 * a + 0.25 * (textureLod(u_image, v_uv - dir * 0.5, 0.0).rgb +
-                               textureLod(u_image, v_uv + dir * 0.5, 0.0).rgb);
-    float lb = luma(b);
-    o_color = vec4(lb < lo || lb > hi ? a : b, 1.0);
+    // Two reads along the edge, a third of the way out each side.
+    vec3 blend = 0.5 * (textureLod(u_image, v_uv - dir / 6.0, 0.0).rgb +
+                        textureLod(u_image, v_uv + dir / 6.0, 0.0).rgb);
+    float lb = luma(blend);
+    o_color = vec4(flat_here || lb < lo || lb > hi ? m : blend, 1.0);
 }
 )";
 

@@ -173,7 +173,32 @@ constexpr int shadow_unit = 2;  // the texture unit the shadow map stays bound t
 constexpr int detail_unit = 3;  // the snow's detail noise
 constexpr int detail_size = 256;
 
-// A tiling noise, 0..1: value noise in three octaves on a grid that wraps.
+// A tiling noise: value noise in three octaves on a grid that wraps, as RGB: the value (0..1)
+// and its slope along x and z (0.5 is level).
+float value_noise(const std::vector<float>& lattice, int x, int y) {
+    float sum = 0, weight = 0;
+    for (int cell = 32, k = 0; cell >= 4; cell /= 2, ++k) {
+        const float fx = static_cast<float>(x) / static_cast<float>(cell);
+        const float fy = static_cast<float>(y) / static_cast<float>(cell);
+        const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+        float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+        tx = tx * tx * (3 - 2 * tx);
+        ty = ty * ty * (3 - 2 * ty);
+        const int s = detail_size / cell, o = k * 37;
+        auto v = [&](int i, int j) {
+            const int px = (((ix + i) % s) * cell + o) & (detail_size - 1);
+            const int py = (((iy + j) % s) * cell + o) & (detail_size - 1);
+            return lattice[static_cast<std::size_t>(py * detail_size + px)];
+        };
+        const float top = v(0, 0) + (v(1, 0) - v(0, 0)) * tx;
+        const float bottom = v(0, 1) + (v(1, 1) - v(0, 1)) * tx;
+        const float w = 1.0f / static_cast<float>(1 << k);
+        sum += (top + (bottom - top) * ty) * w;
+        weight += w;
+    }
+    return sum / weight;
+}
+
 std::vector<std::uint8_t> detail_noise() {
     std::vector<float> lattice(static_cast<std::size_t>(detail_size * detail_size));
     std::uint32_t state = 0x9e3779b9u;
@@ -181,32 +206,24 @@ std::vector<std::uint8_t> detail_noise() {
         state = state * 1664525u + 1013904223u;
         v = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
     }
+    std::vector<float> value(lattice.size());
+    for (int y = 0; y < detail_size; ++y)
+        for (int x = 0; x < detail_size; ++x)
+            value[static_cast<std::size_t>(y * detail_size + x)] = value_noise(lattice, x, y);
     auto at = [&](int x, int y) {
-        x &= detail_size - 1;
-        y &= detail_size - 1;
-        return lattice[static_cast<std::size_t>(y * detail_size + x)];
+        return value[static_cast<std::size_t>((y & (detail_size - 1)) * detail_size +
+                                              (x & (detail_size - 1)))];
     };
-    std::vector<std::uint8_t> out(lattice.size());
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f));
+    };
+    std::vector<std::uint8_t> out(lattice.size() * 3);
     for (int y = 0; y < detail_size; ++y)
         for (int x = 0; x < detail_size; ++x) {
-            float sum = 0, weight = 0;
-            for (int cell = 32, k = 0; cell >= 4; cell /= 2, ++k) {
-                const float fx = static_cast<float>(x) / static_cast<float>(cell);
-                const float fy = static_cast<float>(y) / static_cast<float>(cell);
-                const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-                float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
-                tx = tx * tx * (3 - 2 * tx);
-                ty = ty * ty * (3 - 2 * ty);
-                const int s = detail_size / cell, o = k * 37;
-                auto v = [&](int i, int j) { return at(((ix + i) % s) * cell + o, ((iy + j) % s) * cell + o); };
-                const float top = v(0, 0) + (v(1, 0) - v(0, 0)) * tx;
-                const float bottom = v(0, 1) + (v(1, 1) - v(0, 1)) * tx;
-                const float w = 1.0f / static_cast<float>(1 << k);
-                sum += (top + (bottom - top) * ty) * w;
-                weight += w;
-            }
-            out[static_cast<std::size_t>(y * detail_size + x)] =
-                static_cast<std::uint8_t>(std::clamp(sum / weight * 255.0f, 0.0f, 255.0f));
+            const auto i = static_cast<std::size_t>(y * detail_size + x) * 3;
+            out[i] = byte(at(x, y));
+            out[i + 1] = byte(0.5f + 4.0f * (at(x + 1, y) - at(x - 1, y)));
+            out[i + 2] = byte(0.5f + 4.0f * (at(x, y + 1) - at(x, y - 1)));
         }
     return out;
 }
@@ -322,11 +339,18 @@ struct Renderer::Impl {
     std::vector<Lod> lods;
 
     GLuint snow_vao = 0, snow_vbo = 0;
+    int flakes = snow_flakes;
 
-    GLuint sky_program = 0, fxaa_program = 0, empty_vao = 0, detail_tex = 0;
+    GLuint sky_program = 0, sky_bake_program = 0, fxaa_program = 0, empty_vao = 0,
+           detail_tex = 0;
     struct {
-        GLint forward, right, up, sun_dir, sun_color, fog_color, zenith;
+        GLint forward, right, up, panorama;
     } ku{};
+    struct {
+        GLint sun_dir, sun_color, fog_color, zenith;
+    } bu{};
+    GLuint panorama = 0;
+    Vec3 panorama_sun{0, -2, 0};  // the sun it was made for
     GLint fxaa_image = -1, fxaa_texel = -1, detail_uniform = -1;
     // The picture before anti-aliasing: colour and depth, the window's size.
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
@@ -368,6 +392,7 @@ struct Renderer::Impl {
     bool scene_target(int width, int height);
     void release_scene_target();
     void draw_sky(const View& view);
+    void bake_sky(const Vec3& to_sun);
     void draw_fxaa(GLuint framebuffer, int width, int height);
     void upload_primitive(Primitive p, const MeshData& mesh);
     void collect(GameObject& object, const WorldTransform& parent, const View& view,
@@ -406,11 +431,11 @@ void Renderer::Impl::init() {
     glGenTextures(1, &detail_tex);
     glBindTexture(GL_TEXTURE_2D, detail_tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, detail_size, detail_size, 0, GL_RED, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, detail_size, detail_size, 0, GL_RGB, GL_UNSIGNED_BYTE,
                  noise.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -442,8 +467,10 @@ void Renderer::Impl::init_programs() {
     detail_uniform = t("u_detail");
     sky_program = link(sky_vertex, sky_fragment);
     auto k = [&](const char* name) { return glGetUniformLocation(sky_program, name); };
-    ku = {k("u_forward"), k("u_right"),    k("u_up"),
-          k("u_sun_dir"), k("u_sun_color"), k("u_fog_color"), k("u_zenith")};
+    ku = {k("u_forward"), k("u_right"), k("u_up"), k("u_panorama")};
+    sky_bake_program = link(sky_vertex, sky_bake_fragment);
+    auto b = [&](const char* name) { return glGetUniformLocation(sky_bake_program, name); };
+    bu = {b("u_sun_dir"), b("u_sun_color"), b("u_fog_color"), b("u_zenith")};
     fxaa_program = link(fxaa_vertex, fxaa_fragment);
     fxaa_image = glGetUniformLocation(fxaa_program, "u_image");
     fxaa_texel = glGetUniformLocation(fxaa_program, "u_texel");
@@ -566,6 +593,8 @@ void Renderer::Impl::upload_primitive(Primitive p, const MeshData& mesh) {
 void Renderer::Impl::release() {
     release_scene_target();
     glDeleteProgram(sky_program);
+    glDeleteProgram(sky_bake_program);
+    glDeleteTextures(1, &panorama);
     glDeleteProgram(fxaa_program);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteTextures(1, &detail_tex);
@@ -879,6 +908,7 @@ void Renderer::Impl::draw_shadow_map(View& view) {
         view.shadow_strength = 0;
         return;
     }
+    const std::int64_t before = stats.triangles;
     const auto count = upload_instances(casters, max_casters, object_triangle_budget);
     upload_model_instances(model_casters, model_triangle_budget / 4);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
@@ -894,6 +924,8 @@ void Renderer::Impl::draw_shadow_map(View& view) {
     glUseProgram(model_caster_program);
     glUniformMatrix4fv(model_caster_view_proj, 1, GL_FALSE, view.shadow_view_proj.m.data());
     draw_model_instances(model_casters);
+    stats.shadow_triangles += stats.triangles - before;
+    stats.triangles = before;
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
 }
@@ -1016,6 +1048,7 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
 }
 
 void Renderer::Impl::draw_snow(const View& view, double seconds) {
+    if (flakes <= 0) return;
     glUseProgram(snow_program);
     glUniformMatrix4fv(su.view_proj, 1, GL_FALSE, view.view_proj.m.data());
     glUniform3f(su.camera, view.eye.x, view.eye.y, view.eye.z);
@@ -1028,7 +1061,7 @@ void Renderer::Impl::draw_snow(const View& view, double seconds) {
     glDepthMask(GL_FALSE);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glBindVertexArray(snow_vao);
-    glDrawArrays(GL_POINTS, 0, snow_flakes);
+    glDrawArrays(GL_POINTS, 0, flakes);
     ++stats.draw_calls;
     glDisable(GL_PROGRAM_POINT_SIZE);
     glDepthMask(GL_TRUE);
@@ -1075,7 +1108,42 @@ void Renderer::Impl::release_scene_target() {
     scene_width = scene_height = 0;
 }
 
+void Renderer::Impl::bake_sky(const Vec3& to_sun) {
+    constexpr int across = 2048, up = 512;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    if (!panorama) {
+        glGenTextures(1, &panorama);
+        glBindTexture(GL_TEXTURE_2D, panorama);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, across, up, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, panorama, 0);
+    glViewport(0, 0, across, up);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_bake_program);
+    glUniform3f(bu.sun_dir, to_sun.x, to_sun.y, to_sun.z);
+    glUniform3f(bu.sun_color, sun_color.x, sun_color.y, sun_color.z);
+    glUniform3f(bu.fog_color, horizon.x, horizon.y, horizon.z);
+    glUniform3f(bu.zenith, zenith.x, zenith.y, zenith.z);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glDeleteFramebuffers(1, &fbo);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    panorama_sun = to_sun;
+}
+
 void Renderer::Impl::draw_sky(const View& view) {
+    if (!panorama) return;  // the first frame goes out without: see draw()
     // At the far plane, where nothing was drawn; the triangle is wound as the screen sees it.
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -1084,10 +1152,9 @@ void Renderer::Impl::draw_sky(const View& view) {
     glUniform3f(ku.forward, view.forward.x, view.forward.y, view.forward.z);
     glUniform3f(ku.right, view.right.x, view.right.y, view.right.z);
     glUniform3f(ku.up, view.up.x, view.up.y, view.up.z);
-    glUniform3f(ku.sun_dir, view.to_sun.x, view.to_sun.y, view.to_sun.z);
-    glUniform3f(ku.sun_color, sun_color.x, sun_color.y, sun_color.z);
-    glUniform3f(ku.fog_color, horizon.x, horizon.y, horizon.z);
-    glUniform3f(ku.zenith, zenith.x, zenith.y, zenith.z);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, panorama);
+    glUniform1i(ku.panorama, 0);
     glBindVertexArray(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.draw_calls;
@@ -1117,6 +1184,10 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
 
 Renderer::~Renderer() {
     impl_->release();
+}
+
+void Renderer::set_snow_flakes(int count) {
+    impl_->flakes = std::clamp(count, 0, snow_flakes);
 }
 
 const Renderer::Stats& Renderer::last_stats() const {
@@ -1201,6 +1272,9 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
             m.collect(*root, {}, view, frustum, false);
 
     set_world_state();
+    // The sky's panorama is made again when the sun moves; not for the first frame, which
+    // should show as soon as it can (the splash), on the clear colour alone.
+    if (m.frame > 1 && (view.to_sun - m.panorama_sun).length() > 1e-3f) m.bake_sky(view.to_sun);
     if (view.shadow_strength > 0) m.draw_shadow_map(view);
     glActiveTexture(GL_TEXTURE0 + shadow_unit);
     glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
@@ -1211,7 +1285,8 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     const bool offscreen = m.scene_target(width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? m.scene_fbo : framebuffer);
     glViewport(0, 0, width, height);
-    glClear(GL_DEPTH_BUFFER_BIT);  // the sky covers every pixel the world leaves
+    glClearColor(clear_color.r, clear_color.g, clear_color.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m.draw_models(view);
     m.draw_objects(view);
     for (Terrain* terrain : m.seen_terrains)
