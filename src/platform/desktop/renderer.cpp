@@ -315,6 +315,7 @@ struct WorldTransform {
 struct Renderer::Impl {
     Stats stats;
     std::uint64_t frame = 0;
+    bool ready = false;  // init() has run
 
     GLuint object_program = 0, terrain_program = 0, snow_program = 0, caster_program = 0;
     GLint caster_view_proj = -1;
@@ -1143,7 +1144,6 @@ void Renderer::Impl::bake_sky(const Vec3& to_sun) {
 }
 
 void Renderer::Impl::draw_sky(const View& view) {
-    if (!panorama) return;  // the first frame goes out without: see draw()
     // At the far plane, where nothing was drawn; the triangle is wound as the screen sees it.
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -1178,12 +1178,12 @@ void Renderer::Impl::draw_fxaa(GLuint framebuffer, int width, int height) {
     ++stats.draw_calls;
 }
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
-    impl_->init();
-}
+// The programs, meshes and maps are made at the second frame: the first (the splash) shows
+// as soon as the window can, on the clear colour.
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
-    impl_->release();
+    if (impl_->ready) impl_->release();
 }
 
 void Renderer::set_snow_flakes(int count) {
@@ -1249,8 +1249,12 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
     const auto framebuffer = static_cast<GLuint>(bound);
+    if (!m.ready && m.frame > 1) {
+        m.init();
+        m.ready = true;
+    }
     Camera* camera = engine.showing_camera();
-    if (!camera || width <= 0 || height <= 0) {
+    if (!m.ready || !camera || width <= 0 || height <= 0) {
         glViewport(0, 0, std::max(width, 0), std::max(height, 0));
         glClearColor(clear_color.r, clear_color.g, clear_color.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1272,9 +1276,8 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
             m.collect(*root, {}, view, frustum, false);
 
     set_world_state();
-    // The sky's panorama is made again when the sun moves; not for the first frame, which
-    // should show as soon as it can (the splash), on the clear colour alone.
-    if (m.frame > 1 && (view.to_sun - m.panorama_sun).length() > 1e-3f) m.bake_sky(view.to_sun);
+    // The sky's panorama is made again when the sun moves.
+    if ((view.to_sun - m.panorama_sun).length() > 1e-3f) m.bake_sky(view.to_sun);
     if (view.shadow_strength > 0) m.draw_shadow_map(view);
     glActiveTexture(GL_TEXTURE0 + shadow_unit);
     glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
