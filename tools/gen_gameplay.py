@@ -398,31 +398,31 @@ def add_model_scenery(s, snapped, routes):
     used = set()
     n = 0
     for li, route in enumerate(routes):
-        for k in range(3, len(route) - 3, 5):
+        for k in range(3, len(route) - 3, 3):
             a, b = route[k], route[k + 1]
             yaw = heading(a, b)
-            spot = (int(a[0] // 40), int(a[1] // 40))
+            spot = (int(a[0] // 24), int(a[1] // 24))
             if spot in used:  # roads that levels share are dressed once
                 continue
             used.add(spot)
-            for side in (-1, 1):
+            for side, ring in ((-1, 0), (1, 0), (-1, 1), (1, 1)):
                 kind = rng.random()
-                d = ROAD_WIDTH / 2 + rng.uniform(15, 34)
+                d = ROAD_WIDTH / 2 + rng.uniform(15, 34) + ring * 26
                 x, z = beside(a, yaw, side * d)
                 if not clear(x, z, ROAD_WIDTH / 2 + 8):
                     continue
-                if kind < 0.55:  # a stand of pines
-                    for _ in range(rng.randint(2, 4)):
+                if kind < 0.7:  # a stand of pines
+                    for _ in range(rng.randint(4, 8)):
                         px, pz = x + rng.uniform(-7, 7), z + rng.uniform(-7, 7)
                         if clear(px, pz, ROAD_WIDTH / 2 + 8):
                             snapped("pine", "Scenery", px, pz, rng.uniform(0, 360), 0.0,
                                     id=f"forest_{n}", components=[model(rng.choice(PINES))])
                             n += 1
-                elif kind < 0.72:
+                elif kind < 0.8:
                     snapped("rock", "Scenery", x, z, rng.uniform(0, 360), 0.0, id=f"rock_{n}",
                             components=[model(rng.choice(ROCKS))])
                     n += 1
-                elif kind < 0.86:
+                elif kind < 0.9:
                     snapped("bush", "Scenery", x, z, rng.uniform(0, 360), 0.0, id=f"bush_{n}",
                             components=[model("bush")])
                     n += 1
