@@ -151,18 +151,10 @@ std::vector<std::uint16_t> chunk_indices(int cells, int stride) {
     return idx;
 }
 
-TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
-                              const TerrainRoads& roads, int chunk_cells, int levels) {
-    TerrainMaps maps;
-    const int n = samples;
-    if (n < 2 || heights.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
-        return maps;
-    auto h = [&](int i, int j) {
-        return heights[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
-                       static_cast<std::size_t>(i)];
-    };
-    const float cell = size / static_cast<float>(n - 1);
+namespace {
 
+void road_distances(TerrainMaps& maps, const TerrainRoads& roads, int n, float size, int levels) {
+    const float cell = size / static_cast<float>(n - 1);
     // The roads: for each sample near a road, the distances to the nearest one's edge and
     // centreline (nearest by edge, so a wide road wins over a narrow one it meets), and how
     // far the next road is: where two roads meet or run together their centrelines disagree,
@@ -220,6 +212,11 @@ TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, fl
         const float f = std::clamp((apart - 2.0f) / 6.0f, 0.0f, 1.0f);
         sample[2] = f * f * (3 - 2 * f);
     }
+}
+
+void coarser_road_levels(TerrainMaps& maps, int n) {
+    const auto count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    const float reach = road_reach;
     // Coarser levels: each sample takes the nearest road within half a step either way, so a
     // road still shows between the far vertices of a coarse chunk.
     std::vector<float> rows(count * road_channels);
@@ -253,6 +250,22 @@ TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, fl
                 dst[at(i, j) + 2] = own ? src[at(i, j) + 2] : rows[best + 2];
             }
     }
+}
+
+}  // namespace
+
+TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
+                              const TerrainRoads& roads, int chunk_cells, int levels) {
+    TerrainMaps maps;
+    const int n = samples;
+    if (n < 2 || heights.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
+        return maps;
+    auto h = [&](int i, int j) {
+        return heights[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                       static_cast<std::size_t>(i)];
+    };
+    road_distances(maps, roads, n, size, levels);
+    coarser_road_levels(maps, n);
 
     // Chunk height ranges, with their shared edges.
     const int cells = n - 1;

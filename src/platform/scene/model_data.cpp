@@ -220,6 +220,52 @@ ModelMaterial read_material(const Model& m, const tinygltf::Material& src,
     return mat;
 }
 
+// The nodes, their transforms (into the game's frame) and their meshes.
+void read_nodes(const Model& m, const std::string& file, ModelData& data) {
+    auto note = [&](const char* what) {
+        if (std::find(data.unsupported.begin(), data.unsupported.end(), what) ==
+            data.unsupported.end())
+            data.unsupported.emplace_back(what);
+    };
+    data.nodes.resize(m.nodes.size());
+    for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+        const tinygltf::Node& src = m.nodes[i];
+        ModelNode& node = data.nodes[i];
+        node.name = src.name;
+        if (src.translation.size() == 3)
+            node.translation = {static_cast<float>(src.translation[0]),
+                                static_cast<float>(src.translation[1]),
+                                -static_cast<float>(src.translation[2])};
+        if (src.rotation.size() == 4)
+            node.rotation =
+                Quat{-static_cast<float>(src.rotation[0]), -static_cast<float>(src.rotation[1]),
+                     static_cast<float>(src.rotation[2]), static_cast<float>(src.rotation[3])}
+                    .normalized();
+        if (src.scale.size() == 3)
+            node.scale = {static_cast<float>(src.scale[0]), static_cast<float>(src.scale[1]),
+                          static_cast<float>(src.scale[2])};
+        if (!src.matrix.empty()) note("node matrices");
+        if (src.skin >= 0) note("skins");
+        for (int child : src.children) {
+            if (child < 0 || static_cast<std::size_t>(child) >= m.nodes.size() ||
+                data.nodes[static_cast<std::size_t>(child)].parent >= 0 ||
+                child == static_cast<int>(i))
+                fail(file, "node " + std::to_string(i) + ": a broken child list");
+            data.nodes[static_cast<std::size_t>(child)].parent = static_cast<int>(i);
+        }
+        if (src.mesh < 0) continue;
+        if (static_cast<std::size_t>(src.mesh) >= m.meshes.size())
+            fail(file, "node " + std::to_string(i) + ": no mesh " + std::to_string(src.mesh));
+        const tinygltf::Mesh& mesh = m.meshes[static_cast<std::size_t>(src.mesh)];
+        for (std::size_t k = 0; k < mesh.primitives.size(); ++k) {
+            if (!mesh.primitives[k].targets.empty()) note("morph targets");
+            node.meshes.push_back(
+                read_primitive(m, mesh.primitives[k], file,
+                               "mesh \"" + mesh.name + "\" primitive " + std::to_string(k)));
+        }
+    }
+}
+
 }  // namespace
 
 void ModelBounds::add(const Vec3& p) {
@@ -327,43 +373,7 @@ ModelData load_model(const std::filesystem::path& path) {
     for (const auto& e : m.extensionsRequired)
         if (e != "KHR_materials_emissive_strength") note("required extensions");
 
-    data.nodes.resize(m.nodes.size());
-    for (std::size_t i = 0; i < m.nodes.size(); ++i) {
-        const tinygltf::Node& src = m.nodes[i];
-        ModelNode& node = data.nodes[i];
-        node.name = src.name;
-        if (src.translation.size() == 3)
-            node.translation = {static_cast<float>(src.translation[0]),
-                                static_cast<float>(src.translation[1]),
-                                -static_cast<float>(src.translation[2])};
-        if (src.rotation.size() == 4)
-            node.rotation =
-                Quat{-static_cast<float>(src.rotation[0]), -static_cast<float>(src.rotation[1]),
-                     static_cast<float>(src.rotation[2]), static_cast<float>(src.rotation[3])}
-                    .normalized();
-        if (src.scale.size() == 3)
-            node.scale = {static_cast<float>(src.scale[0]), static_cast<float>(src.scale[1]),
-                          static_cast<float>(src.scale[2])};
-        if (!src.matrix.empty()) note("node matrices");
-        if (src.skin >= 0) note("skins");
-        for (int child : src.children) {
-            if (child < 0 || static_cast<std::size_t>(child) >= m.nodes.size() ||
-                data.nodes[static_cast<std::size_t>(child)].parent >= 0 ||
-                child == static_cast<int>(i))
-                fail(file, "node " + std::to_string(i) + ": a broken child list");
-            data.nodes[static_cast<std::size_t>(child)].parent = static_cast<int>(i);
-        }
-        if (src.mesh < 0) continue;
-        if (static_cast<std::size_t>(src.mesh) >= m.meshes.size())
-            fail(file, "node " + std::to_string(i) + ": no mesh " + std::to_string(src.mesh));
-        const tinygltf::Mesh& mesh = m.meshes[static_cast<std::size_t>(src.mesh)];
-        for (std::size_t k = 0; k < mesh.primitives.size(); ++k) {
-            if (!mesh.primitives[k].targets.empty()) note("morph targets");
-            node.meshes.push_back(
-                read_primitive(m, mesh.primitives[k], file,
-                               "mesh \"" + mesh.name + "\" primitive " + std::to_string(k)));
-        }
-    }
+    read_nodes(m, file, data);
     // A node that is its own grandparent would loop for ever when posed.
     for (std::size_t i = 0; i < data.nodes.size(); ++i) {
         int n = data.nodes[i].parent;
