@@ -1,5 +1,6 @@
 // The desktop game as a whole process, in its window: the time from the process's start to the
-// first frame shown (the splash), and the peak memory of a run that clicks into level 1 and
+// first frame shown (the splash), against a bare window's (bench/bare_window.cpp), and the peak
+// memory of a run that clicks into level 1 and
 // drives (tests/desktop/level1.scn). Needs a display: run under
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/desktop_bench
 #include <benchmark/benchmark.h>
@@ -27,12 +28,13 @@ struct Run {
     std::string err;
 };
 
-Run play(const test::TempDir& dir, const std::string& script) {
+Run play(const test::TempDir& dir, const std::string& script, bool bare = false) {
     std::string data = (dir.path() / "data").string();
     std::string shots = (dir.path() / "shots").string();
     std::string err_file = (dir.path() / "stderr.txt").string();
     std::vector<std::string> args = {SNOWHAUL_GAME_BINARY, "--script", script,
                                      "--data-dir", data, "--screenshot-dir", shots};
+    if (bare) args = {SNOWHAUL_BARE_WINDOW};
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
@@ -90,6 +92,31 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.counters["first_frame_ms"] = n ? total / n : 0;
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same for a window with nothing in it (bench/bare_window.cpp): the floor the game's first
+// frame is measured against.
+void BM_BareWindowFirstFrame(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        test::TempDir run_dir;
+        Run r = play(run_dir, "", true);
+        const double ms = first_frame_ms(r.err);
+        if (r.status != 0 || ms < 0) {
+            state.SkipWithError("the bare window did not show a frame");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        total += ms;
+        ++n;
+    }
+    state.counters["first_frame_ms"] = n ? total / n : 0;
+}
+BENCHMARK(BM_BareWindowFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_Level1PeakMemory(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {

@@ -3,8 +3,11 @@
 // (what the driver and the display cost alone). The game's own frame runs between the timed
 // parts and is not counted. Needs a display (a virtual one will do); skips without one.
 //
+// Arguments: the level (0 is level 1) and the snowflakes (8000, the game's, or 0: what the
+// snow costs is the difference).
 // Counters: fps_draw (draw + swap), fps_empty (clear + swap), ratio (draw / empty), and the
-// renderer's triangles and draw calls, averaged over the frames. One frame is written as a
+// renderer's triangles (in the picture; shadow_tris into the shadow map) and draw calls,
+// averaged over the frames. One frame is written as a
 // PNG to the temporary directory for a look.
 #include <benchmark/benchmark.h>
 
@@ -79,6 +82,7 @@ void BM_RenderDrive(benchmark::State& state) {
     }
     Gameplay game(static_cast<int>(state.range(0)), true);
     snow::desktop::Renderer renderer;
+    renderer.set_snow_flakes(static_cast<int>(state.range(1)));
     int width = 0, height = 0;
     window->drawable_size(&width, &height);
 
@@ -98,7 +102,7 @@ void BM_RenderDrive(benchmark::State& state) {
     }
 
     double draw_seconds = 0;
-    std::int64_t frames = 0, triangles = 0, draw_calls = 0;
+    std::int64_t frames = 0, triangles = 0, shadow_triangles = 0, draw_calls = 0;
     for (auto _ : state) {
         game.frame();
         // Weave for half a minute, then back to the start: the truck stays on the map.
@@ -111,6 +115,7 @@ void BM_RenderDrive(benchmark::State& state) {
         state.SetIterationTime(dt);
         draw_seconds += dt;
         triangles += renderer.last_stats().triangles;
+        shadow_triangles += renderer.last_stats().shadow_triangles;
         draw_calls += renderer.last_stats().draw_calls;
         pump_events();
     }
@@ -129,10 +134,17 @@ void BM_RenderDrive(benchmark::State& state) {
     state.counters["fps_empty"] = fps_empty;
     state.counters["ratio"] = fps_draw / fps_empty;
     state.counters["triangles"] = static_cast<double>(triangles) / n;
+    state.counters["shadow_tris"] = static_cast<double>(shadow_triangles) / n;
     state.counters["draw_calls"] = static_cast<double>(draw_calls) / n;
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
-BENCHMARK(BM_RenderDrive)->Arg(0)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Level 1 with the falling snow (8000 flakes) and without it.
+BENCHMARK(BM_RenderDrive)
+    ->Args({0, 8000})
+    ->Args({0, 0})
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@ packages=(
   python3              # tools/gen_gameplay.py, which makes the gameplay scene
   nlohmann-json3-dev   # scene files, build settings, preference files
   libbullet-dev        # physics: the truck, the ground, trigger zones
+  libtinygltf-dev      # the models in data/models (glTF)
   clang                # the fuzz targets (libFuzzer)
   libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes for clang
   libsdl2-dev          # the desktop game's window, input and sound

@@ -43,6 +43,28 @@ def keep_clear_of_banners(s):
         find(s, title)["rect"] = rect(0.5, 0.16, 900, 120)
 
 
+def add_turntable_truck(s, stand):
+    """The gameplay truck's models on the stand: its origin 1 m up, so that the wheels (0.3 m
+    below it, as their suspension mounts are) rest on the stand; the load is level 1's crates."""
+    def model(name, node=None):
+        return [{"type": "Model", "model": name, **({"node": node} if node else {})}]
+
+    y = 1.0
+    s.add("truck_chassis", stand, position=[0, y + 0.4, 0], components=model("truck", "chassis"),
+          shape={"kind": "box", "size": [2.4, 0.8, 8.4], "color": "#37474f"})
+    s.add("truck_cab", stand, position=[0, y + 1.8, 3.0], components=model("truck", "cab"),
+          shape={"kind": "box", "size": [2.5, 2.2, 2.2], "color": "#c62828"})
+    s.add("truck_bed", stand, position=[0, y + 1.0, -1.2], components=model("truck", "bed"),
+          shape={"kind": "box", "size": [2.5, 0.4, 5.6], "color": "#455a64"})
+    s.add("truck_load", stand, position=[0, y + 1.8, -1.2], components=model("cargo_0"),
+          shape={"kind": "box", "size": [2.2, 1.2, 4.5], "color": "#8d6e63"})
+    for a, z in enumerate([2.9, -1.3, -2.7]):
+        for side, x in (("l", -1.1), ("r", 1.1)):
+            s.add(f"truck_wheel_{a}_{side}", stand, position=[x, y - 0.3, z], rotation=[0, 0, 90],
+                  components=model("wheel"),
+                  shape={"kind": "cylinder", "size": [1.1, 0.5, 1.1], "color": "#212121"})
+
+
 def build():
     s = Scene()
     # A truck turning on its stand behind the menu.
@@ -52,9 +74,7 @@ def build():
     s.add("ground", position=[0, -0.1, 0], shape={"kind": "plane", "size": [80, 1, 80], "color": "#eef3f8"})
     stand = s.add("stand", position=[0, 0, 0], shape={"kind": "cylinder", "size": [9, 0.3, 9], "color": "#90a4ae"},
                   components=[{"type": "camrotan", "speed": 12}])
-    s.add("truck_chassis", stand, position=[0, 0.9, 0], shape={"kind": "box", "size": [2.4, 0.8, 8.4], "color": "#37474f"})
-    s.add("truck_cab", stand, position=[0, 2.2, 3.0], shape={"kind": "box", "size": [2.5, 2.2, 2.2], "color": "#c62828"})
-    s.add("truck_load", stand, position=[0, 2.0, -1.2], shape={"kind": "box", "size": [2.3, 1.4, 5.0], "color": "#8d6e63"})
+    add_turntable_truck(s, stand)
     s.add("menu_music", components=[{"type": "AudioSource", "clip": "menu_music", "loop": True,
                                       "play_on_enable": True, "volume": 0.8}])
     s.add("menu_sounds", components=[{"type": "AudioSource", "clip": "click", "volume": 0.8}])

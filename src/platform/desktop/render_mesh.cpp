@@ -151,27 +151,24 @@ std::vector<std::uint16_t> chunk_indices(int cells, int stride) {
     return idx;
 }
 
-TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
-                              const TerrainRoads& roads, int chunk_cells, int levels) {
-    TerrainMaps maps;
-    const int n = samples;
-    if (n < 2 || heights.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
-        return maps;
-    auto h = [&](int i, int j) {
-        return heights[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
-                       static_cast<std::size_t>(i)];
-    };
-    const float cell = size / static_cast<float>(n - 1);
+namespace {
 
+void road_distances(TerrainMaps& maps, const TerrainRoads& roads, int n, float size, int levels) {
+    const float cell = size / static_cast<float>(n - 1);
     // The roads: for each sample near a road, the distances to the nearest one's edge and
-    // centreline (nearest by edge, so a wide road wins over a narrow one it meets).
+    // centreline (nearest by edge, so a wide road wins over a narrow one it meets), and how
+    // far the next road is: where two roads meet or run together their centrelines disagree,
+    // so the ruts, which follow a centreline, fade out there.
     const float half = size * 0.5f;
     const auto count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     const float reach = road_reach;
     maps.road_levels = std::max(levels, 1);
-    maps.road.assign(count * 2 * static_cast<std::size_t>(maps.road_levels), reach);
-    float* edge_centre = maps.road.data();  // the first level: every sample's own
-    for (const TerrainRoad& road : roads.roads) {
+    maps.road.assign(count * road_channels * static_cast<std::size_t>(maps.road_levels), reach);
+    std::vector<int> nearest(count, -1);
+    std::vector<float> second(count, reach);  // edge distance of the nearest other road
+    float* first_level = maps.road.data();    // the first level: every sample's own
+    for (std::size_t r = 0; r < roads.roads.size(); ++r) {
+        const TerrainRoad& road = roads.roads[r];
         const float hw = road.width * 0.5f;
         for (std::size_t k = 0; k + 1 < road.points.size(); ++k) {
             const Vec2 a = road.points[k], b = road.points[k + 1];
@@ -193,37 +190,52 @@ TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, fl
                         len2 > 0 ? std::clamp((px * dx + pz * dz) / len2, 0.0f, 1.0f) : 0;
                     const float ox = px - dx * t, oz = pz - dz * t;
                     const float d = std::hypot(ox, oz);
-                    float* px_road =
-                        edge_centre + (static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
-                                       static_cast<std::size_t>(i)) *
-                                          2;
-                    if (d - hw < px_road[0]) {
-                        px_road[0] = d - hw;
+                    const std::size_t s = static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                                          static_cast<std::size_t>(i);
+                    float* sample = first_level + s * road_channels;
+                    const int id = static_cast<int>(r);
+                    if (d - hw < sample[0]) {
+                        if (nearest[s] != id) second[s] = std::min(second[s], sample[0]);
+                        nearest[s] = id;
+                        sample[0] = d - hw;
                         // Signed by the side, so it stays linear across the centreline.
-                        px_road[1] = dx * oz - dz * ox < 0 ? -d : d;
+                        sample[1] = dx * oz - dz * ox < 0 ? -d : d;
+                    } else if (nearest[s] != id) {
+                        second[s] = std::min(second[s], d - hw);
                     }
                 }
         }
     }
+    for (std::size_t s = 0; s < count; ++s) {
+        float* sample = first_level + s * road_channels;
+        const float apart = second[s] - std::max(sample[0], -4.0f);
+        const float f = std::clamp((apart - 2.0f) / 6.0f, 0.0f, 1.0f);
+        sample[2] = f * f * (3 - 2 * f);
+    }
+}
+
+void coarser_road_levels(TerrainMaps& maps, int n) {
+    const auto count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    const float reach = road_reach;
     // Coarser levels: each sample takes the nearest road within half a step either way, so a
     // road still shows between the far vertices of a coarse chunk.
-    std::vector<float> rows(count * 2);
+    std::vector<float> rows(count * road_channels);
     for (int level = 1; level < maps.road_levels; ++level) {
         const int r = 1 << (level - 1);
         const float* src = maps.road.data();  // always from the finest
-        float* dst = maps.road.data() + count * 2 * static_cast<std::size_t>(level);
+        float* dst = maps.road.data() + count * road_channels * static_cast<std::size_t>(level);
         auto at = [&](int i, int j) {
             return (static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
                     static_cast<std::size_t>(i)) *
-                   2;
+                   road_channels;
         };
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
                 std::size_t best = at(i, j);
                 for (int k = std::max(0, i - r); k <= std::min(n - 1, i + r); ++k)
                     if (src[at(k, j)] < src[best]) best = at(k, j);
-                rows[at(i, j)] = src[best];
-                rows[at(i, j) + 1] = src[best + 1];
+                for (std::size_t c = 0; c < road_channels; ++c)
+                    rows[at(i, j) + c] = src[best + c];
             }
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
@@ -233,9 +245,27 @@ TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, fl
                 dst[at(i, j)] = rows[best];
                 // Near a road of its own, a sample keeps its own centreline distance, so the
                 // wheel ruts stay where they are.
-                dst[at(i, j) + 1] = src[at(i, j)] < reach ? src[at(i, j) + 1] : rows[best + 1];
+                const bool own = src[at(i, j)] < reach;
+                dst[at(i, j) + 1] = own ? src[at(i, j) + 1] : rows[best + 1];
+                dst[at(i, j) + 2] = own ? src[at(i, j) + 2] : rows[best + 2];
             }
     }
+}
+
+}  // namespace
+
+TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
+                              const TerrainRoads& roads, int chunk_cells, int levels) {
+    TerrainMaps maps;
+    const int n = samples;
+    if (n < 2 || heights.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
+        return maps;
+    auto h = [&](int i, int j) {
+        return heights[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                       static_cast<std::size_t>(i)];
+    };
+    road_distances(maps, roads, n, size, levels);
+    coarser_road_levels(maps, n);
 
     // Chunk height ranges, with their shared edges.
     const int cells = n - 1;

@@ -33,9 +33,10 @@ std::vector<std::uint16_t> chunk_indices(int cells, int stride);
 
 // What the terrain shader reads besides the heights, made once per terrain.
 struct TerrainMaps {
-    // Per sample, two floats: the signed distance from the nearest road's edge (metres,
-    // positive outside) and from its centreline (metres, positive on one side), at most
-    // road_reach. `road_levels` maps one after the other: the first for every sample itself,
+    // Per sample, road_channels floats: the signed distance from the nearest road's edge
+    // (metres, positive outside) and from its centreline (metres, positive on one side), at
+    // most road_reach, and how much the wheel ruts show (1, fading to 0 where another road
+    // meets or runs along it). `road_levels` maps one after the other: the first for every sample itself,
     // level L for a chunk stepping 2^L cells, where each sample takes the nearest road within
     // half a step.
     int road_levels = 0;
@@ -46,6 +47,7 @@ struct TerrainMaps {
 };
 
 inline constexpr float road_reach = 8;  // metres
+inline constexpr std::size_t road_channels = 3;
 
 TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
                               const TerrainRoads& roads, int chunk_cells, int levels);

@@ -1,7 +1,11 @@
-// GLSL 3.30 sources of the renderer's programs: shaped objects (instanced), the same into the
-// sun's shadow map, the terrain (heights fetched in the vertex stage, so chunk edges can meet
-// coarser neighbours; lit per vertex, the road drawn per pixel from distances to it that the
-// vertices carry), and the falling snow (points that wrap around the camera).
+// GLSL 3.30 sources of the renderer's programs: models and shaped objects (instanced), the same
+// into the sun's shadow map, the terrain (heights fetched in the vertex stage, so chunk edges
+// can meet coarser neighbours; lit per vertex, the road and the snow's detail drawn per pixel),
+// the sky (a gradient, the sun, far mountains), the falling snow (points that wrap around the
+// camera) and the anti-aliasing pass (FXAA) that puts the picture on screen.
+//
+// Light is added up in linear values; every program writes sRGB (to_screen). Colours from the
+// scene files are sRGB and turned linear first; model colours are linear already.
 #pragma once
 
 namespace snow::desktop::shaders {
@@ -18,6 +22,10 @@ uniform vec3 u_fog;         // haze distance, fully fogged from, to
 uniform sampler2DShadow u_shadow;
 uniform mat4 u_shadow_matrix;     // world to the shadow map's texture space
 uniform float u_shadow_strength;  // 0 when nothing casts
+uniform float u_shadow_texel;     // one texel of the shadow map, in texture space
+
+vec3 to_linear(vec3 c) { return pow(c, vec3(2.2)); }
+vec3 to_screen(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
 
 vec3 ambient(vec3 n) {
     return mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
@@ -27,13 +35,18 @@ float sunlit(vec3 n) {
     return max(dot(n, u_sun_dir), 0.0);
 }
 
-// 1 in the sun, less in the shadow of something near the camera.
+// 1 in the sun, less in the shadow of something near the camera. Two filtered taps a texel
+// apart on the diagonal, each comparing 2x2 texels (percentage-closer filtering): soft edges
+// without stair steps.
 float shadow(vec3 p) {
     if (u_shadow_strength <= 0.0) return 1.0;
     vec2 e = abs(p.xy - 0.5) * 2.0;
-    float fade = 1.0 - smoothstep(0.7, 1.0, max(e.x, e.y));
+    float fade = 1.0 - smoothstep(0.75, 1.0, max(e.x, e.y));
     if (fade <= 0.0 || p.z >= 1.0) return 1.0;
-    return 1.0 - u_shadow_strength * fade * (1.0 - textureLod(u_shadow, p, 0.0));
+    float d = 0.5 * u_shadow_texel;
+    float lit = textureLod(u_shadow, p + vec3(-d, -d, 0.0), 0.0) +
+                textureLod(u_shadow, p + vec3(d, d, 0.0), 0.0);
+    return 1.0 - u_shadow_strength * fade * (1.0 - 0.5 * lit);
 }
 
 float fog(vec3 world) {
@@ -67,7 +80,7 @@ out float v_fog;
 void main() {
     vec3 world = i_pos + turn(i_rot, a_pos * i_scale);
     v_normal = turn(i_rot, a_normal / i_scale);
-    v_color = i_color.rgb;
+    v_color = to_linear(i_color.rgb);
     v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
     v_fog = fog(world);
     gl_Position = u_view_proj * vec4(world, 1.0);
@@ -86,7 +99,73 @@ void main() {
     float sun = sunlit(n);
     if (sun > 0.0) sun *= shadow(v_shadow);
     vec3 lit = v_color * (ambient(n) + u_sun_color * sun);
-    o_color = vec4(mix(lit, u_fog_color, v_fog), 1.0);
+    o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
+}
+)";
+
+// Models: lit per vertex (their faces are flat, so that is per face), the sun's share kept
+// apart so the fragment stage shades it with the shadow map. A metal takes its colour into
+// the highlight and gives up the diffuse; roughness spreads the highlight.
+inline constexpr const char* model_vertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec3 a_albedo;
+layout(location = 3) in vec3 a_emission;
+layout(location = 4) in vec2 a_material;   // metallic, roughness
+layout(location = 5) in vec3 i_pos;
+layout(location = 6) in vec4 i_rot;
+layout(location = 7) in vec3 i_scale;
+uniform mat4 u_view_proj;
+out vec3 v_base;     // ambient and emission
+out vec3 v_sunlit;   // what the sun adds where it is not shadowed
+out vec3 v_shadow;
+out float v_fog;
+
+void main() {
+    vec3 world = i_pos + turn(i_rot, a_pos * i_scale);
+    vec3 n = normalize(turn(i_rot, a_normal / i_scale));
+    vec3 albedo = a_albedo;
+    float metal = a_material.x, rough = a_material.y;
+    vec3 diffuse = albedo * (1.0 - metal);
+    vec3 f0 = mix(vec3(0.04), albedo, metal);
+    vec3 to_eye = normalize(u_camera - world);
+    float ndl = sunlit(n);
+    vec3 h = normalize(u_sun_dir + to_eye);
+    float shine = 2.0 / max(rough * rough * rough * rough, 0.002) - 2.0;
+    float spec = pow(max(dot(n, h), 0.0), shine) * (shine + 8.0) / 25.0;
+    float fresnel = pow(1.0 - max(dot(n, to_eye), 0.0), 5.0);
+    vec3 f = f0 + (1.0 - f0) * fresnel * (1.0 - rough);
+    v_base = diffuse * ambient(n) + f * u_sky_color * (1.0 - 0.6 * rough) + a_emission;
+    v_sunlit = (diffuse + f * spec) * u_sun_color * ndl;
+    v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
+    v_fog = fog(world);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* model_fragment = R"(
+in vec3 v_base;
+in vec3 v_sunlit;
+in vec3 v_shadow;
+in float v_fog;
+out vec4 o_color;
+
+void main() {
+    vec3 lit = v_base + v_sunlit * shadow(v_shadow);
+    o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
+}
+)";
+
+// Models into the shadow map.
+inline constexpr const char* model_caster_vertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 5) in vec3 i_pos;
+layout(location = 6) in vec4 i_rot;
+layout(location = 7) in vec3 i_scale;
+uniform mat4 u_view_proj;
+
+void main() {
+    gl_Position = u_view_proj * vec4(i_pos + turn(i_rot, a_pos * i_scale), 1.0);
 }
 )";
 
@@ -118,9 +197,11 @@ uniform ivec2 u_chunk;       // the chunk's first sample
 uniform int u_stride;        // cells per step at this chunk's detail
 uniform ivec4 u_neighbour;   // strides of the chunks at -x, +x, -z, +z
 uniform int u_seed;
-uniform sampler2DArray u_road;  // per sample: metres from a road's edge and its centreline
+uniform sampler2DArray u_road;  // per sample: metres from a road's edge and its centreline,
+                                // how much its ruts show
 uniform int u_level;         // which of u_road's layers this detail reads
-out vec2 v_road;
+out vec3 v_road;
+out vec2 v_ground;           // world x, z
 out vec3 v_snow;             // the snow's colour here
 out vec3 v_ambient;
 out float v_sun;
@@ -169,47 +250,59 @@ void main() {
     // Snow: bright on the flats, blue-grey where it is steep, a little grain.
     float var = 0.5 * grain(s) + 0.5 * grain(s / 8 + ivec2(7919, 104729));
     v_snow = mix(vec3(0.86, 0.90, 0.97), vec3(0.97, 0.98, 1.0), var);
-    v_snow = mix(v_snow, vec3(0.70, 0.77, 0.88), smoothstep(0.12, 0.45, 1.0 - n.y));
+    v_snow = to_linear(mix(v_snow, vec3(0.70, 0.77, 0.88), smoothstep(0.12, 0.45, 1.0 - n.y)));
 
     vec3 world = u_corner + vec3(float(s.x) * u_cell, h, float(s.y) * u_cell);
     v_ambient = ambient(n);
     v_sun = sunlit(n);
     v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
     v_fog = fog(world);
-    v_road = texelFetch(u_road, ivec3(s, u_level), 0).rg;
+    v_road = texelFetch(u_road, ivec3(s, u_level), 0).rgb;
+    v_ground = world.xz;
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
+// The snow's detail is one read of a tiling noise texture: its value makes the ripples
+// darker or lighter, its slope (two more channels) turned to the sun shades them as relief.
 inline constexpr const char* terrain_fragment = R"(
-in vec2 v_road;
+in vec3 v_road;
+in vec2 v_ground;
 in vec3 v_snow;
 in vec3 v_ambient;
 in float v_sun;
 in vec3 v_shadow;
 in float v_fog;
+uniform sampler2D u_detail;
 out vec4 o_color;
 
 void main() {
+    vec3 detail = texture(u_detail, v_ground * (1.0 / 7.0)).rgb;
+    float ripple = detail.r;
+    vec3 albedo = v_snow * (0.94 + 0.1 * ripple);
+    float relief = clamp(1.0 + 1.6 * dot(detail.gb * 2.0 - 1.0, u_sun_dir.xz), 0.6, 1.4);
     float edge = v_road.x;           // metres outside the road's edge
     float centre = abs(v_road.y);    // metres from its centreline
-    float aa = max(fwidth(edge), 0.04);
-    float ca = max(fwidth(centre), 0.04) + 0.2;
-    vec3 albedo = v_snow;
     if (edge < 3.0) {
+        float aa = max(fwidth(edge), 0.04);
+        float ca = max(fwidth(centre), 0.04) + 0.2;
         // The road: packed snow, darker ruts where the wheels run, slush along the edges.
         float on_road = 1.0 - smoothstep(-aa, aa, edge);
         float ruts = 1.0 - smoothstep(0.25, 0.25 + ca, abs(centre - 1.4));
         ruts = max(ruts, 1.0 - smoothstep(0.25, 0.25 + ca, abs(centre - 3.6)));
-        vec3 road = mix(vec3(0.66, 0.67, 0.70), vec3(0.48, 0.46, 0.46), ruts * 0.7);
-        road = mix(road, vec3(0.58, 0.60, 0.64), smoothstep(-1.2, 0.0, edge) * 0.8);
+        ruts *= v_road.z;
+        vec3 road = mix(vec3(0.40, 0.41, 0.45), vec3(0.22, 0.20, 0.20), ruts * 0.7);
+        road = mix(road, vec3(0.32, 0.34, 0.39), smoothstep(-1.2, 0.0, edge) * 0.8);
+        road *= 0.85 + 0.3 * ripple;
         albedo = mix(albedo, road, on_road);
+        relief = mix(relief, 1.0, on_road * 0.7);
         // Ploughed banks just off the road.
-        albedo *= 1.0 + 0.05 * (smoothstep(0.0, 0.8, edge) - smoothstep(1.5, 3.0, edge));
+        albedo *= 1.0 + 0.08 * (smoothstep(0.0, 0.8, edge) - smoothstep(1.5, 3.0, edge));
     }
-    float sun = v_sun;
+    float sun = v_sun * relief;
     if (sun > 0.0) sun *= shadow(v_shadow);
-    o_color = vec4(mix(albedo * (v_ambient + u_sun_color * sun), u_fog_color, v_fog), 1.0);
+    vec3 lit = albedo * (v_ambient + u_sun_color * sun);
+    o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
 }
 )";
 
@@ -244,6 +337,128 @@ void main() {
     float a = v_alpha * (1.0 - smoothstep(0.25, 0.5, length(gl_PointCoord - 0.5)));
     if (a < 0.02) discard;
     o_color = vec4(0.97, 0.98, 1.0, a * 0.9);
+}
+)";
+
+// The sky: up from the horizon a gradient to the zenith, the sun with its glow, and two ranges
+// of mountains whose feet fade into the fog's colour. Worked out once per sun into a
+// panorama (sky_bake_fragment: across, the way round; up, the square root of the height over
+// the horizon, so the mountains get the rows), then read back behind everything: one triangle
+// over the screen at the far plane, drawn after the world so only the pixels it left are
+// shaded, at the cost of one texture read each.
+inline constexpr const char* sky_vertex = R"(
+out vec2 v_ndc;
+
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_ndc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* sky_fragment = R"(
+in vec2 v_ndc;
+uniform vec3 u_forward;     // the camera's, and its right and up as far as the picture's edges
+uniform vec3 u_right;
+uniform vec3 u_up;
+uniform sampler2D u_panorama;
+out vec4 o_color;
+
+void main() {
+    vec3 dir = normalize(u_forward + v_ndc.x * u_right + v_ndc.y * u_up);
+    float across = atan(dir.z, dir.x) * (0.5 / 3.14159265) + 0.5;
+    float up = sqrt(clamp((dir.y + 0.05) / 1.05, 0.0, 1.0));
+    o_color = vec4(textureLod(u_panorama, vec2(across, up), 0.0).rgb, 1.0);
+}
+)";
+
+inline constexpr const char* sky_bake_fragment = R"(
+in vec2 v_ndc;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_fog_color;   // linear, the horizon's
+uniform vec3 u_zenith;      // linear
+out vec4 o_color;
+
+vec3 to_screen(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+
+// Height of a mountain range (as a slope up from the horizon) at an azimuth.
+float range(float a, float seed, float height) {
+    float h = 0.55 + 0.25 * sin(a * 3.0 + seed) + 0.12 * sin(a * 7.0 + seed * 2.3) +
+              0.06 * sin(a * 17.0 + seed * 4.1) + 0.03 * sin(a * 41.0 + seed * 1.7);
+    return height * h;
+}
+
+vec3 mountain(vec3 rock, float up, float top, float lit) {
+    vec3 snow_cap = vec3(0.52, 0.58, 0.70) * (0.7 + 0.5 * lit);
+    float cap = smoothstep(top * 0.62, top * 0.8, up);
+    return mix(rock * (0.8 + 0.4 * lit), snow_cap, cap);
+}
+
+void main() {
+    vec2 uv = v_ndc * 0.5 + 0.5;
+    float a = (uv.x - 0.5) * 6.2831853;
+    float y = uv.y * uv.y * 1.05 - 0.05;
+    vec3 dir = vec3(cos(a) * sqrt(1.0 - y * y), y, sin(a) * sqrt(1.0 - y * y));
+    float up = dir.y / max(length(dir.xz), 1e-4);  // slope above the horizon
+    vec3 sky = mix(u_fog_color, u_zenith, pow(clamp(dir.y, 0.0, 1.0), 0.4));
+    float towards = max(dot(dir, u_sun_dir), 0.0);
+    sky += u_sun_color * (0.35 * pow(towards, 12.0) + 0.6 * pow(towards, 200.0));
+    sky = mix(sky, vec3(3.0, 2.8, 2.4), smoothstep(0.99965, 0.9999, towards));
+
+    float lit = 0.5 + 0.5 * dot(normalize(vec2(-u_sun_dir.z, u_sun_dir.x)),
+                                vec2(cos(a), sin(a)));
+    float far_top = range(a, 1.3, 0.16);
+    float near_top = range(a + 2.0, 4.2, 0.11);
+    if (up < far_top) sky = mix(mountain(vec3(0.20, 0.26, 0.38), up, far_top, lit), u_fog_color, 0.45);
+    if (up < near_top) sky = mix(mountain(vec3(0.09, 0.12, 0.18), up, near_top, lit), u_fog_color, 0.25);
+    // The mountains' feet and what is below the horizon stand in the haze.
+    sky = mix(sky, u_fog_color, 1.0 - smoothstep(-0.01, 0.05, up));
+    o_color = vec4(to_screen(sky), 1.0);
+}
+)";
+
+// Fast approximate anti-aliasing over the finished picture: where the contrast around a pixel
+// is high, it is blended along the edge's direction. Also the pass that puts the picture on
+// the window's framebuffer.
+inline constexpr const char* fxaa_vertex = R"(
+out vec2 v_uv;
+
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_uv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* fxaa_fragment = R"(
+in vec2 v_uv;
+uniform sampler2D u_image;
+uniform vec2 u_texel;
+out vec4 o_color;
+
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main() {
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    vec3 m = texelFetch(u_image, at, 0).rgb;
+    float nw = luma(texelFetchOffset(u_image, at, 0, ivec2(-1, -1)).rgb);
+    float ne = luma(texelFetchOffset(u_image, at, 0, ivec2(1, -1)).rgb);
+    float sw = luma(texelFetchOffset(u_image, at, 0, ivec2(-1, 1)).rgb);
+    float se = luma(texelFetchOffset(u_image, at, 0, ivec2(1, 1)).rgb);
+    float lm = luma(m);
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    bool flat_here = hi - lo < max(0.05, hi * 0.125);
+    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * u_texel;
+    // Two reads along the edge, a third of the way out each side.
+    vec3 blend = 0.5 * (textureLod(u_image, v_uv - dir / 6.0, 0.0).rgb +
+                        textureLod(u_image, v_uv + dir / 6.0, 0.0).rgb);
+    float lb = luma(blend);
+    o_color = vec4(flat_here || lb < lo || lb > hi ? m : blend, 1.0);
 }
 )";
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,20 +14,25 @@
 #include "platform/scene/camera.h"
 #include "platform/desktop/render_math.h"
 #include "platform/desktop/render_mesh.h"
+#include "platform/desktop/render_model.h"
 #include "platform/desktop/render_shaders.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/physics/terrain.h"
+#include "platform/scene/model.h"
+#include "platform/scene/model_data.h"
 
 namespace snow::desktop {
 
 namespace {
 
-// The look of the world.
-constexpr Color sky{0.79f, 0.85f, 0.91f, 1};
-constexpr Vec3 sun_color{0.62f, 0.59f, 0.53f};
-constexpr Vec3 sky_ambient{0.50f, 0.56f, 0.66f};
-constexpr Vec3 ground_ambient{0.44f, 0.46f, 0.50f};
+// The look of the world, in linear values (the sRGB they show as in the comments).
+constexpr Vec3 horizon{0.59f, 0.69f, 0.80f};  // #c9d8e7: the fog's colour too
+constexpr Vec3 zenith{0.13f, 0.27f, 0.56f};   // #6690c4
+constexpr Vec3 sun_color{0.80f, 0.72f, 0.60f};
+constexpr Vec3 sky_ambient{0.33f, 0.40f, 0.56f};
+constexpr Vec3 ground_ambient{0.27f, 0.29f, 0.34f};
+constexpr Color clear_color{0.79f, 0.85f, 0.91f, 1};  // sRGB, behind a scene without a camera
 constexpr float draw_distance = 420;  // metres; the fog is whole there
 constexpr float haze_distance = 230;  // metres at which the haze takes 63% of the view
 
@@ -37,13 +43,15 @@ constexpr int max_objects = 1500;
 constexpr std::int64_t object_triangle_budget = 16000;
 constexpr float min_pixels = 0.75f;  // objects smaller on screen are not drawn
 constexpr float detail_pixels = 48;  // under this size round shapes use the coarse mesh
+constexpr std::int64_t model_triangle_budget = 400000;
+constexpr float model_min_pixels = 1.5f;  // models smaller on screen are not drawn
 constexpr int snow_flakes = 8000;
 constexpr float snow_box = 34;  // metres per side, centred on the camera
 
 // The sun's shadows: of objects only, in a square around the view near the camera.
-constexpr int shadow_size = 512;    // texels per side
-constexpr float shadow_half = 24;   // metres from the square's centre to its sides
-constexpr float shadow_ahead = 16;  // metres from the camera to the centre, along the view
+constexpr int shadow_size = 1024;   // texels per side
+constexpr float shadow_half = 28;   // metres from the square's centre to its sides
+constexpr float shadow_ahead = 14;  // metres from the camera to the centre, along the view
 constexpr float shadow_strength = 0.8f;
 constexpr int max_casters = 400;
 
@@ -60,6 +68,20 @@ struct Candidate {
     float distance;
     Primitive primitive;
     Instance instance;
+};
+
+struct ModelInstance {
+    float position[3];
+    float rotation[4];
+    float scale[3];
+};
+
+// One node of one model on one object.
+struct ModelDraw {
+    float distance;
+    int model;  // into Renderer::Impl::gpu_models
+    int node;
+    ModelInstance instance;
 };
 
 GLuint compile(GLenum stage, const std::string& source) {
@@ -117,8 +139,9 @@ const void* byte_offset(std::size_t bytes) {
 struct Lighting {
     GLint sun_dir = -1, sun_color = -1, sky_color = -1, ground_color = -1, fog_color = -1,
           camera = -1, fog = -1, view_proj = -1, shadow = -1, shadow_matrix = -1,
-          shadow_strength = -1;
+          shadow_strength = -1, shadow_texel = -1;
     void find(GLuint program) {
+        shadow_texel = glGetUniformLocation(program, "u_shadow_texel");
         shadow = glGetUniformLocation(program, "u_shadow");
         shadow_matrix = glGetUniformLocation(program, "u_shadow_matrix");
         shadow_strength = glGetUniformLocation(program, "u_shadow_strength");
@@ -136,6 +159,7 @@ struct Lighting {
 struct View {
     Mat4 view_proj;
     Vec3 eye;
+    Vec3 forward, right, up;  // right and up reach the picture's edges at one metre ahead
     Vec3 to_sun;
     float fog_end = draw_distance;
     float pixels_per_metre = 1;  // on screen, of something one metre from the camera
@@ -146,6 +170,63 @@ struct View {
 };
 
 constexpr int shadow_unit = 2;  // the texture unit the shadow map stays bound to
+constexpr int detail_unit = 3;  // the snow's detail noise
+constexpr int detail_size = 256;
+
+// A tiling noise: value noise in three octaves on a grid that wraps, as RGB: the value (0..1)
+// and its slope along x and z (0.5 is level).
+float value_noise(const std::vector<float>& lattice, int x, int y) {
+    float sum = 0, weight = 0;
+    for (int cell = 32, k = 0; cell >= 4; cell /= 2, ++k) {
+        const float fx = static_cast<float>(x) / static_cast<float>(cell);
+        const float fy = static_cast<float>(y) / static_cast<float>(cell);
+        const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+        float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+        tx = tx * tx * (3 - 2 * tx);
+        ty = ty * ty * (3 - 2 * ty);
+        const int s = detail_size / cell, o = k * 37;
+        auto v = [&](int i, int j) {
+            const int px = (((ix + i) % s) * cell + o) & (detail_size - 1);
+            const int py = (((iy + j) % s) * cell + o) & (detail_size - 1);
+            return lattice[static_cast<std::size_t>(py * detail_size + px)];
+        };
+        const float top = v(0, 0) + (v(1, 0) - v(0, 0)) * tx;
+        const float bottom = v(0, 1) + (v(1, 1) - v(0, 1)) * tx;
+        const float w = 1.0f / static_cast<float>(1 << k);
+        sum += (top + (bottom - top) * ty) * w;
+        weight += w;
+    }
+    return sum / weight;
+}
+
+std::vector<std::uint8_t> detail_noise() {
+    std::vector<float> lattice(static_cast<std::size_t>(detail_size * detail_size));
+    std::uint32_t state = 0x9e3779b9u;
+    for (float& v : lattice) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+    }
+    std::vector<float> value(lattice.size());
+    for (int y = 0; y < detail_size; ++y)
+        for (int x = 0; x < detail_size; ++x)
+            value[static_cast<std::size_t>(y * detail_size + x)] = value_noise(lattice, x, y);
+    auto at = [&](int x, int y) {
+        return value[static_cast<std::size_t>((y & (detail_size - 1)) * detail_size +
+                                              (x & (detail_size - 1)))];
+    };
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f));
+    };
+    std::vector<std::uint8_t> out(lattice.size() * 3);
+    for (int y = 0; y < detail_size; ++y)
+        for (int x = 0; x < detail_size; ++x) {
+            const auto i = static_cast<std::size_t>(y * detail_size + x) * 3;
+            out[i] = byte(at(x, y));
+            out[i + 1] = byte(0.5f + 4.0f * (at(x + 1, y) - at(x - 1, y)));
+            out[i + 2] = byte(0.5f + 4.0f * (at(x, y + 1) - at(x, y - 1)));
+        }
+    return out;
+}
 
 void set_lighting(const Lighting& l, const View& v) {
     glUniformMatrix4fv(l.view_proj, 1, GL_FALSE, v.view_proj.m.data());
@@ -153,13 +234,14 @@ void set_lighting(const Lighting& l, const View& v) {
     glUniform3f(l.sun_color, sun_color.x, sun_color.y, sun_color.z);
     glUniform3f(l.sky_color, sky_ambient.x, sky_ambient.y, sky_ambient.z);
     glUniform3f(l.ground_color, ground_ambient.x, ground_ambient.y, ground_ambient.z);
-    glUniform3f(l.fog_color, sky.r, sky.g, sky.b);
+    glUniform3f(l.fog_color, horizon.x, horizon.y, horizon.z);
     glUniform3f(l.camera, v.eye.x, v.eye.y, v.eye.z);
     const float haze = haze_distance * v.fog_end / draw_distance;
     glUniform3f(l.fog, haze, v.fog_end * 0.8f, v.fog_end);
     glUniform1i(l.shadow, shadow_unit);
     glUniformMatrix4fv(l.shadow_matrix, 1, GL_FALSE, v.shadow_matrix.m.data());
     glUniform1f(l.shadow_strength, v.shadow_strength);
+    glUniform1f(l.shadow_texel, 1.0f / static_cast<float>(shadow_size));
 }
 
 // The sun's view of the square around `centre`, snapped to whole texels so the shadows keep
@@ -233,6 +315,7 @@ struct WorldTransform {
 struct Renderer::Impl {
     Stats stats;
     std::uint64_t frame = 0;
+    bool ready = false;  // init() has run
 
     GLuint object_program = 0, terrain_program = 0, snow_program = 0, caster_program = 0;
     GLint caster_view_proj = -1;
@@ -257,8 +340,36 @@ struct Renderer::Impl {
     std::vector<Lod> lods;
 
     GLuint snow_vao = 0, snow_vbo = 0;
+    int flakes = snow_flakes;
+
+    GLuint sky_program = 0, sky_bake_program = 0, fxaa_program = 0, empty_vao = 0,
+           detail_tex = 0;
+    struct {
+        GLint forward, right, up, panorama;
+    } ku{};
+    struct {
+        GLint sun_dir, sun_color, fog_color, zenith;
+    } bu{};
+    GLuint panorama = 0;
+    Vec3 panorama_sun{0, -2, 0};  // the sun it was made for
+    GLint fxaa_image = -1, fxaa_texel = -1, detail_uniform = -1;
+    // The picture before anti-aliasing: colour and depth, the window's size.
+    GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
+    int scene_width = 0, scene_height = 0;
+    bool scene_target_failed = false;
 
     std::vector<TerrainGpu> terrains;
+
+    // Models: read once each (the library logs the ones it cannot), uploaded when first seen.
+    GLuint model_program = 0, model_caster_program = 0, model_instance_vbo = 0;
+    GLint model_caster_view_proj = -1;
+    Lighting model_light;
+    std::unique_ptr<ModelLibrary> library;
+    std::vector<GpuModel> gpu_models;
+    std::map<std::string, int, std::less<>> model_index;  // -1: cannot be read
+    std::vector<ModelDraw> model_draws, model_casters;
+    std::vector<ModelInstance> model_instances;
+    Engine* engine = nullptr;  // while drawing
 
     // Scratch, kept between frames.
     std::vector<Candidate> candidates, casters;
@@ -272,10 +383,33 @@ struct Renderer::Impl {
     std::vector<ChunkDraw> chunk_draws;
 
     void init();
+    void init_programs();
+    void init_shadow_map();
+    void init_meshes();
+    void init_snow();
     void release();
+    // The offscreen picture at width x height; false (and drawn straight to the window)
+    // when the driver cannot make one.
+    bool scene_target(int width, int height);
+    void release_scene_target();
+    void draw_sky(const View& view);
+    void bake_sky(const Vec3& to_sun);
+    void draw_fxaa(GLuint framebuffer, int width, int height);
     void upload_primitive(Primitive p, const MeshData& mesh);
     void collect(GameObject& object, const WorldTransform& parent, const View& view,
-                 const Frustum& frustum);
+                 const Frustum& frustum, bool covered);
+    void add_shape(const GameObject& object, const WorldTransform& world, const View& view,
+                   const Frustum& frustum);
+    const GpuModel* gpu_model(const std::string& name, int* index);
+    // Queues the model's nodes on the object; false when it cannot be shown (drawn as its shape).
+    bool add_model(const Model& model, const WorldTransform& world, const View& view,
+                   const Frustum& frustum);
+    void add_model_node(int model, int node, const WorldTransform& at, const View& view,
+                        const Frustum& frustum);
+    // Sorts nearest first, keeps what the budget allows and uploads it grouped by node.
+    void upload_model_instances(std::vector<ModelDraw>& list, std::int64_t triangle_budget);
+    void draw_model_instances(const std::vector<ModelDraw>& list);
+    void draw_models(const View& view);
     // Sorts `list` nearest first and uploads what the budget keeps, grouped by primitive.
     std::array<int, primitive_count> upload_instances(std::vector<Candidate>& list,
                                                       std::size_t max_count,
@@ -289,6 +423,27 @@ struct Renderer::Impl {
 };
 
 void Renderer::Impl::init() {
+    init_programs();
+    init_shadow_map();
+    init_meshes();
+    init_snow();
+    // The snow's detail: a small tiling texture, read filtered with mipmaps.
+    const auto noise = detail_noise();
+    glGenTextures(1, &detail_tex);
+    glBindTexture(GL_TEXTURE_2D, detail_tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, detail_size, detail_size, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 noise.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenVertexArrays(1, &empty_vao);
+}
+
+void Renderer::Impl::init_programs() {
     using namespace shaders;
     object_program =
         link(std::string(lighting) + turn + object_vertex, std::string(lighting) + object_fragment);
@@ -297,6 +452,12 @@ void Renderer::Impl::init() {
     snow_program = link(snow_vertex, snow_fragment);
     caster_program = link(std::string(turn) + caster_vertex, caster_fragment);
     caster_view_proj = glGetUniformLocation(caster_program, "u_view_proj");
+    model_program =
+        link(std::string(lighting) + turn + model_vertex, std::string(lighting) + model_fragment);
+    model_caster_program = link(std::string(turn) + model_caster_vertex, caster_fragment);
+    model_caster_view_proj = glGetUniformLocation(model_caster_program, "u_view_proj");
+    model_light.find(model_program);
+    glGenBuffers(1, &model_instance_vbo);
     object_light.find(object_program);
     terrain_light.find(terrain_program);
     auto t = [&](const char* name) { return glGetUniformLocation(terrain_program, name); };
@@ -304,6 +465,19 @@ void Renderer::Impl::init() {
           t("u_stride"), t("u_neighbour"), t("u_seed"),   t("u_road"), t("u_level")};
     auto s = [&](const char* name) { return glGetUniformLocation(snow_program, name); };
     su = {s("u_view_proj"), s("u_camera"), s("u_time"), s("u_box"), s("u_pixels_per_metre")};
+    detail_uniform = t("u_detail");
+    sky_program = link(sky_vertex, sky_fragment);
+    auto k = [&](const char* name) { return glGetUniformLocation(sky_program, name); };
+    ku = {k("u_forward"), k("u_right"), k("u_up"), k("u_panorama")};
+    sky_bake_program = link(sky_vertex, sky_bake_fragment);
+    auto b = [&](const char* name) { return glGetUniformLocation(sky_bake_program, name); };
+    bu = {b("u_sun_dir"), b("u_sun_color"), b("u_fog_color"), b("u_zenith")};
+    fxaa_program = link(fxaa_vertex, fxaa_fragment);
+    fxaa_image = glGetUniformLocation(fxaa_program, "u_image");
+    fxaa_texel = glGetUniformLocation(fxaa_program, "u_texel");
+}
+
+void Renderer::Impl::init_shadow_map() {
 
     // The shadow map: depth only, compared as it is sampled.
     glGenTextures(1, &shadow_tex);
@@ -330,6 +504,9 @@ void Renderer::Impl::init() {
         shadow_fbo = 0;  // no shadows then
     }
 
+}
+
+void Renderer::Impl::init_meshes() {
     glGenBuffers(1, &instance_vbo);
     upload_primitive(box, unit_box());
     upload_primitive(cylinder, unit_cylinder(16));
@@ -361,6 +538,9 @@ void Renderer::Impl::init() {
                  static_cast<GLsizeiptr>(all.size() * sizeof(std::uint16_t)), all.data(),
                  GL_STATIC_DRAW);
 
+}
+
+void Renderer::Impl::init_snow() {
     // The snow: fixed seeds; the vertex stage moves them.
     std::vector<float> seeds;
     seeds.reserve(static_cast<std::size_t>(snow_flakes) * 4);
@@ -412,6 +592,19 @@ void Renderer::Impl::upload_primitive(Primitive p, const MeshData& mesh) {
 }
 
 void Renderer::Impl::release() {
+    release_scene_target();
+    glDeleteProgram(sky_program);
+    glDeleteProgram(sky_bake_program);
+    glDeleteTextures(1, &panorama);
+    glDeleteProgram(fxaa_program);
+    glDeleteVertexArrays(1, &empty_vao);
+    glDeleteTextures(1, &detail_tex);
+    for (auto& g : gpu_models)
+        g.release();
+    gpu_models.clear();
+    glDeleteBuffers(1, &model_instance_vbo);
+    glDeleteProgram(model_program);
+    glDeleteProgram(model_caster_program);
     for (auto& t : terrains)
         t.release();
     terrains.clear();
@@ -435,7 +628,7 @@ void Renderer::Impl::release() {
 }
 
 void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, const View& view,
-                             const Frustum& frustum) {
+                             const Frustum& frustum, bool covered) {
     // Inactive branches draw nothing; UI objects (and all below them) are the UI layer's.
     if (!object.active_in_hierarchy() || object.destroyed() || object.rect) return;
     WorldTransform world;
@@ -447,6 +640,16 @@ void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, c
     if (auto* terrain = object.find<Terrain>(); terrain && terrain->enabled())
         seen_terrains.push_back(terrain);
 
+    const Model* model = object.find<Model>();
+    const bool shown = model && model->enabled() && add_model(*model, world, view, frustum);
+    if (!shown && !covered) add_shape(object, world, view, frustum);
+    const bool cover = covered || (shown && model->covers_children);
+    for (GameObject* child : object.children())
+        collect(*child, world, view, frustum, cover);
+}
+
+void Renderer::Impl::add_shape(const GameObject& object, const WorldTransform& world,
+                               const View& view, const Frustum& frustum) {
     const Shape& shape = object.shape;
     Primitive primitive = primitive_count;
     switch (shape.kind) {
@@ -507,8 +710,145 @@ void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, c
             casters.push_back(c);
         }
     }
-    for (GameObject* child : object.children())
-        collect(*child, world, view, frustum);
+}
+
+const GpuModel* Renderer::Impl::gpu_model(const std::string& name, int* index) {
+    if (auto it = model_index.find(name); it != model_index.end()) {
+        *index = it->second;
+        return it->second >= 0 ? &gpu_models[static_cast<std::size_t>(it->second)] : nullptr;
+    }
+    const std::filesystem::path dir = engine->build().scene_dir.parent_path() / "models";
+    if (!library || library->dir() != dir) library = std::make_unique<ModelLibrary>(dir);
+    const ModelData* data = library->get(name, engine->log());
+    *index = -1;
+    if (data) {
+        GpuModel g;
+        g.upload(*data, model_instance_vbo);
+        *index = static_cast<int>(gpu_models.size());
+        gpu_models.push_back(std::move(g));
+    }
+    model_index.emplace(name, *index);
+    return *index >= 0 ? &gpu_models[static_cast<std::size_t>(*index)] : nullptr;
+}
+
+bool Renderer::Impl::add_model(const Model& model, const WorldTransform& world, const View& view,
+                               const Frustum& frustum) {
+    int index = -1;
+    const GpuModel* g = gpu_model(model.model, &index);
+    if (!g) return false;
+    if (!model.node.empty()) {
+        // The node's mesh in the object's own frame.
+        int node = -1;
+        for (std::size_t n = 0; n < g->nodes.size() && node < 0; ++n)
+            if (g->nodes[n].name == model.node) node = static_cast<int>(n);
+        if (node < 0) {
+            // Told once; the library has the model, as it gave it to be uploaded.
+            if (const ModelData* data = library->get(model.model, engine->log()))
+                library->has_node(model.model, *data, model.node, engine->log());
+            return false;
+        }
+        add_model_node(index, node, world, view, frustum);
+        return true;
+    }
+    // The whole model: every node where the file puts it, on the object.
+    for (int node : g->drawn) {
+        const ModelPose& pose = g->nodes[static_cast<std::size_t>(node)].pose;
+        WorldTransform at;
+        at.position = world.position + world.rotation.rotate(pose.position.mul(world.scale));
+        at.rotation = (world.rotation * pose.rotation).normalized();
+        at.scale = world.scale.mul(pose.scale);
+        add_model_node(index, node, at, view, frustum);
+    }
+    return true;
+}
+
+void Renderer::Impl::add_model_node(int model, int node, const WorldTransform& at,
+                                    const View& view, const Frustum& frustum) {
+    const GpuModel& g = gpu_models[static_cast<std::size_t>(model)];
+    const auto& part = g.nodes[static_cast<std::size_t>(node)];
+    if (part.count == 0) return;
+    const float grow = std::max({std::fabs(at.scale.x), std::fabs(at.scale.y), std::fabs(at.scale.z)});
+    const Vec3 centre = at.position + at.rotation.rotate(part.centre.mul(at.scale));
+    const float radius = part.radius * grow;
+    ModelDraw d{0, model, node,
+                {{at.position.x, at.position.y, at.position.z},
+                 {at.rotation.x, at.rotation.y, at.rotation.z, at.rotation.w},
+                 {at.scale.x, at.scale.y, at.scale.z}}};
+    const float distance = (centre - view.eye).length();
+    if (distance - radius < view.fog_end && frustum.sees_sphere(centre, radius)) {
+        const float pixels = radius * view.pixels_per_metre / std::max(distance, 0.01f);
+        if (pixels >= model_min_pixels || distance < radius) {
+            d.distance = distance;
+            model_draws.push_back(d);
+        }
+    }
+    const Vec3 off = centre - view.shadow_centre;
+    const float reach = shadow_half * 1.42f + radius;
+    if (view.shadow_strength > 0 && off.x * off.x + off.z * off.z < reach * reach) {
+        d.distance = std::sqrt(off.x * off.x + off.z * off.z);
+        model_casters.push_back(d);
+    }
+}
+
+void Renderer::Impl::upload_model_instances(std::vector<ModelDraw>& list,
+                                            std::int64_t triangle_budget) {
+    std::sort(list.begin(), list.end(),
+              [](const ModelDraw& a, const ModelDraw& b) { return a.distance < b.distance; });
+    std::int64_t triangles = 0;
+    std::size_t kept = 0;
+    for (; kept < list.size(); ++kept) {
+        const auto& g = gpu_models[static_cast<std::size_t>(list[kept].model)];
+        const auto t = static_cast<std::int64_t>(g.nodes[static_cast<std::size_t>(list[kept].node)].count / 3);
+        if (triangles + t > triangle_budget) break;
+        triangles += t;
+    }
+    list.resize(kept);
+    // Grouped by node, nearest first within each.
+    std::stable_sort(list.begin(), list.end(), [](const ModelDraw& a, const ModelDraw& b) {
+        return a.model != b.model ? a.model < b.model : a.node < b.node;
+    });
+    model_instances.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        model_instances[i] = list[i].instance;
+    glBindBuffer(GL_ARRAY_BUFFER, model_instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(model_instances.size() * sizeof(ModelInstance)),
+                 model_instances.data(), GL_STREAM_DRAW);
+}
+
+void Renderer::Impl::draw_model_instances(const std::vector<ModelDraw>& list) {
+    glBindBuffer(GL_ARRAY_BUFFER, model_instance_vbo);
+    for (std::size_t first = 0; first < list.size();) {
+        std::size_t last = first + 1;
+        while (last < list.size() && list[last].model == list[first].model &&
+               list[last].node == list[first].node)
+            ++last;
+        const GpuModel& g = gpu_models[static_cast<std::size_t>(list[first].model)];
+        const auto& part = g.nodes[static_cast<std::size_t>(list[first].node)];
+        glBindVertexArray(g.vao);
+        const std::size_t base = first * sizeof(ModelInstance);
+        constexpr auto stride = static_cast<GLsizei>(sizeof(ModelInstance));
+        glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(ModelInstance, position)));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(ModelInstance, rotation)));
+        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, stride,
+                              byte_offset(base + offsetof(ModelInstance, scale)));
+        const auto count = static_cast<GLsizei>(last - first);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.count), GL_UNSIGNED_INT,
+                                byte_offset(part.first * sizeof(std::uint32_t)), count);
+        ++stats.draw_calls;
+        stats.triangles += static_cast<std::int64_t>(part.count / 3) * count;
+        first = last;
+    }
+}
+
+void Renderer::Impl::draw_models(const View& view) {
+    if (model_draws.empty()) return;
+    upload_model_instances(model_draws, model_triangle_budget);
+    glUseProgram(model_program);
+    set_lighting(model_light, view);
+    draw_model_instances(model_draws);
 }
 
 std::array<int, primitive_count> Renderer::Impl::upload_instances(std::vector<Candidate>& list,
@@ -565,11 +905,13 @@ void Renderer::Impl::draw_instances(const std::array<int, primitive_count>& coun
 }
 
 void Renderer::Impl::draw_shadow_map(View& view) {
-    if (casters.empty()) {
+    if (casters.empty() && model_casters.empty()) {
         view.shadow_strength = 0;
         return;
     }
+    const std::int64_t before = stats.triangles;
     const auto count = upload_instances(casters, max_casters, object_triangle_budget);
+    upload_model_instances(model_casters, model_triangle_budget / 4);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, shadow_size, shadow_size);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -580,6 +922,11 @@ void Renderer::Impl::draw_shadow_map(View& view) {
     glUseProgram(caster_program);
     glUniformMatrix4fv(caster_view_proj, 1, GL_FALSE, view.shadow_view_proj.m.data());
     draw_instances(count);
+    glUseProgram(model_caster_program);
+    glUniformMatrix4fv(model_caster_view_proj, 1, GL_FALSE, view.shadow_view_proj.m.data());
+    draw_model_instances(model_casters);
+    stats.shadow_triangles += stats.triangles - before;
+    stats.triangles = before;
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
 }
@@ -618,8 +965,8 @@ TerrainGpu& Renderer::Impl::terrain_gpu(Terrain& terrain) {
     t.height_tex = make_texture(GL_R32F, GL_RED, GL_FLOAT, t.samples, heights.data());
     glGenTextures(1, &t.road_tex);
     glBindTexture(GL_TEXTURE_2D_ARRAY, t.road_tex);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RG32F, t.samples, t.samples, maps.road_levels, 0, GL_RG,
-                 GL_FLOAT, maps.road.data());
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGB32F, t.samples, t.samples, maps.road_levels, 0,
+                 GL_RGB, GL_FLOAT, maps.road.data());
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     t.seed = terrain.seed;
@@ -674,6 +1021,7 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(tu.height, 0);
     glUniform1i(tu.road, 1);
+    glUniform1i(detail_uniform, detail_unit);
     glUniform1i(tu.samples, t.samples);
     glUniform1i(tu.seed, t.seed);
     glUniform3f(tu.corner, corner.x, corner.y, corner.z);
@@ -701,6 +1049,7 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
 }
 
 void Renderer::Impl::draw_snow(const View& view, double seconds) {
+    if (flakes <= 0) return;
     glUseProgram(snow_program);
     glUniformMatrix4fv(su.view_proj, 1, GL_FALSE, view.view_proj.m.data());
     glUniform3f(su.camera, view.eye.x, view.eye.y, view.eye.z);
@@ -713,80 +1062,174 @@ void Renderer::Impl::draw_snow(const View& view, double seconds) {
     glDepthMask(GL_FALSE);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glBindVertexArray(snow_vao);
-    glDrawArrays(GL_POINTS, 0, snow_flakes);
+    glDrawArrays(GL_POINTS, 0, flakes);
     ++stats.draw_calls;
     glDisable(GL_PROGRAM_POINT_SIZE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
-    impl_->init();
+bool Renderer::Impl::scene_target(int width, int height) {
+    if (scene_target_failed) return false;
+    if (scene_fbo && scene_width == width && scene_height == height) return true;
+    release_scene_target();
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGenTextures(1, &scene_color);
+    glBindTexture(GL_TEXTURE_2D, scene_color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &scene_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &scene_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    if (!complete) {
+        release_scene_target();
+        scene_target_failed = true;
+        return false;
+    }
+    scene_width = width;
+    scene_height = height;
+    return true;
 }
 
+void Renderer::Impl::release_scene_target() {
+    if (scene_fbo) glDeleteFramebuffers(1, &scene_fbo);
+    if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
+    if (scene_color) glDeleteTextures(1, &scene_color);
+    scene_fbo = scene_depth = scene_color = 0;
+    scene_width = scene_height = 0;
+}
+
+void Renderer::Impl::bake_sky(const Vec3& to_sun) {
+    constexpr int across = 2048, up = 512;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    if (!panorama) {
+        glGenTextures(1, &panorama);
+        glBindTexture(GL_TEXTURE_2D, panorama);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, across, up, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, panorama, 0);
+    glViewport(0, 0, across, up);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_bake_program);
+    glUniform3f(bu.sun_dir, to_sun.x, to_sun.y, to_sun.z);
+    glUniform3f(bu.sun_color, sun_color.x, sun_color.y, sun_color.z);
+    glUniform3f(bu.fog_color, horizon.x, horizon.y, horizon.z);
+    glUniform3f(bu.zenith, zenith.x, zenith.y, zenith.z);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glDeleteFramebuffers(1, &fbo);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    panorama_sun = to_sun;
+}
+
+void Renderer::Impl::draw_sky(const View& view) {
+    // At the far plane, where nothing was drawn; the triangle is wound as the screen sees it.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_program);
+    glUniform3f(ku.forward, view.forward.x, view.forward.y, view.forward.z);
+    glUniform3f(ku.right, view.right.x, view.right.y, view.right.z);
+    glUniform3f(ku.up, view.up.x, view.up.y, view.up.z);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, panorama);
+    glUniform1i(ku.panorama, 0);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+}
+
+void Renderer::Impl::draw_fxaa(GLuint framebuffer, int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(fxaa_program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene_color);
+    glUniform1i(fxaa_image, 0);
+    glUniform2f(fxaa_texel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+}
+
+// The programs, meshes and maps are made at the second frame: the first (the splash) shows
+// as soon as the window can, on the clear colour.
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
 Renderer::~Renderer() {
-    impl_->release();
+    if (impl_->ready) impl_->release();
+}
+
+void Renderer::set_snow_flakes(int count) {
+    impl_->flakes = std::clamp(count, 0, snow_flakes);
 }
 
 const Renderer::Stats& Renderer::last_stats() const {
     return impl_->stats;
 }
 
-void Renderer::draw(Engine& engine, int width, int height, double seconds) {
-    Impl& m = *impl_;
-    m.stats = {};
-    ++m.frame;
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-    auto clear = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-        glViewport(0, 0, std::max(width, 0), std::max(height, 0));
-        glClearColor(sky.r, sky.g, sky.b, 1);
-        glDepthMask(GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    };
-    Camera* camera = engine.showing_camera();
-    if (!camera || width <= 0 || height <= 0) {
-        clear();
-        return;
-    }
+namespace {
 
-    const GameObject& eye_object = camera->game_object();
+// The camera's view of the world; the sun from the scene's "Sun" (its forward), or from high
+// south-west without one.
+View make_view(Engine& engine, const Camera& camera, int width, int height) {
+    const GameObject& eye_object = camera.game_object();
     const Quat eye_turn = eye_object.rotation();
     View view;
     view.eye = eye_object.position();
-    const float near_clip = std::max(camera->near_clip, 0.01f);
-    const float far_clip = std::max(camera->far_clip, near_clip * 2);
+    const float near_clip = std::max(camera.near_clip, 0.01f);
+    const float far_clip = std::max(camera.far_clip, near_clip * 2);
     view.fog_end = std::min(draw_distance, far_clip);
-    const float fov = std::clamp(camera->field_of_view, 1.0f, 179.0f);
+    const float fov = std::clamp(camera.field_of_view, 1.0f, 179.0f);
     const float width_over_height = static_cast<float>(width) / static_cast<float>(height);
     view.view_proj = Mat4::perspective(fov, width_over_height, near_clip,
                                        std::min(far_clip, view.fog_end + 30)) *
                      Mat4::view(view.eye, eye_turn);
-    view.pixels_per_metre =
-        static_cast<float>(height) * 0.5f / std::tan(fov * 3.14159265f / 360.0f);
-    const Frustum frustum(view.view_proj);
+    const float half_height = std::tan(fov * 3.14159265f / 360.0f);
+    view.pixels_per_metre = static_cast<float>(height) * 0.5f / half_height;
+    view.forward = eye_turn.rotate({0, 0, 1});
+    view.right = eye_turn.rotate({1, 0, 0}) * (half_height * width_over_height);
+    view.up = eye_turn.rotate({0, 1, 0}) * half_height;
 
-    // The sun shines along the forward of the scene's "Sun"; without one, from high south-west.
     view.to_sun = Quat::euler({50, 30, 0}).rotate({0, 0, -1});
     for (Scene* scene : engine.loaded_scenes())
         for (GameObject* root : scene->roots())
             if (root->name() == "Sun" && root->active_in_hierarchy())
                 view.to_sun = root->rotation().rotate({0, 0, -1});
-    Vec3 ahead = eye_turn.rotate({0, 0, 1});
+    Vec3 ahead = view.forward;
     ahead.y = 0;
     const float level = ahead.length();
     view.shadow_centre = view.eye + (level > 0.01f ? ahead * (shadow_ahead / level) : Vec3{});
-    view.shadow_strength = m.shadow_fbo && view.to_sun.y > 0.05f ? shadow_strength : 0;
-    if (view.shadow_strength > 0) aim_shadow(view);
+    return view;
+}
 
-    m.candidates.clear();
-    m.casters.clear();
-    m.seen_terrains.clear();
-    for (Scene* scene : engine.loaded_scenes())
-        for (GameObject* root : scene->roots())
-            m.collect(*root, {}, view, frustum);
-
+void set_world_state() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -795,16 +1238,65 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+}
+
+}  // namespace
+
+void Renderer::draw(Engine& engine, int width, int height, double seconds) {
+    Impl& m = *impl_;
+    m.stats = {};
+    ++m.frame;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    const auto framebuffer = static_cast<GLuint>(bound);
+    if (!m.ready && m.frame > 1) {
+        m.init();
+        m.ready = true;
+    }
+    Camera* camera = engine.showing_camera();
+    if (!m.ready || !camera || width <= 0 || height <= 0) {
+        glViewport(0, 0, std::max(width, 0), std::max(height, 0));
+        glClearColor(clear_color.r, clear_color.g, clear_color.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    View view = make_view(engine, *camera, width, height);
+    view.shadow_strength = m.shadow_fbo && view.to_sun.y > 0.05f ? shadow_strength : 0;
+    if (view.shadow_strength > 0) aim_shadow(view);
+    const Frustum frustum(view.view_proj);
+
+    m.candidates.clear();
+    m.casters.clear();
+    m.model_draws.clear();
+    m.model_casters.clear();
+    m.seen_terrains.clear();
+    m.engine = &engine;
+    for (Scene* scene : engine.loaded_scenes())
+        for (GameObject* root : scene->roots())
+            m.collect(*root, {}, view, frustum, false);
+
+    set_world_state();
+    // The sky's panorama is made again when the sun moves.
+    if ((view.to_sun - m.panorama_sun).length() > 1e-3f) m.bake_sky(view.to_sun);
     if (view.shadow_strength > 0) m.draw_shadow_map(view);
     glActiveTexture(GL_TEXTURE0 + shadow_unit);
     glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+    glActiveTexture(GL_TEXTURE0 + detail_unit);
+    glBindTexture(GL_TEXTURE_2D, m.detail_tex);
     glActiveTexture(GL_TEXTURE0);
 
-    clear();
+    const bool offscreen = m.scene_target(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? m.scene_fbo : framebuffer);
+    glViewport(0, 0, width, height);
+    glClearColor(clear_color.r, clear_color.g, clear_color.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m.draw_models(view);
     m.draw_objects(view);
     for (Terrain* terrain : m.seen_terrains)
         m.draw_terrain(*terrain, view, frustum);
+    m.draw_sky(view);
     m.draw_snow(view, seconds);
+    if (offscreen) m.draw_fxaa(framebuffer, width, height);
 
     // Let go of the maps of terrains not drawn for a while (an unloaded scene's).
     std::erase_if(m.terrains, [&](TerrainGpu& t) {

@@ -1,6 +1,7 @@
-// The 3D view: every active object's primitive shape (box, cylinder, sphere, plane, the
-// terrain's heightfield) in its colour, lit by a sun and the sky, in fog, with falling snow,
-// as the showing camera sees it. Needs the current OpenGL 3.3 core context.
+// The 3D view: every active object's model (data/models, read when first shown) or else its
+// primitive shape (box, cylinder, sphere, plane), the terrain's heightfield, lit by a sun and
+// the sky, in fog, under a sky with mountains, with falling snow, as the showing camera sees
+// it, anti-aliased. Needs the current OpenGL 3.3 core context.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,14 @@ public:
 
     struct Stats {
         int draw_calls = 0;
-        std::int64_t triangles = 0;
+        std::int64_t triangles = 0;         // in the picture
+        std::int64_t shadow_triangles = 0;  // into the shadow map
     };
     const Stats& last_stats() const;
+
+    // How many snowflakes fall around the camera (default 8000, at most that): benchmarks
+    // set 0 to see what the snow costs.
+    void set_snow_flakes(int count);
 
 private:
     struct Impl;

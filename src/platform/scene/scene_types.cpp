@@ -5,6 +5,7 @@
 #include "platform/scene/audio.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/minimap.h"
+#include "platform/scene/model.h"
 #include "platform/scene/ui.h"
 
 namespace snow {
@@ -19,6 +20,7 @@ void register_scene_types(ComponentTypes& types) {
     types.add<TruckCamera>();
     types.add<Minimap>();
     types.add<Animation>();
+    types.add<Model>();
 }
 
 }  // namespace snow

@@ -1,0 +1,48 @@
+// Models on the GPU: each file one vertex and index buffer, each of its nodes a run of
+// indices with where it sits in the model. Vertices carry what the model shader lights with.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scene/model_data.h"
+
+namespace snow::desktop {
+
+// Per vertex: position, normal, albedo (base colour times vertex colour, linear), emission
+// (linear), metallic and roughness: 14 floats.
+inline constexpr int model_vertex_floats = 14;
+
+struct ModelVertices {
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+    struct Node {
+        std::string name;
+        std::size_t first = 0, count = 0;  // indices
+        ModelPose pose;                    // in the model
+        Vec3 centre;                       // of its meshes, in its own frame
+        float radius = 0;
+    };
+    std::vector<Node> nodes;  // one per node of the file, empty runs for nodes without meshes
+};
+
+ModelVertices model_vertices(const ModelData& model);
+
+struct GpuModel {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<ModelVertices::Node> nodes;
+    std::vector<int> drawn;  // the nodes with meshes
+    std::int64_t triangles = 0;
+    Vec3 centre;  // of the whole model
+    float radius = 0;
+
+    // Uploads; the instance attributes (5, 6, 7) read from `instance_vbo` with divisor 1.
+    void upload(const ModelData& model, GLuint instance_vbo);
+    void release();
+};
+
+}  // namespace snow::desktop

@@ -1,0 +1,415 @@
+#include "platform/scene/model_data.h"
+
+#include <tiny_gltf.h>
+
+#include "platform/core/log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace snow {
+
+namespace {
+
+using tinygltf::Accessor;
+using tinygltf::Model;
+
+[[noreturn]] void fail(const std::string& file, const std::string& what) {
+    throw ModelError(file + ": " + what);
+}
+
+// The bytes of element `i` of an accessor, checked against its buffer.
+struct AccessorView {
+    const unsigned char* data = nullptr;
+    std::size_t stride = 0, count = 0;
+    int component_type = 0, components = 0;
+    bool normalized = false;
+};
+
+std::size_t component_bytes(int type) {
+    switch (type) {
+        case TINYGLTF_COMPONENT_TYPE_BYTE:
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            return 1;
+        case TINYGLTF_COMPONENT_TYPE_SHORT:
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            return 2;
+        case TINYGLTF_COMPONENT_TYPE_INT:
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+        case TINYGLTF_COMPONENT_TYPE_FLOAT:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+AccessorView view_of(const Model& m, int index, const std::string& file, const std::string& what) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m.accessors.size())
+        fail(file, what + ": no accessor " + std::to_string(index));
+    const Accessor& a = m.accessors[static_cast<std::size_t>(index)];
+    const std::string where = what + " (accessor " + std::to_string(index) + ")";
+    if (a.sparse.isSparse) fail(file, where + ": sparse accessors are not read");
+    if (a.bufferView < 0 || static_cast<std::size_t>(a.bufferView) >= m.bufferViews.size())
+        fail(file, where + ": no buffer view");
+    const auto& bv = m.bufferViews[static_cast<std::size_t>(a.bufferView)];
+    if (bv.buffer < 0 || static_cast<std::size_t>(bv.buffer) >= m.buffers.size())
+        fail(file, where + ": no buffer");
+    const auto& buffer = m.buffers[static_cast<std::size_t>(bv.buffer)].data;
+    AccessorView v;
+    v.component_type = a.componentType;
+    v.components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
+    v.normalized = a.normalized;
+    v.count = a.count;
+    const std::size_t element =
+        component_bytes(a.componentType) * static_cast<std::size_t>(std::max(v.components, 0));
+    if (element == 0) fail(file, where + ": unknown component type");
+    v.stride = bv.byteStride ? bv.byteStride : element;
+    const std::size_t start = bv.byteOffset + a.byteOffset;
+    const std::size_t span = v.count == 0 ? 0 : (v.count - 1) * v.stride + element;
+    if (bv.byteOffset + bv.byteLength > buffer.size() || a.byteOffset + span > bv.byteLength)
+        fail(file, where + ": reaches past its buffer");
+    v.data = buffer.data() + start;
+    return v;
+}
+
+// Component c of element i as a float (normalized integers to 0..1 or -1..1).
+float component(const AccessorView& v, std::size_t i, int c) {
+    const unsigned char* p =
+        v.data + i * v.stride + static_cast<std::size_t>(c) * component_bytes(v.component_type);
+    auto read = [&](auto sample) {
+        std::memcpy(&sample, p, sizeof sample);
+        return sample;
+    };
+    switch (v.component_type) {
+        case TINYGLTF_COMPONENT_TYPE_FLOAT:
+            return read(float{});
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            return static_cast<float>(read(std::uint8_t{})) / (v.normalized ? 255.0f : 1.0f);
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            return static_cast<float>(read(std::uint16_t{})) / (v.normalized ? 65535.0f : 1.0f);
+        case TINYGLTF_COMPONENT_TYPE_BYTE:
+            return std::max(
+                static_cast<float>(read(std::int8_t{})) / (v.normalized ? 127.0f : 1.0f), -1.0f);
+        case TINYGLTF_COMPONENT_TYPE_SHORT:
+            return std::max(
+                static_cast<float>(read(std::int16_t{})) / (v.normalized ? 32767.0f : 1.0f), -1.0f);
+        default:
+            return static_cast<float>(read(std::uint32_t{}));
+    }
+}
+
+std::vector<Vec3> read_vec3(const Model& m, int index, const std::string& file, const char* what,
+                            bool mirror) {
+    const AccessorView v = view_of(m, index, file, what);
+    if (v.components != 3) fail(file, std::string(what) + ": not a VEC3 accessor");
+    std::vector<Vec3> out(v.count);
+    for (std::size_t i = 0; i < v.count; ++i) {
+        out[i] = {component(v, i, 0), component(v, i, 1), component(v, i, 2)};
+        if (!std::isfinite(out[i].x) || !std::isfinite(out[i].y) || !std::isfinite(out[i].z))
+            fail(file, std::string(what) + ": a value that is not a number");
+        if (mirror) out[i].z = -out[i].z;
+    }
+    return out;
+}
+
+ModelMesh read_primitive(const Model& m, const tinygltf::Primitive& p, const std::string& file,
+                         const std::string& where) {
+    if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1)
+        fail(file, where + ": only triangles are read (mode " + std::to_string(p.mode) + ")");
+    const auto pos = p.attributes.find("POSITION");
+    if (pos == p.attributes.end()) fail(file, where + ": no POSITION");
+    ModelMesh mesh;
+    mesh.material = p.material;
+    if (p.material >= static_cast<int>(m.materials.size()))
+        fail(file, where + ": no material " + std::to_string(p.material));
+    mesh.positions = read_vec3(m, pos->second, file, (where + " POSITION").c_str(), true);
+    const std::size_t n = mesh.positions.size();
+    if (auto it = p.attributes.find("NORMAL"); it != p.attributes.end()) {
+        mesh.normals = read_vec3(m, it->second, file, (where + " NORMAL").c_str(), true);
+        if (mesh.normals.size() != n) fail(file, where + ": NORMAL and POSITION differ in count");
+    }
+    if (auto it = p.attributes.find("COLOR_0"); it != p.attributes.end()) {
+        const AccessorView v = view_of(m, it->second, file, where + " COLOR_0");
+        if (v.count != n || (v.components != 3 && v.components != 4))
+            fail(file, where + ": COLOR_0 is not one RGB(A) per vertex");
+        for (std::size_t i = 0; i < n; ++i)
+            mesh.colors.push_back({component(v, i, 0), component(v, i, 1), component(v, i, 2),
+                                   v.components == 4 ? component(v, i, 3) : 1.0f});
+    }
+    if (auto it = p.attributes.find("TEXCOORD_0"); it != p.attributes.end()) {
+        const AccessorView v = view_of(m, it->second, file, where + " TEXCOORD_0");
+        if (v.count != n || v.components != 2)
+            fail(file, where + ": TEXCOORD_0 is not one UV per vertex");
+        for (std::size_t i = 0; i < n; ++i)
+            mesh.uvs.push_back({component(v, i, 0), component(v, i, 1)});
+    }
+    if (p.indices >= 0) {
+        const AccessorView v = view_of(m, p.indices, file, where + " indices");
+        if (v.components != 1 || v.component_type == TINYGLTF_COMPONENT_TYPE_FLOAT)
+            fail(file, where + ": indices are not integers");
+        mesh.indices.resize(v.count);
+        for (std::size_t i = 0; i < v.count; ++i) {
+            mesh.indices[i] = static_cast<std::uint32_t>(
+                component({v.data, v.stride, v.count, v.component_type, 1, false}, i, 0));
+            if (mesh.indices[i] >= n) fail(file, where + ": an index past the vertices");
+        }
+    } else {
+        mesh.indices.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            mesh.indices[i] = static_cast<std::uint32_t>(i);
+    }
+    if (mesh.indices.size() % 3 != 0) fail(file, where + ": indices are not whole triangles");
+    // The mirror turns the winding over: turn it back.
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+        std::swap(mesh.indices[t + 1], mesh.indices[t + 2]);
+    if (mesh.normals.empty()) {
+        mesh.normals.assign(n, Vec3{});
+        for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            const Vec3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]],
+                       c = mesh.positions[mesh.indices[t + 2]];
+            const Vec3 f = (b - a).cross(c - a);
+            for (int k = 0; k < 3; ++k)
+                mesh.normals[mesh.indices[t + static_cast<std::size_t>(k)]] =
+                    mesh.normals[mesh.indices[t + static_cast<std::size_t>(k)]] + f;
+        }
+        for (Vec3& v : mesh.normals) {
+            const float len = v.length();
+            v = len > 0 ? v * (1 / len) : Vec3{0, 1, 0};
+        }
+    }
+    return mesh;
+}
+
+ModelMaterial read_material(const Model& m, const tinygltf::Material& src,
+                            std::vector<std::string>& unsupported) {
+    ModelMaterial mat;
+    mat.name = src.name;
+    const auto& pbr = src.pbrMetallicRoughness;
+    if (pbr.baseColorFactor.size() == 4)
+        mat.base_color = {
+            static_cast<float>(pbr.baseColorFactor[0]), static_cast<float>(pbr.baseColorFactor[1]),
+            static_cast<float>(pbr.baseColorFactor[2]), static_cast<float>(pbr.baseColorFactor[3])};
+    mat.metallic = static_cast<float>(pbr.metallicFactor);
+    mat.roughness = static_cast<float>(pbr.roughnessFactor);
+    if (src.emissiveFactor.size() == 3)
+        mat.emissive = {static_cast<float>(src.emissiveFactor[0]),
+                        static_cast<float>(src.emissiveFactor[1]),
+                        static_cast<float>(src.emissiveFactor[2])};
+    // KHR_materials_emissive_strength, as Blender writes it for lights.
+    if (auto it = src.extensions.find("KHR_materials_emissive_strength");
+        it != src.extensions.end() && it->second.Has("emissiveStrength"))
+        mat.emissive = mat.emissive *
+                       static_cast<float>(it->second.Get("emissiveStrength").GetNumberAsDouble());
+    mat.double_sided = src.doubleSided;
+    mat.blended = src.alphaMode == "BLEND";
+    const int texture = pbr.baseColorTexture.index;
+    if (texture >= 0 && static_cast<std::size_t>(texture) < m.textures.size())
+        mat.base_color_texture = m.textures[static_cast<std::size_t>(texture)].source;
+    auto note = [&](const char* what) {
+        if (std::find(unsupported.begin(), unsupported.end(), what) == unsupported.end())
+            unsupported.emplace_back(what);
+    };
+    if (texture >= 0) note("textures");
+    if (pbr.metallicRoughnessTexture.index >= 0 || src.normalTexture.index >= 0 ||
+        src.occlusionTexture.index >= 0 || src.emissiveTexture.index >= 0)
+        note("textures");
+    if (src.alphaMode == "MASK") note("alpha masks");
+    return mat;
+}
+
+// The nodes, their transforms (into the game's frame) and their meshes.
+void read_nodes(const Model& m, const std::string& file, ModelData& data) {
+    auto note = [&](const char* what) {
+        if (std::find(data.unsupported.begin(), data.unsupported.end(), what) ==
+            data.unsupported.end())
+            data.unsupported.emplace_back(what);
+    };
+    data.nodes.resize(m.nodes.size());
+    for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+        const tinygltf::Node& src = m.nodes[i];
+        ModelNode& node = data.nodes[i];
+        node.name = src.name;
+        if (src.translation.size() == 3)
+            node.translation = {static_cast<float>(src.translation[0]),
+                                static_cast<float>(src.translation[1]),
+                                -static_cast<float>(src.translation[2])};
+        if (src.rotation.size() == 4)
+            node.rotation =
+                Quat{-static_cast<float>(src.rotation[0]), -static_cast<float>(src.rotation[1]),
+                     static_cast<float>(src.rotation[2]), static_cast<float>(src.rotation[3])}
+                    .normalized();
+        if (src.scale.size() == 3)
+            node.scale = {static_cast<float>(src.scale[0]), static_cast<float>(src.scale[1]),
+                          static_cast<float>(src.scale[2])};
+        if (!src.matrix.empty()) note("node matrices");
+        if (src.skin >= 0) note("skins");
+        for (int child : src.children) {
+            if (child < 0 || static_cast<std::size_t>(child) >= m.nodes.size() ||
+                data.nodes[static_cast<std::size_t>(child)].parent >= 0 ||
+                child == static_cast<int>(i))
+                fail(file, "node " + std::to_string(i) + ": a broken child list");
+            data.nodes[static_cast<std::size_t>(child)].parent = static_cast<int>(i);
+        }
+        if (src.mesh < 0) continue;
+        if (static_cast<std::size_t>(src.mesh) >= m.meshes.size())
+            fail(file, "node " + std::to_string(i) + ": no mesh " + std::to_string(src.mesh));
+        const tinygltf::Mesh& mesh = m.meshes[static_cast<std::size_t>(src.mesh)];
+        for (std::size_t k = 0; k < mesh.primitives.size(); ++k) {
+            if (!mesh.primitives[k].targets.empty()) note("morph targets");
+            node.meshes.push_back(
+                read_primitive(m, mesh.primitives[k], file,
+                               "mesh \"" + mesh.name + "\" primitive " + std::to_string(k)));
+        }
+    }
+}
+
+}  // namespace
+
+void ModelBounds::add(const Vec3& p) {
+    if (empty) {
+        lo = hi = p;
+        empty = false;
+        return;
+    }
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+}
+
+int ModelData::find_node(std::string_view name) const {
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+ModelPose ModelData::pose_of(int node) const {
+    ModelPose pose;
+    // Parents are found from the root down; a model is a few nodes deep at most.
+    std::vector<int> chain;
+    for (int n = node; n >= 0 && chain.size() <= nodes.size();
+         n = nodes[static_cast<std::size_t>(n)].parent)
+        chain.push_back(n);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const ModelNode& n = nodes[static_cast<std::size_t>(*it)];
+        pose.position = pose.apply(n.translation);
+        pose.rotation = (pose.rotation * n.rotation).normalized();
+        pose.scale = pose.scale.mul(n.scale);
+    }
+    return pose;
+}
+
+ModelBounds ModelData::bounds() const {
+    ModelBounds b;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const ModelPose pose = pose_of(static_cast<int>(i));
+        for (const ModelMesh& mesh : nodes[i].meshes)
+            for (const Vec3& p : mesh.positions)
+                b.add(pose.apply(p));
+    }
+    return b;
+}
+
+ModelBounds ModelData::node_bounds(int node) const {
+    ModelBounds b;
+    if (node < 0 || static_cast<std::size_t>(node) >= nodes.size()) return b;
+    for (const ModelMesh& mesh : nodes[static_cast<std::size_t>(node)].meshes)
+        for (const Vec3& p : mesh.positions)
+            b.add(p);
+    return b;
+}
+
+std::size_t ModelData::triangles() const {
+    std::size_t n = 0;
+    for (const ModelNode& node : nodes)
+        for (const ModelMesh& mesh : node.meshes)
+            n += mesh.indices.size() / 3;
+    return n;
+}
+
+ModelData load_model(const std::filesystem::path& path) {
+    const std::string file = path.filename().string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) fail(file, "no such model file");
+    Model m;
+    tinygltf::TinyGLTF loader;
+    std::string err, warn;
+    const bool binary = path.extension() == ".glb";
+    const bool ok = binary ? loader.LoadBinaryFromFile(&m, &err, &warn, path.string())
+                           : loader.LoadASCIIFromFile(&m, &err, &warn, path.string());
+    if (!ok) {
+        std::string why = err.empty() ? "not a glTF file" : err;
+        std::replace(why.begin(), why.end(), '\n', ' ');
+        while (!why.empty() && why.back() == ' ')
+            why.pop_back();
+        fail(file, why);
+    }
+
+    ModelData data;
+    data.file = file;
+    auto note = [&](const char* what) {
+        if (std::find(data.unsupported.begin(), data.unsupported.end(), what) ==
+            data.unsupported.end())
+            data.unsupported.emplace_back(what);
+    };
+    for (const auto& mat : m.materials)
+        data.materials.push_back(read_material(m, mat, data.unsupported));
+    for (const auto& img : m.images) {
+        ModelImage out;
+        if (img.bits == 8 && img.component == 4 && img.width > 0 && img.height > 0 &&
+            img.image.size() ==
+                static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4) {
+            out.width = img.width;
+            out.height = img.height;
+            out.rgba = img.image;
+        }
+        data.images.push_back(std::move(out));
+    }
+    if (!m.animations.empty()) note("animations");
+    if (!m.skins.empty()) note("skins");
+    if (!m.cameras.empty()) note("cameras");
+    if (!m.lights.empty()) note("lights");
+    for (const auto& e : m.extensionsRequired)
+        if (e != "KHR_materials_emissive_strength") note("required extensions");
+
+    read_nodes(m, file, data);
+    // A node that is its own grandparent would loop for ever when posed.
+    for (std::size_t i = 0; i < data.nodes.size(); ++i) {
+        int n = data.nodes[i].parent;
+        for (std::size_t depth = 0; n >= 0;
+             ++depth, n = data.nodes[static_cast<std::size_t>(n)].parent)
+            if (depth > data.nodes.size()) fail(file, "the nodes' hierarchy loops");
+    }
+    if (data.triangles() == 0) fail(file, "no triangles");
+    return data;
+}
+
+const ModelData* ModelLibrary::get(const std::string& name, Log& log) {
+    if (auto it = models_.find(name); it != models_.end()) return it->second.get();
+    std::unique_ptr<ModelData> data;
+    const bool plain = !name.empty() && name.find('/') == std::string::npos && name != "..";
+    try {
+        if (!plain) throw ModelError("\"" + name + "\": not a model's name");
+        data = std::make_unique<ModelData>(load_model(dir_ / (name + ".glb")));
+        if (!data->unsupported.empty()) {
+            std::string what;
+            for (const auto& u : data->unsupported)
+                what += (what.empty() ? "" : ", ") + u;
+            log.info("models: " + data->file + ": not shown: " + what);
+        }
+    } catch (const ModelError& e) {
+        log.error(std::string("models: ") + e.what() + " (drawn as boxes)");
+    }
+    return models_.emplace(name, std::move(data)).first->second.get();
+}
+
+bool ModelLibrary::has_node(const std::string& name, const ModelData& model,
+                            const std::string& node, Log& log) {
+    if (model.find_node(node) >= 0) return true;
+    if (nodes_told_.emplace(name + "\n" + node, true).second)
+        log.error("models: " + model.file + ": no node \"" + node + "\" (drawn as a box)");
+    return false;
+}
+
+}  // namespace snow
