@@ -296,6 +296,8 @@ def keep_clear_of_banners(s):
             o["rect"]["anchor"][1] = 0.16
         if o["name"] in ("paused_title", "resume_button", "pause_restart_button", "pause_home_button"):
             o["rect"]["anchor"][0] = 0.62
+    # The pause's rectangle goes with the panel, also when its load lands after the resume.
+    s.add("PauseRectangle", components=[{"type": "PauseRectangle", "panel": "pasuepnl"}])
 
 
 # ---------------------------------------------------------------- models

@@ -16,6 +16,7 @@
 #include "frontend/VolumeChannels.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/AutoHide.h"
+#include "gameplay/PauseRectangle.h"
 #include "gameplay/IgnoreCollisions.h"
 #include "gameplay/LevelPause.h"
 #include "gameplay/RouteGuide.h"
@@ -41,6 +42,7 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<VolumeChannels>();
     types.add<RestoreText>();
     types.add<AutoHide>();
+    types.add<PauseRectangle>();
     types.add<LevelPause>();
     types.add<RouteGuide>();
     types.add<PlayerOptions>();
