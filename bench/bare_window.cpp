@@ -41,7 +41,8 @@ double ms_since_process_start() {
 
 int main() {
     try {
-        snow::desktop::Window window({.width = 1280, .height = 720, .vsync = true, .title = "bare"});
+        snow::desktop::Window window(
+            {.width = 1280, .height = 720, .vsync = true, .title = "bare"});
         glClearColor(0.79f, 0.85f, 0.91f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         window.swap();

@@ -32,12 +32,13 @@ Run play(const test::TempDir& dir, const std::string& script, bool bare = false)
     std::string data = (dir.path() / "data").string();
     std::string shots = (dir.path() / "shots").string();
     std::string err_file = (dir.path() / "stderr.txt").string();
-    std::vector<std::string> args = {SNOWHAUL_GAME_BINARY, "--script", script,
-                                     "--data-dir", data, "--screenshot-dir", shots};
+    std::vector<std::string> args = {SNOWHAUL_GAME_BINARY, "--script", script, "--data-dir", data,
+                                     "--screenshot-dir",   shots};
     if (bare) args = {SNOWHAUL_BARE_WINDOW};
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

@@ -26,15 +26,15 @@
 #include "app/game_types.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
-#include "platform/scene/camera.h"
-#include "platform/desktop/renderer.h"
-#include "platform/desktop/window.h"
 #include "platform/core/engine.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/window.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/camera.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "gameplay/gammanger7.h"
 #include "platform/core/object.h"
 #include "platform/physics/terrain.h"
-#include "platform/scene/ui.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/ui.h"
 
 using snow::CarController;
 using snow::DriverInput;
@@ -523,7 +523,8 @@ void Autopilot::drive_by_guide(DriverInput& out, gammanger7& gm) {
     if (follower_.stopped_at_finish() && !was_finished)
         engine_.log().info("[autopilot] guided: stopped at the finish of level " +
                            std::to_string(level + 1) + " at " + fixed(engine_.time().time) +
-                           " s, furthest " + fixed(follower_.furthest_off()) + " m from the route's centre line");
+                           " s, furthest " + fixed(follower_.furthest_off()) +
+                           " m from the route's centre line");
 }
 
 DriverInput GuideFollower::drive(CarController& car, const RouteGuide& guide, double now) {
@@ -533,8 +534,8 @@ DriverInput GuideFollower::drive(CarController& car, const RouteGuide& guide, do
     if (!car.input_enabled()) {
         slow_since_ = -1;
         // Held at the finish after driving there: the level is over.
-        if (const auto* z = guide.next_zone(); drove_ && z && z->tag == "complet" &&
-                                               guide.distance_to_next() < 30)
+        if (const auto* z = guide.next_zone();
+            drove_ && z && z->tag == "complet" && guide.distance_to_next() < 30)
             finished_ = true;
         return in;
     }
@@ -575,8 +576,8 @@ DriverInput GuideFollower::drive(CarController& car, const RouteGuide& guide, do
     float target = 48 - 70 * std::fabs(alpha);
     if (const auto* z = guide.next_zone()) {
         const float d = guide.distance_to_next();
-        const bool stops = z->tag == "complet" || z->tag == "sack" ||
-                           z->tag.rfind("barrir", 0) == 0;
+        const bool stops =
+            z->tag == "complet" || z->tag == "sack" || z->tag.rfind("barrir", 0) == 0;
         if (stops && d < 90) target = std::min(target, 14 + d * 0.25f);
     }
     if (!guide.on_route()) target = std::min(target, 18.0f);

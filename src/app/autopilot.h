@@ -57,7 +57,7 @@ struct RouteReport {
 // Follows one route with one truck: pure-pursuit steering, a speed plan from the bends and
 // slopes ahead, a speed controller on the pedals, and the stop at the last waypoint.
 class RouteDriver {
-public:
+  public:
     // `terrain` (may be null) gives the slopes ahead and the edges of the map.
     RouteDriver(std::string name, std::vector<snow::Vec2> waypoints, AutopilotParams params,
                 snow::Terrain* terrain = nullptr);
@@ -71,7 +71,7 @@ public:
     // Distance from the route's centre line (m), as of the last step.
     float off_route() const { return off_; }
 
-private:
+  private:
     struct Projection {
         std::size_t segment = 0;
         float along = 0;     // arc length of the nearest point
@@ -146,12 +146,12 @@ class RouteGuide;
 // guide's arrow, the speed from how far the arrow turns and from the distance and kind of the
 // objective step; nothing of the route's waypoints.
 class GuideFollower {
-public:
+  public:
     snow::DriverInput drive(snow::CarController& car, const RouteGuide& guide, double now);
     bool stopped_at_finish() const { return finished_; }
     float furthest_off() const { return furthest_off_; }  // m from the route, while driving
 
-private:
+  private:
     float furthest_off_ = 0;
     bool drove_ = false;  // the controls have worked at least once
     double last_ = -1;
@@ -161,7 +161,7 @@ private:
 };
 
 class Autopilot {
-public:
+  public:
     explicit Autopilot(snow::Engine& engine, AutopilotParams params = {});
 
     // Off lets go of the controls: neutral input from then on.
@@ -175,7 +175,7 @@ public:
     // The driver of the current level's route, once it has one.
     const RouteDriver* driver() const { return driver_ ? &*driver_ : nullptr; }
 
-private:
+  private:
     bool press_buttons();
     void note(const std::string& problem);
     void drive_by_guide(snow::DriverInput& out, gammanger7& gm);
@@ -186,7 +186,7 @@ private:
     bool guided_ = false;
     GuideFollower follower_;
     snow::ObjectRef guided_root_;  // the level the follower drives
-    snow::ObjectRef level_root_;  // whose route the driver follows
+    snow::ObjectRef level_root_;   // whose route the driver follows
     std::optional<RouteDriver> driver_;
     std::string problem_;  // the last thing logged as in the way, so it is logged once
 };

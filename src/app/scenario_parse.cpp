@@ -5,15 +5,15 @@
 #include <fstream>
 #include <map>
 
-#include "app/scenario.h"
 #include "ads/AdsManager.h"
-#include "platform/sdk/analytics_sdk.h"
-#include "platform/sdk/consent_sdk.h"
+#include "app/scenario.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/sandbox/ad_network.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
+#include "platform/sandbox/ad_network.h"
+#include "platform/sdk/analytics_sdk.h"
+#include "platform/sdk/consent_sdk.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ struct Expectation {
 
 // One line of a script: its words checked against the game and turned into a command.
 class LineParser {
-public:
+  public:
     LineParser(const std::string& file, int line, const std::string& raw,
                const std::vector<Token>& tokens, const snow::ComponentTypes& types,
                const snow::BuildSettings& build)
@@ -145,7 +145,7 @@ public:
     void is_banner(const Expectation& x, ScriptCommand& c) const;
     void is_consent(const Expectation& x, ScriptCommand& c) const;
 
-private:
+  private:
     [[noreturn]] void fail(const std::string& what) const { fail_at(file_, line_, what); }
     const std::string& word(std::size_t i) const { return t_[i].text; }
 
@@ -197,7 +197,8 @@ private:
     void scene(const std::string& name) const {
         if (build_.index_of(name) < 0) {
             std::string list;
-            for (auto& s : build_.scenes) list += (list.empty() ? "" : ", ") + s;
+            for (auto& s : build_.scenes)
+                list += (list.empty() ? "" : ", ") + s;
             fail("no scene \"" + name + "\" in the build (" + list + ")");
         }
     }
@@ -265,34 +266,24 @@ struct Condition {
     void (LineParser::*parse)(const Expectation&, ScriptCommand&) const;
 };
 constexpr Condition conditions[] = {
-    {"scene", &LineParser::is_scene},
-    {"active", &LineParser::is_active},
-    {"inactive", &LineParser::is_active},
-    {"text", &LineParser::is_text},
-    {"pref", &LineParser::is_pref},
-    {"level", &LineParser::is_level},
-    {"log", &LineParser::is_logged},
-    {"speed-below", &LineParser::is_speed},
-    {"speed-above", &LineParser::is_speed},
-    {"drag", &LineParser::is_drag},
-    {"anim", &LineParser::is_on},
-    {"collider", &LineParser::is_on},
-    {"camera", &LineParser::is_camera},
-    {"timescale", &LineParser::is_number},
-    {"volume", &LineParser::is_number},
-    {"slider", &LineParser::is_slider},
-    {"near", &LineParser::is_near},
-    {"ad-showing", &LineParser::is_ad_showing},
-    {"banner", &LineParser::is_banner},
-    {"consent", &LineParser::is_consent},
+    {"scene", &LineParser::is_scene},       {"active", &LineParser::is_active},
+    {"inactive", &LineParser::is_active},   {"text", &LineParser::is_text},
+    {"pref", &LineParser::is_pref},         {"level", &LineParser::is_level},
+    {"log", &LineParser::is_logged},        {"speed-below", &LineParser::is_speed},
+    {"speed-above", &LineParser::is_speed}, {"drag", &LineParser::is_drag},
+    {"anim", &LineParser::is_on},           {"collider", &LineParser::is_on},
+    {"camera", &LineParser::is_camera},     {"timescale", &LineParser::is_number},
+    {"volume", &LineParser::is_number},     {"slider", &LineParser::is_slider},
+    {"near", &LineParser::is_near},         {"ad-showing", &LineParser::is_ad_showing},
+    {"banner", &LineParser::is_banner},     {"consent", &LineParser::is_consent},
 };
 
 // The words after app, autopilot, ads, consent and analytics. Commands hold the spellings of
 // the tables, never copies (a script of a million short lines keeps a million commands).
 constexpr std::string_view known_words[] = {
-    "background", "foreground", "on",     "off",    "fill", "latency", "fail-next",
-    "close",      "autoclose",  "region", "answer", "fail", "status", "cap", "refresh", "open",
-    "guide",      "focus",      "unfocus"};
+    "background", "foreground", "on",     "off",    "fill",   "latency", "fail-next",
+    "close",      "autoclose",  "region", "answer", "fail",   "status",  "cap",
+    "refresh",    "open",       "guide",  "focus",  "unfocus"};
 
 std::string_view spelling(std::string_view word) {
     for (std::string_view k : known_words)
@@ -428,7 +419,9 @@ void LineParser::app(ScriptCommand& c) const {
     c.what = spelling(word(1));
 }
 
-void LineParser::quit(ScriptCommand&) const { count(1, "quit"); }
+void LineParser::quit(ScriptCommand&) const {
+    count(1, "quit");
+}
 
 void LineParser::drive(ScriptCommand& c) const {
     count(4, "drive THROTTLE STEER BRAKE");
@@ -465,8 +458,9 @@ void LineParser::autopilot(ScriptCommand& c) const {
 
 void LineParser::ads(ScriptCommand& c) const {
     if (t_.size() < 2)
-        fail("usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
-             "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS");
+        fail(
+            "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
+            "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS");
     const std::string& w = word(1);
     if (w == "fill") {
         count(4, "ads fill FORMAT RATE");
@@ -483,7 +477,8 @@ void LineParser::ads(ScriptCommand& c) const {
         if (c.number < 0 || c.number > 1e6 || c.number != std::floor(c.number))
             fail("impressions are a whole number from 0 (no cap) to 1000000: " + word(3));
         c.within = number(word(4), "seconds");
-        if (!(c.within > 0) || c.within > 1e7) fail("a cap's time is over 0 and at most 10000000 s");
+        if (!(c.within > 0) || c.within > 1e7)
+            fail("a cap's time is over 0 and at most 10000000 s");
     } else if (w == "latency" || w == "autoclose" || w == "refresh") {
         count(3, "ads " + w + " SECONDS");
         c.number = number(word(2), "seconds");
@@ -515,8 +510,9 @@ void LineParser::screenshot(ScriptCommand& c) const {
 
 void LineParser::consent(ScriptCommand& c) const {
     if (t_.size() != 3)
-        fail("usage: consent region eea|other | answer accept|refuse | fail update|form | "
-             "open policy");
+        fail(
+            "usage: consent region eea|other | answer accept|refuse | fail update|form | "
+            "open policy");
     const std::string& w = word(1);
     auto one_of = [&](const char* a, const char* b) {
         if (word(2) != a && word(2) != b)
@@ -718,12 +714,14 @@ Script parse_script(std::string_view text, std::string file, const snow::Compone
 
 std::vector<std::string_view> script_verbs() {
     std::vector<std::string_view> out;
-    for (const Verb& v : verbs) out.push_back(v.name);
+    for (const Verb& v : verbs)
+        out.push_back(v.name);
     return out;
 }
 
 std::vector<std::string_view> script_expectations() {
     std::vector<std::string_view> out;
-    for (const Condition& k : conditions) out.push_back(k.name);
+    for (const Condition& k : conditions)
+        out.push_back(k.name);
     return out;
 }

@@ -1,24 +1,24 @@
 #include <cmath>
-#include <map>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <tuple>
 
+#include "ads/AdsManager.h"
 #include "app/autopilot.h"
 #include "app/lookup.h"
 #include "app/scenario.h"
-#include "ads/AdsManager.h"
 #include "app/session.h"
 #include "frontend/mainscen7.h"
-#include "platform/scene/animation.h"
-#include "platform/scene/camera.h"
+#include "platform/core/scene_data.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/sandbox/ad_network.h"
 #include "platform/physics/vehicle.h"
-#include "platform/core/scene_data.h"
+#include "platform/sandbox/ad_network.h"
+#include "platform/scene/animation.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/ui.h"
 
 namespace {
@@ -48,14 +48,18 @@ std::string fmt(double d) {
 }
 
 class Runner {
-public:
+  public:
     Runner(Session& session, const Script& script, double fps, std::filesystem::path shots)
-        : s_(session), e_(session.engine()), script_(script), dt_(1.0 / fps),
+        : s_(session),
+          e_(session.engine()),
+          script_(script),
+          dt_(1.0 / fps),
           shots_(std::move(shots)) {}
 
     RunResult run() {
         // A verb the parser takes and the runner does not is found before anything runs.
-        for (const ScriptCommand& c : script_.commands) (void)step_of(c);
+        for (const ScriptCommand& c : script_.commands)
+            (void)step_of(c);
         e_.start();
         if (!e_.load_error().empty()) {
             if (auto* t = s_.trace()) t->flush();
@@ -76,7 +80,7 @@ public:
         return {};
     }
 
-private:
+  private:
     // The runner's side of the script language: what each verb and each expectation that the
     // parser takes does (the tables below the class).
     using Step = void (Runner::*)(const ScriptCommand&);
@@ -238,26 +242,16 @@ const Runner::Command Runner::commands_[] = {
 };
 
 const Runner::Expectation Runner::expectations_[] = {
-    {"scene", &Runner::is_scene},
-    {"active", &Runner::is_active},
-    {"inactive", &Runner::is_active},
-    {"text", &Runner::is_text},
-    {"pref", &Runner::is_pref},
-    {"level", &Runner::is_level},
-    {"log", &Runner::is_logged},
-    {"speed-below", &Runner::is_speed},
-    {"speed-above", &Runner::is_speed},
-    {"drag", &Runner::is_drag},
-    {"anim", &Runner::is_on},
-    {"collider", &Runner::is_on},
-    {"camera", &Runner::is_camera},
-    {"timescale", &Runner::is_timescale},
-    {"volume", &Runner::is_volume},
-    {"slider", &Runner::is_slider},
-    {"near", &Runner::is_near},
-    {"ad-showing", &Runner::is_ad_showing},
-    {"banner", &Runner::is_banner},
-    {"consent", &Runner::is_consent},
+    {"scene", &Runner::is_scene},       {"active", &Runner::is_active},
+    {"inactive", &Runner::is_active},   {"text", &Runner::is_text},
+    {"pref", &Runner::is_pref},         {"level", &Runner::is_level},
+    {"log", &Runner::is_logged},        {"speed-below", &Runner::is_speed},
+    {"speed-above", &Runner::is_speed}, {"drag", &Runner::is_drag},
+    {"anim", &Runner::is_on},           {"collider", &Runner::is_on},
+    {"camera", &Runner::is_camera},     {"timescale", &Runner::is_timescale},
+    {"volume", &Runner::is_volume},     {"slider", &Runner::is_slider},
+    {"near", &Runner::is_near},         {"ad-showing", &Runner::is_ad_showing},
+    {"banner", &Runner::is_banner},     {"consent", &Runner::is_consent},
 };
 
 Runner::Step Runner::step_of(const ScriptCommand& c) {
@@ -276,15 +270,19 @@ Runner::Check Runner::check_of(const ScriptCommand& c) {
 
 void Runner::wait(const ScriptCommand& c) {
     double end = s_.wall() + c.number;
-    while (static_cast<double>(slot_ + 1) * dt_ <= end + 1e-9) tick();
+    while (static_cast<double>(slot_ + 1) * dt_ <= end + 1e-9)
+        tick();
     s_.set_wall(std::max(end, s_.wall()));
 }
 
 void Runner::frames(const ScriptCommand& c) {
-    for (std::int64_t i = 0; i < c.integer; ++i) tick();
+    for (std::int64_t i = 0; i < c.integer; ++i)
+        tick();
 }
 
-void Runner::load(const ScriptCommand& c) { e_.load_scene(c.args[0]); }
+void Runner::load(const ScriptCommand& c) {
+    e_.load_scene(c.args[0]);
+}
 
 void Runner::level(const ScriptCommand& c) {
     mainscen7::Levelno = static_cast<std::int32_t>(c.integer);
@@ -321,7 +319,9 @@ void Runner::enter(const ScriptCommand& c) {
     if (collider->is_active_and_enabled()) e_.deliver_trigger_enter(*body, *collider);
 }
 
-void Runner::timescale(const ScriptCommand& c) { e_.set_time_scale(c.number); }
+void Runner::timescale(const ScriptCommand& c) {
+    e_.set_time_scale(c.number);
+}
 
 void Runner::app(const ScriptCommand& c) {
     if (c.what == "focus" || c.what == "unfocus")
@@ -330,7 +330,9 @@ void Runner::app(const ScriptCommand& c) {
         e_.set_background(c.what == "background");
 }
 
-void Runner::quit(const ScriptCommand&) { e_.quit(); }
+void Runner::quit(const ScriptCommand&) {
+    e_.quit();
+}
 
 void Runner::drive(const ScriptCommand& c) {
     auto& in = e_.driver_input();
@@ -375,7 +377,8 @@ void Runner::consent(const ScriptCommand& c) {
         if (!service.answer(arg == "accept")) fail("no consent form is open to " + arg);
     } else if (c.what == "open") {
         if (!service.form_open()) fail("no consent form is open to follow its policy link");
-        if (!service.open_privacy_policy()) fail("the form's privacy policy is not an https address");
+        if (!service.open_privacy_policy())
+            fail("the form's privacy policy is not an https address");
     } else if (arg == "update") {
         service.fail_next_update();
     } else {
@@ -402,7 +405,6 @@ void Runner::ads(const ScriptCommand& c) {
         net.set_banner_refresh(c.number);
     }
 }
-
 
 void Runner::wait_until(const ScriptCommand& c) {
     // What stands in the way (an object not loaded yet) is only "not yet" until the time is up.
@@ -446,10 +448,12 @@ void Runner::set_field(const ScriptCommand& c) {
         fail(label + ": " + o->path() + " has no " + f.target_type);
     };
     bool list = f.kind == snow::FieldKind::object_list || f.kind == snow::FieldKind::component_list;
-    if (list != c.value.is_array()) fail(label + (list ? ": expected a list" : ": expected one name"));
+    if (list != c.value.is_array())
+        fail(label + (list ? ": expected a list" : ": expected one name"));
     std::vector<GameObject*> objs;
     if (list)
-        for (auto& j : c.value) objs.push_back(resolve(j));
+        for (auto& j : c.value)
+            objs.push_back(resolve(j));
     else
         objs.push_back(resolve(c.value));
     const char* name = f.qualified.c_str();
@@ -460,14 +464,16 @@ void Runner::set_field(const ScriptCommand& c) {
         case snow::FieldKind::object_list: {
             auto* l = static_cast<snow::ObjectList*>(f.address(comp));
             l->items.clear();
-            for (auto* o : objs) l->items.emplace_back(o, name);
+            for (auto* o : objs)
+                l->items.emplace_back(o, name);
             l->name_ = name;
             break;
         }
         default: {
             std::vector<snow::Component*> targets;
             targets.reserve(objs.size());
-            for (auto* o : objs) targets.push_back(component_on(o));
+            for (auto* o : objs)
+                targets.push_back(component_on(o));
             f.assign_components(comp, targets, name);
         }
     }
@@ -530,10 +536,10 @@ Verdict Runner::is_logged(const ScriptCommand& c) {
 Verdict Runner::is_speed(const ScriptCommand& c) {
     double kmh = truck().speed_kmh();
     bool below = c.what == "speed-below";
-    return verdict(below ? kmh < c.number : kmh > c.number,
-                   std::string(below ? "a speed below " : "a speed above ") + fmt(c.number) +
-                       " km/h",
-                   fmt(kmh) + " km/h");
+    return verdict(
+        below ? kmh < c.number : kmh > c.number,
+        std::string(below ? "a speed below " : "a speed above ") + fmt(c.number) + " km/h",
+        fmt(kmh) + " km/h");
 }
 
 Verdict Runner::is_drag(const ScriptCommand& c) {
@@ -610,9 +616,12 @@ Verdict Runner::is_banner(const ScriptCommand& c) {
     if (c.args[1] == "on-screen" || c.args[1] == "off-screen") {
         // What the network has on the device's screen, whatever the flags say.
         bool on = false;
-        for (const auto& b : s_.ads().screen().banners) on = on || (st.view && b.id == st.view_id);
+        for (const auto& b : s_.ads().screen().banners)
+            on = on || (st.view && b.id == st.view_id);
         return verdict(on == (c.args[1] == "on-screen"), "banner " + slot + " " + c.args[1],
-                       on ? "on screen" : st.view ? "its view is not on screen" : "no view");
+                       on        ? "on screen"
+                       : st.view ? "its view is not on screen"
+                                 : "no view");
     }
     const std::string state = st.showing ? "shown" : st.view ? "hidden" : "none";
     auto yes = [](bool b) { return b ? "true" : "false"; };

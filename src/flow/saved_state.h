@@ -25,11 +25,12 @@ inline constexpr FloatSetting music_saved{"Music00", 0.0f, "1.0 once Music was s
 inline constexpr FloatSetting sound_saved{"Sound00", 0.0f, "1.0 once Sound was saved, even as 0.0"};
 
 // The player's choices beyond the volumes, kept by PlayerOptions.
-inline constexpr IntSetting control_scheme{"Controls", 0,
-                                           "1: the steering wheel, 2: the arrow buttons, 0: never chosen"};
-inline constexpr IntSetting camera_view{"CameraView", 0, "the truck camera: 0 chase, 1 cab, 2 high"};
-inline constexpr IntSetting map_north_up{"MapNorthUp", 0,
-                                         "1: the minimap keeps north up; 0: it turns with the truck"};
+inline constexpr IntSetting control_scheme{
+    "Controls", 0, "1: the steering wheel, 2: the arrow buttons, 0: never chosen"};
+inline constexpr IntSetting camera_view{"CameraView", 0,
+                                        "the truck camera: 0 chase, 1 cab, 2 high"};
+inline constexpr IntSetting map_north_up{
+    "MapNorthUp", 0, "1: the minimap keeps north up; 0: it turns with the truck"};
 inline constexpr IntSetting help_seen{"HelpSeen", 0, "1 once the first level's help was shown"};
 
 // The typewriter reads "Music" as an integer (snow::get_as_int): Music only ever holds a float,

@@ -2,9 +2,9 @@
 
 #include "ads/AdsManager.h"
 #include "frontend/mainscen7.h"
-#include "platform/scene/animation.h"
 #include "platform/core/engine.h"
 #include "platform/core/schema.h"
+#include "platform/scene/animation.h"
 
 using snow::Sequence;
 using snow::wait;
@@ -89,7 +89,9 @@ void gammanger7::start() {
             levelcam.at(8)->set_active(true);
             start_sequence("Levl2", Levl2());
             break;
-        default: show_objective_panel(); break;
+        default:
+            show_objective_panel();
+            break;
     }
     Instance = snow::Ref<gammanger7>(this);
     Levels.at(L)->set_active(true);
@@ -173,9 +175,13 @@ void gammanger7::setbelof() {
     start_sequence("beltof", beltof());
 }
 
-void gammanger7::Steer() { engine().set_control_scheme(snow::ControlScheme::wheel); }
+void gammanger7::Steer() {
+    engine().set_control_scheme(snow::ControlScheme::wheel);
+}
 
-void gammanger7::Btns() { engine().set_control_scheme(snow::ControlScheme::buttons); }
+void gammanger7::Btns() {
+    engine().set_control_scheme(snow::ControlScheme::buttons);
+}
 
 // ---------------------------------------------------------------- sequences
 

@@ -28,7 +28,7 @@ struct Point {
 };
 
 class Desktop : public ::testing::Test {
-protected:
+  protected:
     void open(const char* scene) {
         game.engine().start();
         game.engine().load_scene(scene);
@@ -45,7 +45,8 @@ protected:
     // A point of the object's rectangle (fractions across and down), in window pixels.
     Point at(const std::string& name, float fx = 0.5f, float fy = 0.5f) {
         snow::ScreenRect r = named(name).screen_rect();
-        return {vp.to_window_x(r.x0 + (r.x1 - r.x0) * fx), vp.to_window_y(r.y0 + (r.y1 - r.y0) * fy)};
+        return {vp.to_window_x(r.x0 + (r.x1 - r.x0) * fx),
+                vp.to_window_y(r.y0 + (r.y1 - r.y0) * fy)};
     }
     bool press(const std::string& name, float fx = 0.5f, float fy = 0.5f) {
         Point p = at(name, fx, fy);
@@ -61,12 +62,12 @@ protected:
 };
 
 class DesktopMenu : public Desktop {
-protected:
+  protected:
     void SetUp() override { open("mainscen7"); }
 };
 
 class DesktopLevel : public Desktop {
-protected:
+  protected:
     void SetUp() override {
         mainscen7::Levelno = 1;  // level 2: no intro, the objective panel shows at once
         open("GamePlaySnow");
@@ -207,11 +208,10 @@ TEST_F(DesktopLevel, KeysDriveAndSteeringEasesInAndOut) {
         const char* name;
         SDL_Keycode key;
         float throttle, steer, brake;
-    } cases[] = {{"up", SDLK_UP, 1, 0, 0},       {"w", SDLK_w, 1, 0, 0},
-                 {"down", SDLK_DOWN, 0, 0, 1},   {"s", SDLK_s, 0, 0, 1},
-                 {"space", SDLK_SPACE, 0, 0, 1}, {"left", SDLK_LEFT, 0, -1, 0},
-                 {"a", SDLK_a, 0, -1, 0},        {"right", SDLK_RIGHT, 0, 1, 0},
-                 {"d", SDLK_d, 0, 1, 0}};
+    } cases[] = {
+        {"up", SDLK_UP, 1, 0, 0}, {"w", SDLK_w, 1, 0, 0},         {"down", SDLK_DOWN, 0, 0, 1},
+        {"s", SDLK_s, 0, 0, 1},   {"space", SDLK_SPACE, 0, 0, 1}, {"left", SDLK_LEFT, 0, -1, 0},
+        {"a", SDLK_a, 0, -1, 0},  {"right", SDLK_RIGHT, 0, 1, 0}, {"d", SDLK_d, 0, 1, 0}};
     for (const Case& c : cases) {
         const std::string why = c.name;
         key(c.key, true);
@@ -240,7 +240,8 @@ TEST_F(DesktopLevel, APadSteersPastItsDeadzoneAndItsTriggersArePedals) {
     for (const Case& c : cases) {
         axis(c.axis, c.value);
         update();
-        expect_input(c.throttle, c.steer, c.brake, std::to_string(c.axis) + " " + std::to_string(c.value));
+        expect_input(c.throttle, c.steer, c.brake,
+                     std::to_string(c.axis) + " " + std::to_string(c.value));
         axis(c.axis, 0);
         update();
         expect_input(0, 0, 0, "let go");
@@ -330,7 +331,8 @@ TEST_F(DesktopLevel, TheRunnersInputIsLeftAloneUnlessTheControlsAreInUse) {
 
     drive();
     input() = {.throttle = 0.5f, .steer = 0.3f};
-    for (int i = 0; i < 10; ++i) update();
+    for (int i = 0; i < 10; ++i)
+        update();
     expect_input(0.5f, 0.3f, 0, "idle controls");
 
     key(SDLK_w, true);

@@ -47,7 +47,8 @@ std::string gameplay_objects() {
         msgs += std::string(i ? ", " : "") + "\"Deliver load " + n + "\"";
     }
     o += R"(, {"name": "manager", "components": [{"type": "gammanger7",
-        "Levels": [)" + levels + R"(], "startpostion": [)" + starts + R"(], "levelcam": [)" + cams +
+        "Levels": [)" +
+         levels + R"(], "startpostion": [)" + starts + R"(], "levelcam": [)" + cams +
          R"(], "cargogoods": [)" + cargo + R"(], "Truck": "Truck", "startbtn": "startbtn",
         "objectpnl": "objectpnl", "crane": "crane", "bpnl": "bpnl", "gameplybtn": "gameplybtn",
         "endcam": "endcam", "completpnl": "completpnl", "pasuepnl": "pasuepnl",
@@ -59,10 +60,11 @@ std::string gameplay_objects() {
 }
 
 class LevelManager : public ::testing::Test {
-protected:
-    test::TestGame game{{.scenes = {{"splash", test::scene_json("splash", "[]")},
-                                    {"mainscen7", test::scene_json("mainscen7", "[]")},
-                                    {"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+  protected:
+    test::TestGame game{
+        {.scenes = {{"splash", test::scene_json("splash", "[]")},
+                    {"mainscen7", test::scene_json("mainscen7", "[]")},
+                    {"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
     void play(int level) {
         mainscen7::Levelno = level;
         game.engine().start();
@@ -75,7 +77,8 @@ protected:
     double objective_after(int level) {
         play(level);
         double t0 = game.engine().time().time;
-        while (!active("ui/objectpnl") && game.engine().time().time - t0 < 30) game.frame();
+        while (!active("ui/objectpnl") && game.engine().time().time - t0 < 30)
+            game.frame();
         return game.engine().time().time - t0;
     }
 };
@@ -98,14 +101,16 @@ TEST_F(LevelManager, IntroTimingsByLevel) {
     // Levels with an intro show the objective panel after it; the others at once.
     const double expected[10] = {17, 0, 7, 4, 9, 0, 8, 0, 5, 0};
     for (int level = 0; level < 10; ++level) {
-        test::TestGame fresh{{.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+        test::TestGame fresh{
+            {.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
         mainscen7::Levelno = level;
         fresh.engine().start();
         fresh.frame();
         double t0 = fresh.engine().time().time;
         auto& panel = fresh.object("ui/objectpnl");
         bool cam_seen = fresh.object("cam" + std::to_string(level)).active_self();
-        while (!panel.active_in_hierarchy() && fresh.engine().time().time - t0 < 30) fresh.frame();
+        while (!panel.active_in_hierarchy() && fresh.engine().time().time - t0 < 30)
+            fresh.frame();
         EXPECT_NEAR(fresh.engine().time().time - t0, expected[level], 0.02) << "level " << level;
         EXPECT_EQ(cam_seen, expected[level] > 0) << "intro camera of level " << level;
         EXPECT_FALSE(fresh.object("cam" + std::to_string(level)).active_self()) << level;
@@ -122,13 +127,15 @@ TEST_F(LevelManager, CargoShowsFromTheStartOrDuringTheIntro) {
         double at;  // seconds after set-up; 0: at once; -1: never by the intro
     };
     for (auto c : {Case{2, 0}, Case{8, 0}, Case{0, 16}, Case{4, 3}, Case{1, -1}, Case{6, -1}}) {
-        test::TestGame fresh{{.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+        test::TestGame fresh{
+            {.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
         mainscen7::Levelno = c.level;
         fresh.engine().start();
         fresh.frame();
         auto& cargo = fresh.object("Truck/cargo" + std::to_string(c.level));
         double t0 = fresh.engine().time().time;
-        while (!cargo.active_self() && fresh.engine().time().time - t0 < 20) fresh.frame();
+        while (!cargo.active_self() && fresh.engine().time().time - t0 < 20)
+            fresh.frame();
         if (c.at < 0)
             EXPECT_FALSE(cargo.active_self()) << c.level;
         else
@@ -144,7 +151,8 @@ TEST_F(LevelManager, CraneAndMessageOfTheIntros) {
     game.run_for(6);
     EXPECT_FALSE(active("ui/bpnl"));
 
-    test::TestGame crane_level{{.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+    test::TestGame crane_level{
+        {.scenes = {{"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
     mainscen7::Levelno = 0;
     crane_level.engine().start();
     crane_level.frame();
@@ -190,12 +198,13 @@ TEST_F(LevelManager, RestartHomeAndNextFromThePausePanelLeaveTimeRunning) {
         const char* scene;
         int level_after;
     };
-    for (auto c : {Case{&gammanger7::restart, "GamePlaySnow", 3},
-                   Case{&gammanger7::Home, "mainscen7", 3},
-                   Case{&gammanger7::next, "GamePlaySnow", 4}}) {
-        test::TestGame fresh{{.scenes = {{"splash", test::scene_json("splash", "[]")},
-                                         {"mainscen7", test::scene_json("mainscen7", "[]")},
-                                         {"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
+    for (auto c :
+         {Case{&gammanger7::restart, "GamePlaySnow", 3}, Case{&gammanger7::Home, "mainscen7", 3},
+          Case{&gammanger7::next, "GamePlaySnow", 4}}) {
+        test::TestGame fresh{
+            {.scenes = {{"splash", test::scene_json("splash", "[]")},
+                        {"mainscen7", test::scene_json("mainscen7", "[]")},
+                        {"GamePlaySnow", test::scene_json("GamePlaySnow", gameplay_objects())}}}};
         mainscen7::Levelno = 3;
         fresh.engine().start();
         fresh.engine().load_scene("GamePlaySnow");
@@ -336,7 +345,8 @@ TEST_F(LevelManager, ALevelOutsideTheTenLeavesTheSceneEmpty) {
     play(10);
     EXPECT_TRUE(game.log.contains("[level] selected level 10 is not one of 0 to 9"));
     EXPECT_EQ(game.log.error_count(), 1u);
-    for (int i = 0; i < 10; ++i) EXPECT_FALSE(active(("level" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(active(("level" + std::to_string(i)).c_str()));
     game.run_for(20);
     EXPECT_FALSE(active("ui/objectpnl"));
 }
@@ -352,7 +362,8 @@ TEST(Camrotan, TurnsWithScaledTime) {
                    Case{30, 1, 2.0 / 60, 60}, Case{0, 1, 1.0 / 60, 0}}) {
         test::TestGame game;
         game.show(test::scene_json("s", R"([{"name": "cam", "rotation": [20, 0, 0],
-            "components": [{"type": "camrotan", "speed": )" + std::to_string(c.speed) + "}]}]"));
+            "components": [{"type": "camrotan", "speed": )" +
+                                            std::to_string(c.speed) + "}]}]"));
         game.engine().set_time_scale(c.scale);
         game.frames(60, c.dt);
         auto want = snow::Quat::euler({20, 0, 0}) * snow::Quat::euler({0, c.degrees, 0});

@@ -38,19 +38,21 @@ TEST_P(ScriptParse, NamesTheFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptParse,
     ::testing::Values(
-        BadLine{"jump 3", "unknown command \"jump\""},
-        BadLine{"wait", "usage: wait SECONDS"},
+        BadLine{"jump 3", "unknown command \"jump\""}, BadLine{"wait", "usage: wait SECONDS"},
         BadLine{"wait soon", "expected seconds, found \"soon\""},
         BadLine{"wait -1", "cannot wait a negative time"},
         BadLine{"wait nan", "expected seconds, found \"nan\""},
         BadLine{"frames 2.5", "expected a frame count, found \"2.5\""},
-        BadLine{"load Nowhere", "no scene \"Nowhere\" in the build (splash, mainscen7, GamePlaySnow)"},
-        BadLine{"level 99999999999", "a level out of range (-2147483648 to 2147483647): 99999999999"},
+        BadLine{"load Nowhere",
+                "no scene \"Nowhere\" in the build (splash, mainscen7, GamePlaySnow)"},
+        BadLine{"level 99999999999",
+                "a level out of range (-2147483648 to 2147483647): 99999999999"},
         BadLine{"call Nope.x", "unknown component type \"Nope\""},
         BadLine{"call startscen.fly", "startscen has no operation \"fly\""},
         BadLine{"call startscen", "expected TYPE.NAME, found \"startscen\""},
         BadLine{"set Text.colour 1", "Text has no field \"colour\""},
-        BadLine{"set Text.font_size \"big\"", "Text.font_size: /font_size: expected a number, found a string"},
+        BadLine{"set Text.font_size \"big\"",
+                "Text.font_size: /font_size: expected a number, found a string"},
         BadLine{"set Text.text {", "bad JSON for Text.text (byte 3)"},
         BadLine{"app sleep", "expected background, foreground, unfocus or focus, found \"sleep\""},
         BadLine{"expect text Title Hello", "the expected text goes in double quotes"},
@@ -70,21 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait-until 5 colour red", "unknown expectation \"colour\""},
         BadLine{"autopilot", "usage: autopilot on|guide|off"},
         BadLine{"autopilot maybe", "expected on, guide or off, found \"maybe\""},
-        BadLine{"ads", "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
-                       "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS"},
-        BadLine{"ads pause", "expected fill, latency, fail-next, close, autoclose, cap or refresh, "
-                             "found \"pause\""},
-        BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1", "usage: ads cap UNIT IMPRESSIONS SECONDS"},
-        BadLine{"ads cap unit-i 1 60", "expected an ad-unit id (ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN), "
-                                       "found \"unit-i\""},
+        BadLine{"ads",
+                "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
+                "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS"},
+        BadLine{"ads pause",
+                "expected fill, latency, fail-next, close, autoclose, cap or refresh, "
+                "found \"pause\""},
+        BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1",
+                "usage: ads cap UNIT IMPRESSIONS SECONDS"},
+        BadLine{"ads cap unit-i 1 60",
+                "expected an ad-unit id (ca-app-pub-NNNNNNNNNNNNNNNN/NNNNNNNNNN), "
+                "found \"unit-i\""},
         BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1.5 60",
                 "impressions are a whole number from 0 (no cap) to 1000000: 1.5"},
         BadLine{"ads cap ca-app-pub-3940256099942544/1033173712 1 0",
                 "a cap's time is over 0 and at most 10000000 s"},
         BadLine{"ads refresh -1", "the refresh cannot be negative"},
         BadLine{"ads fill banner", "usage: ads fill FORMAT RATE"},
-        BadLine{"ads fill video 1", "expected a format (banner, interstitial, rewarded, "
-                                    "rewarded_interstitial, app_open), found \"video\""},
+        BadLine{"ads fill video 1",
+                "expected a format (banner, interstitial, rewarded, "
+                "rewarded_interstitial, app_open), found \"video\""},
         BadLine{"ads fill banner lots", "expected a fill rate from 0 to 1, found \"lots\""},
         BadLine{"ads fill app_open 1.5", "the fill rate goes from 0 to 1: 1.5"},
         BadLine{"ads latency -0.1", "the latency cannot be negative"},
@@ -92,26 +99,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"ads autoclose soon", "expected seconds, found \"soon\""},
         BadLine{"ads autoclose -3", "the autoclose cannot be negative"},
         BadLine{"ads fail-next", "usage: ads fail-next FORMAT"},
-        BadLine{"ads fail-next Banner", "expected a format (banner, interstitial, rewarded, "
-                                        "rewarded_interstitial, app_open), found \"Banner\""},
+        BadLine{"ads fail-next Banner",
+                "expected a format (banner, interstitial, rewarded, "
+                "rewarded_interstitial, app_open), found \"Banner\""},
         BadLine{"ads close now", "usage: ads close"},
         BadLine{"expect ad-showing", "usage: expect ad-showing FORMAT|none"},
-        BadLine{"expect ad-showing banner", "expected a full-screen format (interstitial, "
-                                            "rewarded, rewarded_interstitial, app_open), found "
-                                            "\"banner\""},
-        BadLine{"wait-until 5 ad-showing video", "expected a full-screen format (interstitial, "
-                                                 "rewarded, rewarded_interstitial, app_open), "
-                                                 "found \"video\""},
+        BadLine{"expect ad-showing banner",
+                "expected a full-screen format (interstitial, "
+                "rewarded, rewarded_interstitial, app_open), found "
+                "\"banner\""},
+        BadLine{"wait-until 5 ad-showing video",
+                "expected a full-screen format (interstitial, "
+                "rewarded, rewarded_interstitial, app_open), "
+                "found \"video\""},
         BadLine{"expect banner bannerViewTopLeft",
                 "usage: expect banner SLOT shown|hidden|none|on-screen|off-screen"},
         BadLine{"expect banner bannerViewTopLeft visible",
                 "expected shown, hidden, none, on-screen or off-screen, found \"visible\""},
-        BadLine{"expect banner bannerViewMiddle shown",
-                "the ad manager has no banner slot \"bannerViewMiddle\" (slots are named by their view "
-                "fields, e.g. bannerViewTopLeft)"},
-        BadLine{"expect banner showAppOpenAd none",
-                "the ad manager has no banner slot \"showAppOpenAd\" (slots are named by their view "
-                "fields, e.g. bannerViewTopLeft)"},
+        BadLine{
+            "expect banner bannerViewMiddle shown",
+            "the ad manager has no banner slot \"bannerViewMiddle\" (slots are named by their view "
+            "fields, e.g. bannerViewTopLeft)"},
+        BadLine{
+            "expect banner showAppOpenAd none",
+            "the ad manager has no banner slot \"showAppOpenAd\" (slots are named by their view "
+            "fields, e.g. bannerViewTopLeft)"},
         BadLine{"screenshot ../menu",
                 "a screenshot name is 1 to 64 letters, digits, '-' or '_', not \"../menu\""},
         BadLine{"screenshot", "usage: screenshot NAME"},
@@ -132,9 +144,10 @@ TEST(ScriptParse, CommentsAndQuotes) {
     snow::ComponentTypes types;
     register_all_types(types);
     auto build = snow::BuildSettings::load(std::filesystem::path(SNOWHAUL_DATA_DIR) / "build.json");
-    auto s = parse_script("expect text a/b \"say \\\"hi\\\" # not a comment\"  # a comment\n\n"
-                          "set Text.text \"#1\"\n",
-                          "t.scn", types, build);
+    auto s = parse_script(
+        "expect text a/b \"say \\\"hi\\\" # not a comment\"  # a comment\n\n"
+        "set Text.text \"#1\"\n",
+        "t.scn", types, build);
     ASSERT_EQ(s.commands.size(), 2u);
     EXPECT_EQ(s.commands[0].args[1], "say \"hi\" # not a comment");
     EXPECT_EQ(s.commands[0].line, 1);
@@ -190,7 +203,8 @@ std::vector<std::vector<std::string>> first_cells(const std::string& heading) {
 std::string nth_word(const std::string& s, std::size_t n) {
     std::istringstream words(s);
     std::string w;
-    for (std::size_t i = 0; i <= n; ++i) words >> w;
+    for (std::size_t i = 0; i <= n; ++i)
+        words >> w;
     return w;
 }
 
@@ -199,7 +213,8 @@ std::string nth_word(const std::string& s, std::size_t n) {
 TEST(ScriptLanguage, TheDocsListEveryCommandAndExpectation) {
     std::set<std::string> commands, expectations;
     for (auto& spans : first_cells("## Commands"))
-        for (auto& span : spans) commands.insert(nth_word(span, 0));
+        for (auto& span : spans)
+            commands.insert(nth_word(span, 0));
     for (auto& spans : first_cells("## Expectations")) {
         for (auto& span : spans) {
             commands.insert(nth_word(span, 0));
@@ -207,8 +222,10 @@ TEST(ScriptLanguage, TheDocsListEveryCommandAndExpectation) {
         }
     }
     std::set<std::string> verbs, conditions;
-    for (std::string_view v : script_verbs()) verbs.emplace(v);
-    for (std::string_view w : script_expectations()) conditions.emplace(w);
+    for (std::string_view v : script_verbs())
+        verbs.emplace(v);
+    for (std::string_view w : script_expectations())
+        conditions.emplace(w);
     EXPECT_EQ(commands, verbs) << "docs/scenarios.md's commands table";
     EXPECT_EQ(expectations, conditions) << "docs/scenarios.md's expectations table";
 }
@@ -216,7 +233,7 @@ TEST(ScriptLanguage, TheDocsListEveryCommandAndExpectation) {
 using test::run_game;
 
 class GameBinary : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     std::string script(const std::string& text) {
         auto p = dir.path() / "s.scn";
@@ -262,9 +279,9 @@ TEST_F(GameBinary, APassingScriptExitsZero) {
 TEST_F(GameBinary, TheTraceShowsTheSplashOpeningTheMenuAfterFourSeconds) {
     auto splash = std::filesystem::path(SNOWHAUL_DATA_DIR).parent_path() / "tests" / "scenarios" /
                   "splash.scn";
-    auto r = run_game({"--headless", "--script", splash.string(), "--data-dir", data(), "--trace",
-                       trace()},
-                      dir.path());
+    auto r = run_game(
+        {"--headless", "--script", splash.string(), "--data-dir", data(), "--trace", trace()},
+        dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(trace());
     std::vector<nlohmann::json> scenes;
@@ -412,21 +429,23 @@ TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
     };
     session->consent().set_update_latency(0);
     session->consent().request_info_update({}, [](auto) {});  // outside the EEA: ads allowed
-    session->ads().load_interstitial("ca-app-pub-0000000000000000/0000000005", {}, [&](auto loaded, const std::optional<snow::ads::Error>&) {
-        ad = std::move(loaded);
-        if (!ad) return;
-        ad->on_impression = [&] { note("impression"); };
-        ad->on_closed = [&] { note("closed"); };
-        note("loaded");
-        ad->show();
-    });
-    auto script = parse_script("ads autoclose 0\n"
-                               "wait-until 2 ad-showing interstitial\n"
-                               "wait 5\n"
-                               "expect ad-showing interstitial\n"
-                               "ads close\n"
-                               "frames 1\n",
-                               "s.scn", session->types(), session->engine().build());
+    session->ads().load_interstitial("ca-app-pub-0000000000000000/0000000005", {},
+                                     [&](auto loaded, const std::optional<snow::ads::Error>&) {
+                                         ad = std::move(loaded);
+                                         if (!ad) return;
+                                         ad->on_impression = [&] { note("impression"); };
+                                         ad->on_closed = [&] { note("closed"); };
+                                         note("loaded");
+                                         ad->show();
+                                     });
+    auto script = parse_script(
+        "ads autoclose 0\n"
+        "wait-until 2 ad-showing interstitial\n"
+        "wait 5\n"
+        "expect ad-showing interstitial\n"
+        "ads close\n"
+        "frames 1\n",
+        "s.scn", session->types(), session->engine().build());
     RunResult r = run_script(*session, script, 60);
     EXPECT_EQ(r.exit_code, 0) << r.failure;
     EXPECT_FALSE(engine.in_background());
@@ -454,9 +473,9 @@ TEST(RunnerAds, AFullScreenAdSendsTheGameToTheBackgroundUntilItCloses) {
 }
 
 TEST_F(GameBinary, AHeadlessScreenshotFailsClearly) {
-    auto r = run_game({"--headless", "--script", script("wait 0.1\nscreenshot menu\n"),
-                       "--data-dir", data()},
-                      dir.path());
+    auto r = run_game(
+        {"--headless", "--script", script("wait 0.1\nscreenshot menu\n"), "--data-dir", data()},
+        dir.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("s.scn:2: screenshot needs the window: run without --headless"),
               std::string::npos)
@@ -466,11 +485,12 @@ TEST_F(GameBinary, AHeadlessScreenshotFailsClearly) {
 // The trace has what the screen shows: the UI elements a player uses or reads, in reference
 // pixels, less what an opaque panel covers, and the banners with their anchors.
 TEST_F(GameBinary, TheTraceHasTheScreensRectanglesAndBanners) {
-    auto r = run_game({"--headless", "--script",
-                       script("wait-until 6 scene mainscen7\nwait-until 2 banner bannerViewTopRight on-screen\n"
-                              "wait 0.1\nclick play_button\nwait 0.5\n"),
-                       "--data-dir", data(), "--trace", trace()},
-                      dir.path());
+    auto r = run_game(
+        {"--headless", "--script",
+         script("wait-until 6 scene mainscen7\nwait-until 2 banner bannerViewTopRight on-screen\n"
+                "wait 0.1\nclick play_button\nwait 0.5\n"),
+         "--data-dir", data(), "--trace", trace()},
+        dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
     std::vector<nlohmann::json> uis, screens;
     std::ifstream in(trace());
@@ -483,13 +503,15 @@ TEST_F(GameBinary, TheTraceHasTheScreensRectanglesAndBanners) {
     auto items_of = [](const nlohmann::json& ui) {
         std::map<std::string, std::vector<double>> out;
         for (auto& it : nlohmann::json::parse(ui["items"].get<std::string>()))
-            out[it[0].get<std::string>() + " " + it[1].get<std::string>()] = {it[2], it[3], it[4], it[5]};
+            out[it[0].get<std::string>() + " " + it[1].get<std::string>()] = {it[2], it[3], it[4],
+                                                                              it[5]};
         return out;
     };
     // The menu before the press: its buttons and the coin counter, where the scene puts them.
     const nlohmann::json* menu = nullptr;
     for (auto& u : uis)
-        if (u["scene"] == "mainscen7" && items_of(u).contains("button Canvas/menupnl/play_button")) menu = &u;
+        if (u["scene"] == "mainscen7" && items_of(u).contains("button Canvas/menupnl/play_button"))
+            menu = &u;
     ASSERT_TRUE(menu);
     auto items = items_of(*menu);
     EXPECT_EQ((*menu)["ref_w"], 1920);
@@ -504,7 +526,8 @@ TEST_F(GameBinary, TheTraceHasTheScreensRectanglesAndBanners) {
     // The menu's two banners, at their anchors.
     auto banners = nlohmann::json::parse(screens.back()["banners"].get<std::string>());
     std::set<std::string> where;
-    for (auto& b : banners) where.insert(b["pos"].get<std::string>() + " " + b["size"].get<std::string>());
+    for (auto& b : banners)
+        where.insert(b["pos"].get<std::string>() + " " + b["size"].get<std::string>());
     EXPECT_EQ(where, (std::set<std::string>{"top_left standard", "top_right standard"}));
 }
 
@@ -512,17 +535,18 @@ TEST_F(GameBinary, TheTraceHasTheScreensRectanglesAndBanners) {
 // no press; once answered, it does.
 TEST_F(GameBinary, TheOpenConsentFormTakesEveryPress) {
     const std::string lead = "consent region eea\nwait-until 6 scene mainscen7\n";
-    auto r = run_game({"--headless", "--script", script(lead + "click play_button\n"),
-                       "--data-dir", data()},
-                      dir.path());
+    auto r = run_game(
+        {"--headless", "--script", script(lead + "click play_button\n"), "--data-dir", data()},
+        dir.path());
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("s.scn:3: cannot click Canvas/menupnl/play_button: the consent form is open"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("s.scn:3: cannot click Canvas/menupnl/play_button: the consent form is open"),
+        std::string::npos)
         << r.err;
-    r = run_game({"--headless", "--script",
-                  script(lead + "consent answer accept\nclick play_button\n"), "--data-dir",
-                  data() + "2"},
-                 dir.path());
+    r = run_game(
+        {"--headless", "--script", script(lead + "consent answer accept\nclick play_button\n"),
+         "--data-dir", data() + "2"},
+        dir.path());
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
@@ -530,8 +554,8 @@ TEST_F(GameBinary, ASecondGameOnTheSameDataDirectoryIsRefused) {
     std::string why;
     auto lock = snow::DataDirLock::acquire(data(), &why);
     ASSERT_TRUE(lock) << why;
-    auto r = run_game({"--headless", "--script", script("wait 1\n"), "--data-dir", data()},
-                      dir.path());
+    auto r =
+        run_game({"--headless", "--script", script("wait 1\n"), "--data-dir", data()}, dir.path());
     EXPECT_EQ(r.code, 3);
     EXPECT_NE(r.err.find("another Snowhaul is already running"), std::string::npos) << r.err;
 }
@@ -546,7 +570,8 @@ TEST_F(GameBinary, ATraceWhoseReaderGoesAwayStopsAndTheGameSavesAndEnds) {
         dir.path(), 100);
     ASSERT_EQ(r.code, 0) << r.err;
     std::size_t lines = 0;
-    for (auto at = r.err.find("[trace] "); at != std::string::npos; at = r.err.find("[trace] ", at + 1))
+    for (auto at = r.err.find("[trace] "); at != std::string::npos;
+         at = r.err.find("[trace] ", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << r.err;
     EXPECT_NE(r.err.find("[error] [trace] cannot write the trace to stdout (Broken pipe): tracing "
@@ -565,13 +590,14 @@ TEST_F(GameBinary, ATraceWhoseReaderGoesAwayStopsAndTheGameSavesAndEnds) {
 TEST_F(GameBinary, AScriptPastTheSizeLimitIsRefusedUnread) {
     auto of_size = [](std::size_t bytes, const std::string& last) {
         std::string text;
-        while (text.size() + 7 + last.size() <= bytes) text += "wait 0\n";
+        while (text.size() + 7 + last.size() <= bytes)
+            text += "wait 0\n";
         text += std::string(bytes - text.size() - last.size() - 1, '#') + "\n" + last;
         return text;
     };
-    auto over = run_game({"--headless", "--script", script(of_size(max_script_bytes + 1, "")),
-                          "--data-dir", data()},
-                         dir.path());
+    auto over = run_game(
+        {"--headless", "--script", script(of_size(max_script_bytes + 1, "")), "--data-dir", data()},
+        dir.path());
     EXPECT_EQ(over.code, 2);
     EXPECT_NE(over.err.find("the script " + (dir.path() / "s.scn").string() +
                             " is 1048577 bytes, over the 1048576 bytes (1 MiB) a script may have"),
@@ -594,24 +620,25 @@ TEST_F(GameBinary, BadFlagsAreNamed) {
         std::vector<std::string> args;
         const char* message;
     };
-    for (const auto& c : {Case{{"--fast"}, "unknown option \"--fast\""},
-                          Case{{"--fps", "0"}, "--fps takes a number from 1 to 1000"},
-                          Case{{"--script"}, "--script needs a value"},
-                          Case{{"--device-ram"}, "--device-ram needs a value"},
-                          Case{{"--screenshot-dir"}, "--screenshot-dir needs a value"},
-                          Case{{"--device-ram", "0"},
-                               "--device-ram takes a whole number of megabytes above 0, not \"0\""},
-                          Case{{"--device-ram", "1.5"},
-                               "--device-ram takes a whole number of megabytes above 0, not \"1.5\""},
-                          Case{{"--device-ram", "99999999999"},
-                               "--device-ram takes a whole number of megabytes above 0"},
-                          Case{{"--headless", "--script", "/nonexistent/s.scn"},
-                               "cannot read the script /nonexistent/s.scn"},
-                          Case{{"--headless", "--data-dir", data(), "--trace", "/nonexistent/x"},
-                               "cannot write the trace file /nonexistent/x: No such file or "
-                               "directory"},
-                          Case{{"--headless", "--data-dir", data(), "--trace", "/"},
-                               "cannot write the trace file /: Is a directory"}}) {
+    for (const auto& c :
+         {Case{{"--fast"}, "unknown option \"--fast\""},
+          Case{{"--fps", "0"}, "--fps takes a number from 1 to 1000"},
+          Case{{"--script"}, "--script needs a value"},
+          Case{{"--device-ram"}, "--device-ram needs a value"},
+          Case{{"--screenshot-dir"}, "--screenshot-dir needs a value"},
+          Case{{"--device-ram", "0"},
+               "--device-ram takes a whole number of megabytes above 0, not \"0\""},
+          Case{{"--device-ram", "1.5"},
+               "--device-ram takes a whole number of megabytes above 0, not \"1.5\""},
+          Case{{"--device-ram", "99999999999"},
+               "--device-ram takes a whole number of megabytes above 0"},
+          Case{{"--headless", "--script", "/nonexistent/s.scn"},
+               "cannot read the script /nonexistent/s.scn"},
+          Case{{"--headless", "--data-dir", data(), "--trace", "/nonexistent/x"},
+               "cannot write the trace file /nonexistent/x: No such file or "
+               "directory"},
+          Case{{"--headless", "--data-dir", data(), "--trace", "/"},
+               "cannot write the trace file /: Is a directory"}}) {
         auto r = run_game(c.args, dir.path());
         EXPECT_EQ(r.code, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

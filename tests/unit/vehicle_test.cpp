@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/scene/audio.h"
-#include "platform/scene/camera.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/terrain.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/audio.h"
+#include "platform/scene/camera.h"
 #include "support.h"
 
 namespace {
@@ -362,7 +362,8 @@ TEST(Truck, SteeringSoftensWithSpeedAndTheCabViewNeverRollsPastItsLimit) {
             return car.max_steer_angle + (car.high_speed_steer_angle - car.max_steer_angle) * frac;
         };
         t.input().throttle = 1;
-        for (int i = 0; i < 3000 && car.speed_kmh() < c.kmh; ++i) t.game.frame(step);
+        for (int i = 0; i < 3000 && car.speed_kmh() < c.kmh; ++i)
+            t.game.frame(step);
         ASSERT_GE(car.speed_kmh(), c.kmh - 1);
         float worst_roll = 0, worst_pitch = 0;
         for (int i = 0; i < 150; ++i) {
@@ -418,8 +419,8 @@ TEST(Truck, TheEngineWorksUnderTheThrottleAndTheTyresCrunchWithSpeed) {
     t.run(4);
     EXPECT_GT(t.car().load(), 0.9f);
     const float kmh = t.car().speed_kmh();
-    EXPECT_NEAR(tyres.volume(), t.car().tyre_sound_volume * std::min(kmh / t.car().tyre_full_speed, 1.0f),
-                0.03f);
+    EXPECT_NEAR(tyres.volume(),
+                t.car().tyre_sound_volume * std::min(kmh / t.car().tyre_full_speed, 1.0f), 0.03f);
     const float pulling = t.game.component<snow::AudioSource>("truck/engine").volume();
     t.input().throttle = 0;
     t.run(1);

@@ -21,7 +21,7 @@ template <class T>
 class Schema;
 
 class Component {
-public:
+  public:
     Component() = default;
     virtual ~Component();
     Component(const Component&) = delete;
@@ -82,11 +82,11 @@ public:
     std::uint32_t generation() const { return generation_; }
     const Registry& registry() const;
 
-protected:
+  protected:
     // Every set_enabled call, before it takes effect (for traces of enable calls).
     virtual void enable_requested(bool /*enabled*/) {}
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     friend class Scheduler;

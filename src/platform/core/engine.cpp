@@ -72,7 +72,8 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
-    for (auto& p : prefetches_) p.wait();
+    for (auto& p : prefetches_)
+        p.wait();
     if (active_) unload(*active_);
     unload(*kept_);
     active_.reset();
@@ -83,7 +84,9 @@ Engine::~Engine() {
     types_->reset_statics();
 }
 
-double Engine::wall_time() const { return wall_clock_ ? wall_clock_() : time_.unscaled_time; }
+double Engine::wall_time() const {
+    return wall_clock_ ? wall_clock_() : time_.unscaled_time;
+}
 
 TraceStamp Engine::stamp() const {
     return {stamp_frame_.load(std::memory_order_relaxed),
@@ -139,14 +142,17 @@ void Engine::frame(double real_dt) {
     while (fixed_accumulator_ >= time_.fixed_delta_time - 1e-9 && steps < max_fixed_steps) {
         fixed_accumulator_ -= time_.fixed_delta_time;
         ++steps;
-        for_each_live(fixed_hook, [](Component& c) { c.fixed_update(); }, "fixed_update");
+        for_each_live(
+            fixed_hook, [](Component& c) { c.fixed_update(); }, "fixed_update");
         if (physics_) physics_->step(time_.fixed_delta_time);
     }
     if (steps == max_fixed_steps) fixed_accumulator_ = 0;
 
-    for_each_live(update_hook, [](Component& c) { c.update(); }, "update");
+    for_each_live(
+        update_hook, [](Component& c) { c.update(); }, "update");
     scheduler_.run_due();
-    for_each_live(late_hook, [](Component& c) { c.late_update(); }, "late_update");
+    for_each_live(
+        late_hook, [](Component& c) { c.late_update(); }, "late_update");
     if (camera_dirty_) update_showing_camera();
     backend_->render(*this);
     end_of_frame();
@@ -193,7 +199,8 @@ void Engine::end_of_frame() {
         if (list.holes <= 64 || list.holes * 4 <= list.items.size()) continue;
         std::erase(list.items, nullptr);
         list.holes = 0;
-        for (std::size_t i = 0; i < list.items.size(); ++i) list.items[i]->list_index_[l] = i;
+        for (std::size_t i = 0; i < list.items.size(); ++i)
+            list.items[i]->list_index_[l] = i;
     }
     prefs_->tick(wall_time());
 }
@@ -210,14 +217,16 @@ void Engine::set_background(bool background) {
     if (background == background_) return;
     if (trace_) trace_->event("app", {{"value", background ? "background" : "foreground"}});
     if (background) {
-        for_each_live(all_components, [](Component& c) { c.on_application_pause(true); },
-                      "on_application_pause");
+        for_each_live(
+            all_components, [](Component& c) { c.on_application_pause(true); },
+            "on_application_pause");
         background_ = true;
         prefs_->flush();
     } else {
         background_ = false;
-        for_each_live(all_components, [](Component& c) { c.on_application_pause(false); },
-                      "on_application_pause");
+        for_each_live(
+            all_components, [](Component& c) { c.on_application_pause(false); },
+            "on_application_pause");
     }
 }
 
@@ -256,20 +265,24 @@ void Engine::set_focus(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
     if (trace_) trace_->event("focus", {{"value", focused}});
-    for_each_live(all_components, [focused](Component& c) { c.on_application_focus(focused); },
-                  "on_application_focus");
+    for_each_live(
+        all_components, [focused](Component& c) { c.on_application_focus(focused); },
+        "on_application_focus");
 }
 
 void Engine::open_url(std::string_view url) {
     if (trace_) trace_->event("url", {{"value", url}});
     if (!url.starts_with("https://")) {
-        log_->error("[engine] refused to open \"" + std::string(url) + "\": not an https:// address");
+        log_->error("[engine] refused to open \"" + std::string(url) +
+                    "\": not an https:// address");
         return;
     }
     backend_->open_url(std::string(url));
 }
 
-std::int32_t Engine::system_memory_mb() const { return backend_->system_memory_mb(); }
+std::int32_t Engine::system_memory_mb() const {
+    return backend_->system_memory_mb();
+}
 
 // ---------------------------------------------------------------- game code calls
 
@@ -291,8 +304,9 @@ void Engine::on_sequence(Component& owner, std::string_view name, const char* st
 void Engine::on_invoke(Component& owner, std::uint32_t op) {
     const OpInfo& info = owner.type().ops[op];
     if (trace_)
-        trace_->event("invoke",
-                      {{"comp", owner.type_name()}, {"obj", owner.object_->path()}, {"name", info.name}});
+        trace_->event(
+            "invoke",
+            {{"comp", owner.type_name()}, {"obj", owner.object_->path()}, {"name", info.name}});
     // The label is built only when the call fails: this path runs for every delayed call.
     try {
         info.call(owner, 0);
@@ -399,18 +413,27 @@ void Engine::register_component(GameObject& object, std::unique_ptr<Component> c
     for (const FieldInfo& f : type.fields) {
         const char* name = f.qualified.c_str();
         switch (f.kind) {
-            case FieldKind::object: static_cast<ObjectRef*>(f.address(*c))->set_name(name); break;
-            case FieldKind::object_list: static_cast<ObjectList*>(f.address(*c))->name_ = name; break;
+            case FieldKind::object:
+                static_cast<ObjectRef*>(f.address(*c))->set_name(name);
+                break;
+            case FieldKind::object_list:
+                static_cast<ObjectList*>(f.address(*c))->name_ = name;
+                break;
             case FieldKind::string_list:
                 static_cast<ValueList<std::string>*>(f.address(*c))->name_ = name;
                 break;
-            case FieldKind::float_list: static_cast<ValueList<float>*>(f.address(*c))->name_ = name; break;
+            case FieldKind::float_list:
+                static_cast<ValueList<float>*>(f.address(*c))->name_ = name;
+                break;
             case FieldKind::int_list:
                 static_cast<ValueList<std::int32_t>*>(f.address(*c))->name_ = name;
                 break;
             case FieldKind::component:
-            case FieldKind::component_list: f.assign_components(*c, {}, name); break;
-            default: break;
+            case FieldKind::component_list:
+                f.assign_components(*c, {}, name);
+                break;
+            default:
+                break;
         }
     }
     object.components_.push_back(std::move(c));
@@ -437,7 +460,8 @@ void Engine::keep_across_loads(GameObject& object) {
         GameObject* o = stack.back();
         stack.pop_back();
         moving.push_back(o);
-        for (auto* c : o->children_) stack.push_back(c);
+        for (auto* c : o->children_)
+            stack.push_back(c);
     }
     for (GameObject* o : moving) {
         auto it = std::find_if(from->objects_.begin(), from->objects_.end(),
@@ -465,11 +489,13 @@ void Engine::destroy_now(GameObject& object, bool unlink) {
         GameObject* o = stack.back();
         stack.pop_back();
         subtree.push_back(o);
-        for (auto* c : o->children_) stack.push_back(c);
+        for (auto* c : o->children_)
+            stack.push_back(c);
     }
     std::vector<bool> was_active;
     was_active.reserve(subtree.size());
-    for (GameObject* o : subtree) was_active.push_back(o->active_in_hierarchy_);
+    for (GameObject* o : subtree)
+        was_active.push_back(o->active_in_hierarchy_);
     for (std::size_t i = 0; i < subtree.size(); ++i) {
         GameObject* o = subtree[i];
         for (auto& c : o->components_) {
@@ -482,8 +508,9 @@ void Engine::destroy_now(GameObject& object, bool unlink) {
         for (auto& c : o->components_) {
             if (c->awoken_) call(*c, "on_destroy", [&c] { c->on_destroy(); });
             scheduler_.drop_all(*c);
-            if (c->start_queued_) std::replace(start_queue_.begin(), start_queue_.end(), c.get(),
-                                                static_cast<Component*>(nullptr));
+            if (c->start_queued_)
+                std::replace(start_queue_.begin(), start_queue_.end(), c.get(),
+                             static_cast<Component*>(nullptr));
             const TypeInfo& t = c->type();
             const bool in_list[hook_lists] = {true, t.has_fixed_update, t.has_update,
                                               t.has_late_update};
@@ -503,14 +530,16 @@ void Engine::destroy_now(GameObject& object, bool unlink) {
     else if (scene)
         std::erase(scene->roots_, &object);
     if (scene)
-        std::erase_if(scene->objects_, [](const std::unique_ptr<GameObject>& p) { return p->dead_; });
+        std::erase_if(scene->objects_,
+                      [](const std::unique_ptr<GameObject>& p) { return p->dead_; });
 }
 
 void Engine::unload(Scene& scene) {
     // Tear every root down first and free the objects together: unlinking one root at a time
     // would cost the scene's size for each of them.
     auto roots = scene.roots_;
-    for (GameObject* root : roots) destroy_now(*root, false);
+    for (GameObject* root : roots)
+        destroy_now(*root, false);
     scene.roots_.clear();
     scene.objects_.clear();
 }

@@ -14,10 +14,10 @@
 //  10. end of frame: destroy what was marked, flush preferences if due
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <atomic>
 #include <future>
 #include <map>
 #include <memory>
@@ -86,7 +86,7 @@ enum class ControlScheme { wheel, buttons };
 
 // What the engine needs of the platform it runs on. Every call comes on the main thread.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Only https:// addresses reach it.
     virtual void open_url(const std::string& url) = 0;
@@ -107,7 +107,7 @@ struct Time {
 };
 
 class Scene {
-public:
+  public:
     Scene(std::string name, int build_index) : name_(std::move(name)), build_index_(build_index) {}
     const std::string& name() const { return name_; }
     int build_index() const { return build_index_; }
@@ -116,7 +116,7 @@ public:
     std::vector<GameObject*> objects_in_order() const;
     std::size_t object_count() const { return objects_.size(); }
 
-private:
+  private:
     friend class Engine;
     friend class SceneBuilder;
     std::string name_;
@@ -151,9 +151,9 @@ struct EngineConfig {
     Backend* backend = nullptr;
     Log* log = nullptr;
     PrefsStore* prefs = nullptr;
-    Trace* trace = nullptr;  // may be null
-    SdkRef<ads::AdsSdk> ads;              // the mobile ads SDK; may be null (no ads)
-    SdkRef<consent::ConsentSdk> consent;  // may be null
+    Trace* trace = nullptr;                        // may be null
+    SdkRef<ads::AdsSdk> ads;                       // the mobile ads SDK; may be null (no ads)
+    SdkRef<consent::ConsentSdk> consent;           // may be null
     analytics::AnalyticsSdk* analytics = nullptr;  // may be null
     // The device's wall clock in seconds since start; also drives the preference flushes.
     std::function<double()> wall_clock;
@@ -163,7 +163,7 @@ struct EngineConfig {
 };
 
 class Engine final : private Scheduler::Hooks {
-public:
+  public:
     explicit Engine(EngineConfig config);
     ~Engine() override;
     Engine(const Engine&) = delete;
@@ -288,7 +288,7 @@ public:
     void on_enabled_changed(Component& c, bool enabled);
     void trace_active(const GameObject& object, bool value);
 
-private:
+  private:
     void on_sequence(Component& owner, std::string_view name, const char* state) override;
     void on_invoke(Component& owner, std::uint32_t op) override;
     void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
@@ -312,8 +312,7 @@ private:
     template <class F>
     void for_each_live(HookList list, F&& fn, std::string_view what);
     void end_of_frame();
-    void register_component(GameObject& object, std::unique_ptr<Component> c,
-                            const TypeInfo& type);
+    void register_component(GameObject& object, std::unique_ptr<Component> c, const TypeInfo& type);
     void make_live(Scene& scene);
 
     const ComponentTypes* types_;

@@ -7,23 +7,23 @@
 #include <numbers>
 #include <string_view>
 
-#include "platform/desktop/viewport.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
-#include "platform/scene/ui.h"
+#include "platform/desktop/viewport.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/ui.h"
 
 namespace snow::desktop {
 
 namespace {
 
-constexpr float kKeySteerRate = 3;      // steer per second while a steering key is held
-constexpr float kWheelReturn = 4;       // steer per second the let-go wheel springs back
+constexpr float kKeySteerRate = 3;  // steer per second while a steering key is held
+constexpr float kWheelReturn = 4;   // steer per second the let-go wheel springs back
 constexpr float kStickDeadzone = 0.15f;
 constexpr float kTriggerDeadzone = 0.05f;
-constexpr float kRumbleFrom = 1.2f;     // g of sudden change that shakes the controller
-constexpr float kHubFraction = 0.1f;    // of the wheel's radius: too near the centre to turn
+constexpr float kRumbleFrom = 1.2f;   // g of sudden change that shakes the controller
+constexpr float kHubFraction = 0.1f;  // of the wheel's radius: too near the centre to turn
 constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
 float approach(float from, float to, float step) {
@@ -38,7 +38,9 @@ float deadzone(float v, float dz) {
 }
 
 // Whichever is turned furthest.
-float furthest(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+float furthest(float a, float b) {
+    return std::fabs(b) > std::fabs(a) ? b : a;
+}
 
 GameObject* find_named(Engine& engine, std::string_view name) {
     for (Scene* scene : engine.loaded_scenes())
@@ -106,7 +108,8 @@ void draw_wheel(ImDrawList& list, const Box& b, float turn, bool held) {
 }
 
 void draw_arrow_button(ImDrawList& list, const Box& b, bool pointing_right, bool held) {
-    list.AddRectFilled(b.min, b.max, held ? IM_COL32(255, 255, 255, 170) : IM_COL32(29, 53, 87, 130),
+    list.AddRectFilled(b.min, b.max,
+                       held ? IM_COL32(255, 255, 255, 170) : IM_COL32(29, 53, 87, 130),
                        b.w() * 0.15f);
     list.AddRect(b.min, b.max, IM_COL32(255, 255, 255, 220), b.w() * 0.15f, 0,
                  std::max(1.0f, b.w() * 0.03f));
@@ -122,7 +125,8 @@ void draw_pedal(ImDrawList& list, const Box& area, bool held) {
     const Box b = held ? inset(area, 0.1f, 0.07f) : inset(area, 0.08f, 0.05f);
     const float round = b.w() * 0.12f;
     if (held) list.AddRectFilled(b.min, b.max, IM_COL32(255, 255, 255, 90), round);
-    list.AddRect(b.min, b.max, IM_COL32(255, 255, 255, 220), round, 0, std::max(1.0f, b.w() * 0.04f));
+    list.AddRect(b.min, b.max, IM_COL32(255, 255, 255, 220), round, 0,
+                 std::max(1.0f, b.w() * 0.04f));
     // Ribs across the pedal.
     for (int i = 1; i <= 5; ++i) {
         float y = b.min.y + b.h() * static_cast<float>(i) / 6.0f;
@@ -133,7 +137,9 @@ void draw_pedal(ImDrawList& list, const Box& area, bool held) {
 
 }  // namespace
 
-Controls::~Controls() { release(); }
+Controls::~Controls() {
+    release();
+}
 
 void Controls::release() {
     if (pad_) SDL_GameControllerClose(pad_);
@@ -240,18 +246,29 @@ void Controls::event(const SDL_Event& e) {
             const bool down = e.type == SDL_KEYDOWN;
             switch (e.key.keysym.sym) {
                 case SDLK_LEFT:
-                case SDLK_a: keys_.left = down; break;
+                case SDLK_a:
+                    keys_.left = down;
+                    break;
                 case SDLK_RIGHT:
-                case SDLK_d: keys_.right = down; break;
+                case SDLK_d:
+                    keys_.right = down;
+                    break;
                 case SDLK_UP:
-                case SDLK_w: keys_.gas = down; break;
+                case SDLK_w:
+                    keys_.gas = down;
+                    break;
                 case SDLK_DOWN:
-                case SDLK_s: keys_.brake = down; break;
-                case SDLK_SPACE: keys_.space = down; break;
+                case SDLK_s:
+                    keys_.brake = down;
+                    break;
+                case SDLK_SPACE:
+                    keys_.space = down;
+                    break;
                 case SDLK_ESCAPE:
                     if (down && !e.key.repeat) escape_ = true;
                     break;
-                default: break;
+                default:
+                    break;
             }
             break;
         }
@@ -282,14 +299,17 @@ void Controls::event(const SDL_Event& e) {
             if (pad_ && e.caxis.which != pad_id_) break;
             const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
             switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: pad_steer_ = deadzone(v, kStickDeadzone); break;
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    pad_steer_ = deadzone(v, kStickDeadzone);
+                    break;
                 case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
                     pad_gas_ = std::max(0.0f, deadzone(v, kTriggerDeadzone));
                     break;
                 case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
                     pad_brake_ = std::max(0.0f, deadzone(v, kTriggerDeadzone));
                     break;
-                default: break;
+                default:
+                    break;
             }
             break;
         }
@@ -301,7 +321,8 @@ void Controls::event(const SDL_Event& e) {
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) pad_keys_.push_back("C");
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_X) pad_keys_.push_back("H");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -321,14 +342,13 @@ void Controls::update(Engine& engine, double dt) {
 
     const float screen_steer = grip_ == Grip::left ? -1.0f : grip_ == Grip::right ? 1.0f : wheel_;
     const float steer = furthest(furthest(screen_steer, key_steer_), pad_steer_);
-    const float throttle = std::max({keys_.gas ? 1.0f : 0.0f, grip_ == Grip::gas ? 1.0f : 0.0f,
-                                     pad_gas_});
-    const float brake = std::max({keys_.brake || keys_.space ? 1.0f : 0.0f,
-                                  grip_ == Grip::brake ? 1.0f : 0.0f, pad_brake_});
-    const bool held = keys_.left || keys_.right || keys_.gas || keys_.brake || keys_.space ||
-                      grip_ != Grip::none;
-    const bool engaged =
-        gate(engine) && (held || throttle > 0 || brake > 0 || steer != 0);
+    const float throttle =
+        std::max({keys_.gas ? 1.0f : 0.0f, grip_ == Grip::gas ? 1.0f : 0.0f, pad_gas_});
+    const float brake = std::max(
+        {keys_.brake || keys_.space ? 1.0f : 0.0f, grip_ == Grip::brake ? 1.0f : 0.0f, pad_brake_});
+    const bool held =
+        keys_.left || keys_.right || keys_.gas || keys_.brake || keys_.space || grip_ != Grip::none;
+    const bool engaged = gate(engine) && (held || throttle > 0 || brake > 0 || steer != 0);
 
     DriverInput& in = engine.driver_input();
     if (engaged) {

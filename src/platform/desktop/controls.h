@@ -33,14 +33,14 @@ namespace snow {
 class CarController;
 class Engine;
 class GameObject;
-}
+}  // namespace snow
 
 namespace snow::desktop {
 
 struct Viewport;
 
 class Controls {
-public:
+  public:
     Controls() = default;
     ~Controls();
     // Closes the game controller; before SDL's controller subsystem shuts down.
@@ -68,7 +68,7 @@ public:
     // would reach), as a player's press would. False when there is none.
     bool pause(Engine& engine);
 
-private:
+  private:
     // Finds `gameplybtn` and its controls in the loaded scenes (kept while they live); null
     // unless it shows.
     GameObject* gate(Engine& engine);
@@ -96,7 +96,7 @@ private:
     float wheel_ = 0;
     float grip_angle_ = 0;  // the pointer's angle about the wheel's centre at the last move
     bool grip_angle_known_ = false;  // false while the pointer sits on the wheel's hub
-    bool wrote_ = false;    // the controls wrote the input in the last slot
+    bool wrote_ = false;             // the controls wrote the input in the last slot
     ObjectRef gate_, wheel_area_, gas_area_, brake_area_;
 };
 

@@ -1,21 +1,24 @@
 #include "platform/desktop/desktop_backend.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <ctime>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/device.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
 #include "platform/desktop/controls.h"
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/mixer.h"
@@ -24,9 +27,6 @@
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
 #include "platform/desktop/window.h"
-#include "platform/core/device.h"
-#include "platform/core/log.h"
-#include "platform/core/object.h"
 #include "platform/scene/ui.h"
 
 namespace snow::desktop {
@@ -53,7 +53,8 @@ double ms_since_process_start() {
     if (field != 22 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
     return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
-            static_cast<double>(start_ticks) / hz) * 1000.0;
+            static_cast<double>(start_ticks) / hz) *
+           1000.0;
 }
 
 }  // namespace
@@ -171,7 +172,8 @@ void DesktopBackend::show_error(const std::string& message) {
     // Without a parent SDL tries the desktop's other dialog tools too (zenity), which answer
     // where its own X11 box cannot draw (no core fonts).
     for (SDL_Window* parent : {impl_->window->sdl(), static_cast<SDL_Window*>(nullptr)})
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Snowhaul", message.c_str(), parent) == 0)
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Snowhaul", message.c_str(), parent) ==
+            0)
             return;
     impl_->log.error(std::string("[desktop] cannot show a message box: ") + SDL_GetError());
 }
@@ -199,8 +201,7 @@ void DesktopBackend::Impl::window_event(Engine& engine, const SDL_WindowEvent& w
     // Minimised or hidden is the app in the background, as a phone's home button; a window
     // that only loses the input stays on screen, and the game hears that apart.
     bool now_away = away;
-    if (w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_HIDDEN)
-        now_away = true;
+    if (w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_HIDDEN) now_away = true;
     if (w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_SHOWN ||
         w.event == SDL_WINDOWEVENT_MAXIMIZED)
         now_away = false;
@@ -278,18 +279,27 @@ void DesktopBackend::poll(Engine& engine, double dt) {
                 closed_ = true;
                 engine.quit();
                 break;
-            case SDL_WINDOWEVENT: m.window_event(engine, e.window, e, on_away); break;
-            case SDL_KEYDOWN: m.key_down(engine, e); break;
+            case SDL_WINDOWEVENT:
+                m.window_event(engine, e.window, e, on_away);
+                break;
+            case SDL_KEYDOWN:
+                m.key_down(engine, e);
+                break;
             case SDL_KEYUP:
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
             case SDL_CONTROLLERAXISMOTION:
             case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP: m.controls.event(e); break;
+            case SDL_CONTROLLERBUTTONUP:
+                m.controls.event(e);
+                break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-            case SDL_MOUSEMOTION: m.pointer(engine, e); break;
-            default: break;
+            case SDL_MOUSEMOTION:
+                m.pointer(engine, e);
+                break;
+            default:
+                break;
         }
     }
     if (!m.overlays.modal()) m.controls.update(engine, dt);
@@ -305,14 +315,16 @@ void DesktopBackend::present(Engine& engine, double wall) {
     if (!impl_->shown_first) {
         impl_->shown_first = true;
         char line[96];
-        std::snprintf(line, sizeof line, "[desktop] first frame shown %.0f ms after the process started",
+        std::snprintf(line, sizeof line,
+                      "[desktop] first frame shown %.0f ms after the process started",
                       ms_since_process_start());
         impl_->log.info(line);
     }
     last_frame_ms_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    impl_->frame_ms_avg = impl_->frame_ms_avg == 0 ? last_frame_ms_
-                                                   : impl_->frame_ms_avg * 0.95 + last_frame_ms_ * 0.05;
+    impl_->frame_ms_avg = impl_->frame_ms_avg == 0
+                              ? last_frame_ms_
+                              : impl_->frame_ms_avg * 0.95 + last_frame_ms_ * 0.05;
 }
 
 bool DesktopBackend::screenshot(Engine& engine, double wall, const std::filesystem::path& file) {
@@ -356,8 +368,10 @@ void DesktopBackend::Impl::draw_stats(const Engine& engine) {
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs);
     ImGui::SetWindowFontScale(0.4f);
     const auto& st = renderer->last_stats();
-    ImGui::Text("%.2f ms a frame (%.0f fps)", frame_ms_avg, frame_ms_avg > 0 ? 1000.0 / frame_ms_avg : 0.0);
-    ImGui::Text("%d draw calls, %lld triangles", st.draw_calls, static_cast<long long>(st.triangles));
+    ImGui::Text("%.2f ms a frame (%.0f fps)", frame_ms_avg,
+                frame_ms_avg > 0 ? 1000.0 / frame_ms_avg : 0.0);
+    ImGui::Text("%d draw calls, %lld triangles", st.draw_calls,
+                static_cast<long long>(st.triangles));
     ImGui::Text("game time %.1f s, frame %llu", engine.time().time,
                 static_cast<unsigned long long>(engine.time().frame_count));
     ImGui::End();

@@ -36,7 +36,7 @@ struct DesktopOptions {
 };
 
 class DesktopBackend final : public Backend {
-public:
+  public:
     // Throws std::runtime_error when no window can be opened (no display, no OpenGL 3.3).
     DesktopBackend(const DesktopOptions& options, Log& log);
     ~DesktopBackend() override;
@@ -74,7 +74,7 @@ public:
     // Frame time of the last present() (ms), for F3 and benchmarks.
     double last_frame_ms() const { return last_frame_ms_; }
 
-private:
+  private:
     struct Impl;
     void draw(Engine& engine, double wall);
 

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/scene/audio.h"
-#include "platform/desktop/synth.h"
 #include "platform/core/handle.h"
+#include "platform/desktop/synth.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/audio.h"
 
 namespace snow::desktop {
 
@@ -66,7 +66,8 @@ float engine_pitch(const CarController& car) {
     float span = std::max(car.max_rpm - car.idle_rpm, 1.0f);
     float f = std::clamp((car.rpm() - car.idle_rpm) / span, 0.0f, 1.0f);
     // The note lifts a little under load, as a diesel's does when it pulls.
-    return idle_pitch + (red_line_pitch - idle_pitch) * f + 0.04f * std::clamp(car.load(), 0.0f, 1.0f);
+    return idle_pitch + (red_line_pitch - idle_pitch) * f +
+           0.04f * std::clamp(car.load(), 0.0f, 1.0f);
 }
 
 }  // namespace

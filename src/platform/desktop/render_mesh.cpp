@@ -190,8 +190,9 @@ void road_distances(TerrainMaps& maps, const TerrainRoads& roads, int n, float s
                         len2 > 0 ? std::clamp((px * dx + pz * dz) / len2, 0.0f, 1.0f) : 0;
                     const float ox = px - dx * t, oz = pz - dz * t;
                     const float d = std::hypot(ox, oz);
-                    const std::size_t s = static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
-                                          static_cast<std::size_t>(i);
+                    const std::size_t s =
+                        static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                        static_cast<std::size_t>(i);
                     float* sample = first_level + s * road_channels;
                     const int id = static_cast<int>(r);
                     if (d - hw < sample[0]) {

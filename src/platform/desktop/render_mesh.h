@@ -36,9 +36,9 @@ struct TerrainMaps {
     // Per sample, road_channels floats: the signed distance from the nearest road's edge
     // (metres, positive outside) and from its centreline (metres, positive on one side), at
     // most road_reach, and how much the wheel ruts show (1, fading to 0 where another road
-    // meets or runs along it). `road_levels` maps one after the other: the first for every sample itself,
-    // level L for a chunk stepping 2^L cells, where each sample takes the nearest road within
-    // half a step.
+    // meets or runs along it). `road_levels` maps one after the other: the first for every sample
+    // itself, level L for a chunk stepping 2^L cells, where each sample takes the nearest road
+    // within half a step.
     int road_levels = 0;
     std::vector<float> road;
     // Height range of each chunk, for culling; chunks_per_side^2, row by row along z.

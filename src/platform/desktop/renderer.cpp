@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
 #include "platform/desktop/render_math.h"
 #include "platform/desktop/render_mesh.h"
 #include "platform/desktop/render_model.h"
 #include "platform/desktop/render_shaders.h"
-#include "platform/core/engine.h"
-#include "platform/core/object.h"
 #include "platform/physics/terrain.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/model.h"
 #include "platform/scene/model_data.h"
 
@@ -33,7 +33,7 @@ constexpr Vec3 sun_color{0.80f, 0.72f, 0.60f};
 constexpr Vec3 sky_ambient{0.33f, 0.40f, 0.56f};
 constexpr Vec3 ground_ambient{0.27f, 0.29f, 0.34f};
 constexpr Color clear_color{0.79f, 0.85f, 0.91f, 1};  // sRGB, behind a scene without a camera
-constexpr float draw_distance = 420;  // metres; the fog is whole there
+constexpr float draw_distance = 420;                  // metres; the fog is whole there
 constexpr float haze_distance = 230;  // metres at which the haze takes 63% of the view
 
 // What fits the budget of a software renderer at 720p.
@@ -342,8 +342,7 @@ struct Renderer::Impl {
     GLuint snow_vao = 0, snow_vbo = 0;
     int flakes = snow_flakes;
 
-    GLuint sky_program = 0, sky_bake_program = 0, fxaa_program = 0, empty_vao = 0,
-           detail_tex = 0;
+    GLuint sky_program = 0, sky_bake_program = 0, fxaa_program = 0, empty_vao = 0, detail_tex = 0;
     struct {
         GLint forward, right, up, panorama;
     } ku{};
@@ -478,7 +477,6 @@ void Renderer::Impl::init_programs() {
 }
 
 void Renderer::Impl::init_shadow_map() {
-
     // The shadow map: depth only, compared as it is sampled.
     glGenTextures(1, &shadow_tex);
     glBindTexture(GL_TEXTURE_2D, shadow_tex);
@@ -503,7 +501,6 @@ void Renderer::Impl::init_shadow_map() {
         glDeleteFramebuffers(1, &shadow_fbo);
         shadow_fbo = 0;  // no shadows then
     }
-
 }
 
 void Renderer::Impl::init_meshes() {
@@ -537,7 +534,6 @@ void Renderer::Impl::init_meshes() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(all.size() * sizeof(std::uint16_t)), all.data(),
                  GL_STATIC_DRAW);
-
 }
 
 void Renderer::Impl::init_snow() {
@@ -762,15 +758,18 @@ bool Renderer::Impl::add_model(const Model& model, const WorldTransform& world, 
     return true;
 }
 
-void Renderer::Impl::add_model_node(int model, int node, const WorldTransform& at,
-                                    const View& view, const Frustum& frustum) {
+void Renderer::Impl::add_model_node(int model, int node, const WorldTransform& at, const View& view,
+                                    const Frustum& frustum) {
     const GpuModel& g = gpu_models[static_cast<std::size_t>(model)];
     const auto& part = g.nodes[static_cast<std::size_t>(node)];
     if (part.count == 0) return;
-    const float grow = std::max({std::fabs(at.scale.x), std::fabs(at.scale.y), std::fabs(at.scale.z)});
+    const float grow =
+        std::max({std::fabs(at.scale.x), std::fabs(at.scale.y), std::fabs(at.scale.z)});
     const Vec3 centre = at.position + at.rotation.rotate(part.centre.mul(at.scale));
     const float radius = part.radius * grow;
-    ModelDraw d{0, model, node,
+    ModelDraw d{0,
+                model,
+                node,
                 {{at.position.x, at.position.y, at.position.z},
                  {at.rotation.x, at.rotation.y, at.rotation.z, at.rotation.w},
                  {at.scale.x, at.scale.y, at.scale.z}}};
@@ -798,7 +797,8 @@ void Renderer::Impl::upload_model_instances(std::vector<ModelDraw>& list,
     std::size_t kept = 0;
     for (; kept < list.size(); ++kept) {
         const auto& g = gpu_models[static_cast<std::size_t>(list[kept].model)];
-        const auto t = static_cast<std::int64_t>(g.nodes[static_cast<std::size_t>(list[kept].node)].count / 3);
+        const auto t =
+            static_cast<std::int64_t>(g.nodes[static_cast<std::size_t>(list[kept].node)].count / 3);
         if (triangles + t > triangle_budget) break;
         triangles += t;
     }

@@ -14,7 +14,7 @@ class Engine;
 namespace snow::desktop {
 
 class Renderer {
-public:
+  public:
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -35,7 +35,7 @@ public:
     // set 0 to see what the snow costs.
     void set_snow_flakes(int count);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

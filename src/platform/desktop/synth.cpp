@@ -13,7 +13,7 @@ constexpr double two_pi = 6.283185307179586;
 
 // A small fixed-seed noise source: the same sounds every run.
 class Noise {
-public:
+  public:
     explicit Noise(std::uint32_t seed) : state_(seed ? seed : 1) {}
     float next() {
         state_ ^= state_ << 13;
@@ -22,7 +22,7 @@ public:
         return static_cast<float>(state_) / 2147483648.0f - 1.0f;
     }
 
-private:
+  private:
     std::uint32_t state_;
 };
 
@@ -73,7 +73,7 @@ float rms(const std::vector<float>& s) {
 // cheaper than calling sin() for every sample of every note. Its harmonics come from the
 // phasor too.
 class Osc {
-public:
+  public:
     Osc(double hz, int rate, double phase = 0)
         : c_(std::cos(phase)),
           s_(std::sin(phase)),
@@ -89,14 +89,14 @@ public:
         c_ = c;
     }
 
-private:
+  private:
     double c_, s_;
     double dc_, ds_;
 };
 
 // An exponential decay with time constant `tau`, one multiply a sample.
 class Decay {
-public:
+  public:
     Decay(double tau, int rate) : k_(std::exp(-1.0 / (tau * rate))) {}
     double step() {
         double v = v_;
@@ -104,7 +104,7 @@ public:
         return v;
     }
 
-private:
+  private:
     double v_ = 1;
     double k_;
 };
@@ -280,7 +280,7 @@ std::vector<float> soft_blip(int rate) {
 // A loop of bars written round a ring: a note ringing past the end carries on at the start,
 // which is what it would do on the next time round.
 class Loop {
-public:
+  public:
     Loop(int rate, double bpm, int bars)
         : rate_(rate),
           beat_(samples_for(60.0 / bpm, rate)),
@@ -361,7 +361,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     void put(std::size_t i, double v) { out_[i % out_.size()] += static_cast<float>(v); }
 
     int rate_;

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/viewport.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/desktop/viewport.h"
 #include "platform/scene/minimap.h"
 
 namespace snow::desktop {
@@ -31,10 +31,9 @@ void for_each_drawn(Engine& engine, F&& f) {
 }
 
 ImU32 to_u32(const Color& c) {
-    return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f),
-                                                 std::clamp(c.g, 0.0f, 1.0f),
-                                                 std::clamp(c.b, 0.0f, 1.0f),
-                                                 std::clamp(c.a, 0.0f, 1.0f)));
+    return ImGui::ColorConvertFloat4ToU32(
+        ImVec4(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
+               std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
 }
 
 Color mix(const Color& c, const Color& with, float t) {
@@ -54,8 +53,7 @@ struct WindowRect {
 };
 
 WindowRect to_window(const ScreenRect& r, const Viewport& vp) {
-    return {vp.to_window_x(r.x0), vp.to_window_y(r.y0), vp.to_window_x(r.x1),
-            vp.to_window_y(r.y1)};
+    return {vp.to_window_x(r.x0), vp.to_window_y(r.y0), vp.to_window_x(r.x1), vp.to_window_y(r.y1)};
 }
 
 // An image's own scale and turn about the screen's normal (animations pulse and spin them);
@@ -78,13 +76,14 @@ void draw_image(ImDrawList& list, const GameObject& o, const WindowRect& r, ImU3
     list.AddQuadFilled(corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh), color);
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // The text broken into lines no wider than the rectangle, each centred, the block centred
 // vertically. A word wider than the rectangle makes the text smaller (down to half size) and
 // then stands whole on its own line.
-void draw_text(ImDrawList& list, ImFont& font, const Text& text, const WindowRect& r,
-               float size) {
+void draw_text(ImDrawList& list, ImFont& font, const Text& text, const WindowRect& r, float size) {
     const std::string& str = text.text();
     if (str.empty() || size <= 0) return;
     const float wrap = r.w() > 0 ? r.w() : 0;
@@ -92,10 +91,11 @@ void draw_text(ImDrawList& list, ImFont& font, const Text& text, const WindowRec
         float widest = 0;
         for (std::size_t i = 0; i < str.size();) {
             std::size_t j = i;
-            while (j < str.size() && !is_blank(str[j]) && str[j] != '\n') ++j;
+            while (j < str.size() && !is_blank(str[j]) && str[j] != '\n')
+                ++j;
             if (j > i)
-                widest = std::max(widest, font.CalcTextSizeA(size, FLT_MAX, 0, str.data() + i,
-                                                             str.data() + j).x);
+                widest = std::max(
+                    widest, font.CalcTextSizeA(size, FLT_MAX, 0, str.data() + i, str.data() + j).x);
             i = j + 1;
         }
         if (widest > wrap) size *= std::max(wrap / widest, 0.5f);
@@ -112,16 +112,19 @@ void draw_text(ImDrawList& list, ImFont& font, const Text& text, const WindowRec
         const char* para_end = std::find(p, end, '\n');
         const char* s = p;
         do {
-            const char* eol = wrap > 0 ? font.CalcWordWrapPositionA(scale, s, para_end, wrap)
-                                       : para_end;
+            const char* eol =
+                wrap > 0 ? font.CalcWordWrapPositionA(scale, s, para_end, wrap) : para_end;
             // A word wider than the rectangle is broken by the font's wrapping; keep it whole.
             if (eol == s || (eol < para_end && !is_blank(eol[-1]) && !is_blank(*eol)))
-                while (eol < para_end && !is_blank(*eol)) ++eol;
+                while (eol < para_end && !is_blank(*eol))
+                    ++eol;
             const char* line_end = eol;
-            while (line_end > s && is_blank(line_end[-1])) --line_end;
+            while (line_end > s && is_blank(line_end[-1]))
+                --line_end;
             lines.push_back({s, line_end});
             s = eol;
-            while (s < para_end && is_blank(*s)) ++s;
+            while (s < para_end && is_blank(*s))
+                ++s;
         } while (s < para_end);
         if (para_end == end) break;
         p = para_end + 1;
@@ -141,15 +144,16 @@ void draw_text(ImDrawList& list, ImFont& font, const Text& text, const WindowRec
 void draw_slider(ImDrawList& list, const Slider& slider, bool has_image, bool held,
                  const WindowRect& r, float scale) {
     float range = slider.max_value - slider.min_value;
-    float f = range != 0 ? std::clamp((slider.value() - slider.min_value) / range, 0.0f, 1.0f)
-                         : 0.0f;
+    float f =
+        range != 0 ? std::clamp((slider.value() - slider.min_value) / range, 0.0f, 1.0f) : 0.0f;
     float hx = r.x0 + f * r.w();
     if (!has_image) {
         list.AddRectFilled(ImVec2(r.x0, r.cy() - r.h() * 0.2f), ImVec2(r.x1, r.cy() + r.h() * 0.2f),
                            IM_COL32(168, 218, 220, 255), r.h() * 0.2f);
     }
     const float inset = r.h() * 0.2f;
-    const ImU32 dim = slider.interactable ? IM_COL32(42, 157, 143, 230) : IM_COL32(120, 120, 120, 200);
+    const ImU32 dim =
+        slider.interactable ? IM_COL32(42, 157, 143, 230) : IM_COL32(120, 120, 120, 200);
     list.AddRectFilled(ImVec2(r.x0 + inset * 0.5f, r.y0 + inset), ImVec2(hx, r.y1 - inset), dim);
     float hw = std::max(r.h() * 0.3f, 8 * scale);
     float hh = r.h() * 0.65f * (held ? 1.1f : 1.0f);
@@ -181,7 +185,8 @@ void trace_click(Engine& engine, const GameObject& o) {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -199,8 +204,10 @@ bool means_go_on(const GameObject& o) {
     std::string label;
     if (const Text* t = label_of(o)) {
         std::string_view v = t->text();
-        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
-        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
+        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front())))
+            v.remove_prefix(1);
+        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back())))
+            v.remove_suffix(1);
         label = lower(v);
     }
     for (std::string_view w : words)
@@ -226,14 +233,17 @@ void draw_minimap(ImDrawList& list, const Minimap& map, const WindowRect& r, ImF
     std::vector<ImVec2> points;
     auto line = [&](const std::vector<Vec2>& pts, ImU32 color, float width) {
         points.clear();
-        for (Vec2 p : pts) points.push_back(at(p));
+        for (Vec2 p : pts)
+            points.push_back(at(p));
         if (points.size() >= 2)
             list.AddPolyline(points.data(), static_cast<int>(points.size()), color, 0, width);
     };
     const float road_width = std::max(2.0f * scale, 10 * per_metre);
-    for (const auto& road : map.roads) line(road, to_u32(map.road_color), road_width);
+    for (const auto& road : map.roads)
+        line(road, to_u32(map.road_color), road_width);
     line(map.route, to_u32(map.route_color), std::max(2.5f * scale, road_width * 0.55f));
-    for (Vec2 f : map.forks) list.AddCircleFilled(at(f), 3.5f * scale, to_u32(map.road_color));
+    for (Vec2 f : map.forks)
+        list.AddCircleFilled(at(f), 3.5f * scale, to_u32(map.road_color));
     if (map.has_zone) {
         ImVec2 z = at(map.zone);
         const float edge = half - 8 * scale;
@@ -266,8 +276,10 @@ void draw_minimap(ImDrawList& list, const Minimap& map, const WindowRect& r, ImF
         ImVec2 p(c.x + std::sin(a) * ring, c.y - std::cos(a) * ring);
         ImVec2 ts = font.CalcTextSizeA(size, FLT_MAX, 0, letters[k]);
         ImVec2 o(p.x - ts.x * 0.5f, p.y - ts.y * 0.5f);
-        list.AddText(&font, size, ImVec2(o.x + scale, o.y + scale), IM_COL32(0, 0, 0, 200), letters[k]);
-        list.AddText(&font, size, o, k == 0 ? IM_COL32(255, 90, 80, 255) : IM_COL32(255, 255, 255, 255),
+        list.AddText(&font, size, ImVec2(o.x + scale, o.y + scale), IM_COL32(0, 0, 0, 200),
+                     letters[k]);
+        list.AddText(&font, size, o,
+                     k == 0 ? IM_COL32(255, 90, 80, 255) : IM_COL32(255, 255, 255, 255),
                      letters[k]);
     }
 }

@@ -7,9 +7,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/engine.h"
+#include "platform/core/schema.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/core/schema.h"
 
 namespace snow {
 
@@ -31,7 +31,7 @@ Vec3 from_bt(const btVector3& v) {
 
 // Wheel rays: the chassis, trigger zones and whatever the chassis ignores are not ground.
 class WheelRays final : public btVehicleRaycaster {
-public:
+  public:
     WheelRays(PhysicsWorld& world, const Rigidbody& chassis) : world_(world), chassis_(chassis) {}
 
     void* castRay(const btVector3& from, const btVector3& to,
@@ -44,7 +44,7 @@ public:
         return hit->object;  // only tested for null
     }
 
-private:
+  private:
     PhysicsWorld& world_;
     const Rigidbody& chassis_;
 };
@@ -390,7 +390,8 @@ void CarController::pose_wheels() {
 void CarController::apply_sound() {
     if (AudioSource* tyres = tyre_sound.get()) {
         std::int32_t n = wheel_count(), down = 0;
-        for (std::int32_t i = 0; i < n; ++i) down += wheel_on_ground(i) ? 1 : 0;
+        for (std::int32_t i = 0; i < n; ++i)
+            down += wheel_on_ground(i) ? 1 : 0;
         const float grip = n ? static_cast<float>(down) / static_cast<float>(n) : 0.0f;
         const float pace = std::clamp(speed_kmh() / std::max(tyre_full_speed, 1.0f), 0.0f, 1.0f);
         // In steps of 1/20 as the engine's, so the trace shows what one can hear.

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/scene/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/scene/audio.h"
 
 namespace snow {
 
@@ -25,7 +25,7 @@ template <class T>
 class Schema;
 
 class CarController : public Component {
-public:
+  public:
     static constexpr const char* type_name = "CarController";
     static void describe(Schema<CarController>& s);
 
@@ -65,8 +65,8 @@ public:
     Ref<AudioSource> engine_sound;
     // Optional: the tyres on the snow, louder with speed while the wheels touch the ground.
     Ref<AudioSource> tyre_sound;
-    float tyre_sound_volume = 0.6f;   // at tyre_full_speed and above
-    float tyre_full_speed = 50;       // km/h
+    float tyre_sound_volume = 0.6f;  // at tyre_full_speed and above
+    float tyre_full_speed = 50;      // km/h
     // Optional objects posed on the wheels, left then right for each axle, front first. Each
     // keeps the turn relative to the truck it has when first posed.
     ObjectList wheels;
@@ -106,7 +106,7 @@ public:
     float high_speed_steer_angle = 8;
     float steer_speed = 80;  // degrees per second
 
-private:
+  private:
     struct Vehicle;
     bool ensure_vehicle();
     void drop_vehicle();
@@ -143,7 +143,7 @@ private:
 // Follows a target from behind and above, turning after it smoothly; looks at it.
 // Scene form: {"type": "ChaseCamera", "target": "Truck", "distance": 10, "height": 4}
 class ChaseCamera : public Component {
-public:
+  public:
     static constexpr const char* type_name = "ChaseCamera";
     static void describe(Schema<ChaseCamera>& s);
 
@@ -159,7 +159,7 @@ public:
     float follow = 5;   // 1/s: how fast it closes on its place
     float turn = 2.5f;  // 1/s: how fast it swings round behind a turning target
 
-private:
+  private:
     Vec3 heading_{0, 0, 1};
     bool snap_ = true;
 };

@@ -52,6 +52,8 @@ void AudioSource::on_enable() {
     if (play_on_enable) play();
 }
 
-void AudioSource::on_disable() { stop(); }
+void AudioSource::on_disable() {
+    stop();
+}
 
 }  // namespace snow

@@ -14,7 +14,7 @@ template <class T>
 class Schema;
 
 class AudioSource : public Component {
-public:
+  public:
     static constexpr const char* type_name = "AudioSource";
     static void describe(Schema<AudioSource>& s);
 
@@ -46,7 +46,7 @@ public:
     bool play_on_enable = false;
     float pitch = 1;
 
-private:
+  private:
     float volume_ = 1;
     bool playing_ = false;
 };

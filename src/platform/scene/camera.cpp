@@ -20,9 +20,13 @@ void Camera::set_depth(float depth) {
     engine().cameras_changed();
 }
 
-void Camera::on_enable() { engine().camera_enabled(*this, true); }
+void Camera::on_enable() {
+    engine().camera_enabled(*this, true);
+}
 
-void Camera::on_disable() { engine().camera_enabled(*this, false); }
+void Camera::on_disable() {
+    engine().camera_enabled(*this, false);
+}
 
 void TruckCamera::describe(Schema<TruckCamera>& s) {
     s.field("target", &TruckCamera::target);
@@ -44,7 +48,9 @@ void TruckCamera::describe(Schema<TruckCamera>& s) {
     s.op("NextView", &TruckCamera::NextView);
 }
 
-void TruckCamera::NextView() { set_view((view + 1) % view_count); }
+void TruckCamera::NextView() {
+    set_view((view + 1) % view_count);
+}
 
 void TruckCamera::set_view(std::int32_t v) {
     if (v < 0 || v >= view_count) v = chase;
@@ -86,7 +92,8 @@ void TruckCamera::late_update() {
     }
     const float ease = snap_ ? 1.0f : 1 - std::exp(-steady * dt);
     const float want_roll = view == cab ? std::clamp(truck_roll, -roll_limit, roll_limit) : 0.0f;
-    const float want_pitch = view == cab ? std::clamp(truck_pitch, -pitch_limit, pitch_limit) : 0.0f;
+    const float want_pitch =
+        view == cab ? std::clamp(truck_pitch, -pitch_limit, pitch_limit) : 0.0f;
     roll_ += (want_roll - roll_) * ease;
     pitch_ += (want_pitch - pitch_) * ease;
 
@@ -128,6 +135,8 @@ void TruckCamera::late_update() {
 }
 
 // Declared with the engine, which keeps its cameras as Viewpoints (Camera is the only kind).
-Camera* Engine::showing_camera() const { return static_cast<Camera*>(showing_viewpoint()); }
+Camera* Engine::showing_camera() const {
+    return static_cast<Camera*>(showing_viewpoint());
+}
 
 }  // namespace snow

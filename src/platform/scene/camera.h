@@ -15,7 +15,7 @@ template <class T>
 class Schema;
 
 class Camera : public Viewpoint {
-public:
+  public:
     static constexpr const char* type_name = "Camera";
     static void describe(Schema<Camera>& s);
 
@@ -30,7 +30,7 @@ public:
     float near_clip = 0.3f;
     float far_clip = 2000;
 
-private:
+  private:
     float depth_ = 0;
 };
 
@@ -41,7 +41,7 @@ private:
 // in so that a bump does not shake the picture.
 // Scene form: {"type": "TruckCamera", "target": "Truck", "view": 0}
 class TruckCamera : public Component {
-public:
+  public:
     static constexpr const char* type_name = "TruckCamera";
     static void describe(Schema<TruckCamera>& s);
 
@@ -63,8 +63,8 @@ public:
     float distance = 13;  // m behind
     float height = 5;     // m above
     float look_height = 1.5f;
-    float follow = 5;     // 1/s: how fast it closes on its place
-    float turn = 2.5f;    // 1/s: how fast its heading swings after the truck's
+    float follow = 5;   // 1/s: how fast it closes on its place
+    float turn = 2.5f;  // 1/s: how fast its heading swings after the truck's
     // cab: where the driver's eyes are in the truck's space, and the look down the road
     Vec3 cab_eye{-0.5f, 2.6f, 3.0f};
     float cab_look_ahead = 25;  // m
@@ -74,11 +74,11 @@ public:
     float high_back = 14;    // m behind it
     float high_look_ahead = 18;
     // the picture's steadiness
-    float roll_limit = 3;    // degrees
-    float pitch_limit = 6;   // degrees
-    float steady = 2;        // 1/s: how fast roll and pitch follow the truck's
+    float roll_limit = 3;   // degrees
+    float pitch_limit = 6;  // degrees
+    float steady = 2;       // 1/s: how fast roll and pitch follow the truck's
 
-private:
+  private:
     Vec3 heading_{0, 0, 1};
     float roll_ = 0, pitch_ = 0;
     bool snap_ = true;
