@@ -239,61 +239,70 @@ void Controls::pointer_up(Engine& engine, const Viewport& vp, float x, float y) 
     grip_ = Grip::none;
 }
 
+void Controls::key(const SDL_Event& e) {
+    const bool down = e.type == SDL_KEYDOWN;
+    switch (e.key.keysym.sym) {
+        case SDLK_LEFT:
+        case SDLK_a:
+            keys_.left = down;
+            break;
+        case SDLK_RIGHT:
+        case SDLK_d:
+            keys_.right = down;
+            break;
+        case SDLK_UP:
+        case SDLK_w:
+            keys_.gas = down;
+            break;
+        case SDLK_DOWN:
+        case SDLK_s:
+            keys_.brake = down;
+            break;
+        case SDLK_SPACE:
+            keys_.space = down;
+            break;
+        case SDLK_ESCAPE:
+            if (down && !e.key.repeat) escape_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void Controls::controller_device(const SDL_Event& e) {
+    if (e.type == SDL_CONTROLLERDEVICEADDED) {
+        if (!pad_) {
+            pad_ = SDL_GameControllerOpen(e.cdevice.which);
+            pad_id_ = pad_ ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) : -1;
+        }
+        return;
+    }
+    if (pad_ && e.cdevice.which == pad_id_) {
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+        pad_id_ = -1;
+        pad_steer_ = pad_gas_ = pad_brake_ = 0;
+        for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) {
+            if (!SDL_IsGameController(i)) continue;
+            pad_ = SDL_GameControllerOpen(i);
+            if (pad_) pad_id_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_));
+        }
+    }
+}
+
 void Controls::event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool down = e.type == SDL_KEYDOWN;
-            switch (e.key.keysym.sym) {
-                case SDLK_LEFT:
-                case SDLK_a:
-                    keys_.left = down;
-                    break;
-                case SDLK_RIGHT:
-                case SDLK_d:
-                    keys_.right = down;
-                    break;
-                case SDLK_UP:
-                case SDLK_w:
-                    keys_.gas = down;
-                    break;
-                case SDLK_DOWN:
-                case SDLK_s:
-                    keys_.brake = down;
-                    break;
-                case SDLK_SPACE:
-                    keys_.space = down;
-                    break;
-                case SDLK_ESCAPE:
-                    if (down && !e.key.repeat) escape_ = true;
-                    break;
-                default:
-                    break;
-            }
+        case SDL_KEYUP:
+            key(e);
             break;
-        }
         case SDL_WINDOWEVENT:
             // Keys let go while another window has the keyboard never report it.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_ = {};
             break;
         case SDL_CONTROLLERDEVICEADDED:
-            if (!pad_) {
-                pad_ = SDL_GameControllerOpen(e.cdevice.which);
-                pad_id_ = pad_ ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) : -1;
-            }
-            break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (pad_ && e.cdevice.which == pad_id_) {
-                SDL_GameControllerClose(pad_);
-                pad_ = nullptr;
-                pad_id_ = -1;
-                pad_steer_ = pad_gas_ = pad_brake_ = 0;
-                for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) {
-                    if (!SDL_IsGameController(i)) continue;
-                    pad_ = SDL_GameControllerOpen(i);
-                    if (pad_) pad_id_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_));
-                }
-            }
+            controller_device(e);
             break;
         case SDL_CONTROLLERAXISMOTION: {
             if (pad_ && e.caxis.which != pad_id_) break;

@@ -69,6 +69,9 @@ class Controls {
     bool pause(Engine& engine);
 
   private:
+    // The keyboard's driving keys and Escape; a controller plugged in or pulled out.
+    void key(const SDL_Event& e);
+    void controller_device(const SDL_Event& e);
     // Finds `gameplybtn` and its controls in the loaded scenes (kept while they live); null
     // unless it shows.
     GameObject* gate(Engine& engine);

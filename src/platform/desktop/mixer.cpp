@@ -133,8 +133,9 @@ struct Mixer::Impl {
             float a = s[at];
             float b = at + 1 < s.size() ? s[at + 1] : (v.loop ? s[0] : 0.0f);
             float x = (a + (b - a) * frac) * v.gain_now;
-            out[2 * i] += x;
-            out[2 * i + 1] += x;
+            const std::ptrdiff_t left = 2 * static_cast<std::ptrdiff_t>(i);
+            out[left] += x;
+            out[left + 1] += x;
 
             v.position += v.pitch_now;
             if (v.position >= length) {
@@ -334,8 +335,9 @@ void Mixer::mix(float* stereo, int frames) {
             m.master_now = std::min(master, m.master_now + step);
         else if (m.master_now > master)
             m.master_now = std::max(master, m.master_now - step);
-        stereo[2 * i] = soft_clip(stereo[2 * i] * m.master_now);
-        stereo[2 * i + 1] = soft_clip(stereo[2 * i + 1] * m.master_now);
+        const std::ptrdiff_t left = 2 * static_cast<std::ptrdiff_t>(i);
+        stereo[left] = soft_clip(stereo[left] * m.master_now);
+        stereo[left + 1] = soft_clip(stereo[left + 1] * m.master_now);
     }
 }
 

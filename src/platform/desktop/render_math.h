@@ -15,8 +15,12 @@ namespace snow::desktop {
 struct Mat4 {
     std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-    float& at(int row, int col) { return m[static_cast<std::size_t>(col * 4 + row)]; }
-    float at(int row, int col) const { return m[static_cast<std::size_t>(col * 4 + row)]; }
+    float& at(int row, int col) {
+        return m[static_cast<std::size_t>(col) * 4 + static_cast<std::size_t>(row)];
+    }
+    float at(int row, int col) const {
+        return m[static_cast<std::size_t>(col) * 4 + static_cast<std::size_t>(row)];
+    }
 
     Mat4 operator*(const Mat4& o) const {
         Mat4 r;

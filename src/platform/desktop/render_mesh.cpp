@@ -129,7 +129,7 @@ MeshData unit_plane() {
 
 std::vector<float> chunk_grid(int cells) {
     std::vector<float> grid;
-    grid.reserve(static_cast<std::size_t>((cells + 1) * (cells + 1) * 2));
+    grid.reserve(static_cast<std::size_t>(cells + 1) * static_cast<std::size_t>(cells + 1) * 2);
     for (int j = 0; j <= cells; ++j)
         for (int i = 0; i <= cells; ++i) {
             grid.push_back(static_cast<float>(i));
@@ -272,12 +272,13 @@ TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, fl
     const int cells = n - 1;
     const int per_side = std::max(1, (cells + chunk_cells - 1) / chunk_cells);
     maps.chunks_per_side = per_side;
-    maps.chunk_low.assign(static_cast<std::size_t>(per_side * per_side),
+    maps.chunk_low.assign(static_cast<std::size_t>(per_side) * static_cast<std::size_t>(per_side),
                           std::numeric_limits<float>::infinity());
     maps.chunk_high.assign(maps.chunk_low.size(), -std::numeric_limits<float>::infinity());
     for (int cj = 0; cj < per_side; ++cj)
         for (int ci = 0; ci < per_side; ++ci) {
-            const auto c = static_cast<std::size_t>(cj * per_side + ci);
+            const auto c = static_cast<std::size_t>(cj) * static_cast<std::size_t>(per_side) +
+                           static_cast<std::size_t>(ci);
             for (int j = cj * chunk_cells; j <= std::min((cj + 1) * chunk_cells, n - 1); ++j)
                 for (int i = ci * chunk_cells; i <= std::min((ci + 1) * chunk_cells, n - 1); ++i) {
                     maps.chunk_low[c] = std::min(maps.chunk_low[c], h(i, j));

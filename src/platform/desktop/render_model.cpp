@@ -7,7 +7,8 @@ namespace snow::desktop {
 namespace {
 
 const void* byte_offset(std::size_t bytes) {
-    return reinterpret_cast<const void*>(bytes);  // GL takes buffer offsets as pointers
+    // GL takes buffer offsets as pointers: this cast is the API's, not an address.
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
 }
 
 void sphere_of(const ModelBounds& b, Vec3& centre, float& radius) {

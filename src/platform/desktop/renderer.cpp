@@ -133,7 +133,8 @@ GLuint link(const std::string& vertex, const std::string& fragment) {
 }
 
 const void* byte_offset(std::size_t bytes) {
-    return reinterpret_cast<const void*>(bytes);  // GL takes buffer offsets as pointers
+    // GL takes buffer offsets as pointers: this cast is the API's, not an address.
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
 }
 
 struct Lighting {
@@ -188,7 +189,8 @@ float value_noise(const std::vector<float>& lattice, int x, int y) {
         auto v = [&](int i, int j) {
             const int px = (((ix + i) % s) * cell + o) & (detail_size - 1);
             const int py = (((iy + j) % s) * cell + o) & (detail_size - 1);
-            return lattice[static_cast<std::size_t>(py * detail_size + px)];
+            return lattice[static_cast<std::size_t>(py) * detail_size +
+                           static_cast<std::size_t>(px)];
         };
         const float top = v(0, 0) + (v(1, 0) - v(0, 0)) * tx;
         const float bottom = v(0, 1) + (v(1, 1) - v(0, 1)) * tx;
@@ -209,10 +211,11 @@ std::vector<std::uint8_t> detail_noise() {
     std::vector<float> value(lattice.size());
     for (int y = 0; y < detail_size; ++y)
         for (int x = 0; x < detail_size; ++x)
-            value[static_cast<std::size_t>(y * detail_size + x)] = value_noise(lattice, x, y);
+            value[static_cast<std::size_t>(y) * detail_size + static_cast<std::size_t>(x)] =
+                value_noise(lattice, x, y);
     auto at = [&](int x, int y) {
-        return value[static_cast<std::size_t>((y & (detail_size - 1)) * detail_size +
-                                              (x & (detail_size - 1)))];
+        return value[static_cast<std::size_t>(y & (detail_size - 1)) * detail_size +
+                     static_cast<std::size_t>(x & (detail_size - 1))];
     };
     auto byte = [](float v) {
         return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f));
@@ -988,11 +991,12 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
     const float chunk_metres = cell * chunk_cells;
 
     // Every chunk's detail first (neighbours need it), then the visible ones, nearest first.
-    chunk_stride.assign(static_cast<std::size_t>(n * n), 0);
+    chunk_stride.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
     chunk_draws.clear();
     for (int cj = 0; cj < n; ++cj)
         for (int ci = 0; ci < n; ++ci) {
-            const auto c = static_cast<std::size_t>(cj * n + ci);
+            const auto c = static_cast<std::size_t>(cj) * static_cast<std::size_t>(n) +
+                           static_cast<std::size_t>(ci);
             const Vec3 lo{corner.x + static_cast<float>(ci) * chunk_metres,
                           corner.y + t.chunk_low[c],
                           corner.z + static_cast<float>(cj) * chunk_metres};
@@ -1029,11 +1033,14 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
     glBindVertexArray(grid_vao);
     auto stride_at = [&](int ci, int cj, int own) {
         if (ci < 0 || cj < 0 || ci >= n || cj >= n) return own;
-        const int s = chunk_stride[static_cast<std::size_t>(cj * n + ci)];
+        const int s = chunk_stride[static_cast<std::size_t>(cj) * static_cast<std::size_t>(n) +
+                                   static_cast<std::size_t>(ci)];
         return s > 0 ? s : own;
     };
     for (const ChunkDraw& d : chunk_draws) {
-        const int stride = chunk_stride[static_cast<std::size_t>(d.cj * n + d.ci)];
+        const int stride =
+            chunk_stride[static_cast<std::size_t>(d.cj) * static_cast<std::size_t>(n) +
+                         static_cast<std::size_t>(d.ci)];
         const auto lod = std::find_if(lods.begin(), lods.end(),
                                       [&](const Lod& l) { return l.stride == stride; });
         glUniform2i(tu.chunk, d.ci * chunk_cells, d.cj * chunk_cells);

@@ -202,6 +202,32 @@ void AdNetworkOverlay::act(std::string_view action) {
     // "call_to_action": a test ad goes nowhere.
 }
 
+// The form's two answers side by side in `row`, `gap` apart: refuse, then consent.
+void add_answers(Overlay& o, const ConsentFormContent& c, const Box& row, float gap) {
+    const float button_w = (row.width - gap) * 0.5f;
+    const struct {
+        const std::string& label;
+        const char* action;
+        Rgba fill, hover, text;
+    } answers[] = {
+        {c.refuse_label, "refuse", {233, 236, 239, 255}, {222, 226, 230, 255}, ink},
+        {c.accept_label, "consent", {13, 110, 253, 255}, {11, 94, 215, 255}, {255, 255, 255, 255}}};
+    float x = row.x;
+    for (const auto& a : answers) {
+        overlay::Button b;
+        b.box = {x, row.y, button_w, row.height};
+        b.action = a.action;
+        b.fill = a.fill;
+        b.hover = a.hover;
+        b.rounding = 6;
+        b.label = a.label;
+        b.label_size = 17;
+        b.label_color = a.text;
+        o.items.emplace_back(std::move(b));
+        x += button_w + gap;
+    }
+}
+
 Overlay ConsentFormOverlay::publish(const overlay::View& view) {
     Overlay o;
     if (!consent_.form_open()) return o;
@@ -261,28 +287,7 @@ Overlay ConsentFormOverlay::publish(const overlay::View& view) {
                                   1});
     }
     y += line + 14;
-    const float button_w = (width - 3 * pad) * 0.5f;
-    const struct {
-        const std::string& label;
-        const char* action;
-        Rgba fill, hover, text;
-    } answers[] = {
-        {c.refuse_label, "refuse", {233, 236, 239, 255}, {222, 226, 230, 255}, ink},
-        {c.accept_label, "consent", {13, 110, 253, 255}, {11, 94, 215, 255}, {255, 255, 255, 255}}};
-    float x = box.x + pad;
-    for (const auto& a : answers) {
-        overlay::Button b;
-        b.box = {x, y, button_w, button_h};
-        b.action = a.action;
-        b.fill = a.fill;
-        b.hover = a.hover;
-        b.rounding = 6;
-        b.label = a.label;
-        b.label_size = 17;
-        b.label_color = a.text;
-        o.items.emplace_back(std::move(b));
-        x += button_w + pad;
-    }
+    add_answers(o, c, {box.x + pad, y, width - 2 * pad, button_h}, pad);
     return o;
 }
 

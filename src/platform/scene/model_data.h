@@ -92,7 +92,7 @@ struct ModelData {
 
 // Reads a .glb (or .gltf) file. Throws ModelError naming the file on anything it cannot read:
 // missing, not glTF, broken accessors, non-triangle primitives.
-ModelData load_model(const std::filesystem::path& file);
+ModelData load_model(const std::filesystem::path& path);
 
 class Log;
 
