@@ -414,7 +414,12 @@ def add_model_scenery(s, snapped, routes):
 
     rng = random.Random(11)
     used = set()
-    n = 0
+    kinds, instances = [], []
+
+    def scatter(name, x, z, yaw):
+        if name not in kinds:
+            kinds.append(name)
+        instances.extend([kinds.index(name), r(x), r(z), r(yaw % 360), 1])
     for li, route in enumerate(routes):
         for k in range(3, len(route) - 3, 3):
             a, b = route[k], route[k + 1]
@@ -433,21 +438,13 @@ def add_model_scenery(s, snapped, routes):
                     for _ in range(rng.randint(4, 8)):
                         px, pz = x + rng.uniform(-7, 7), z + rng.uniform(-7, 7)
                         if clear(px, pz, ROAD_WIDTH / 2 + 8):
-                            snapped("pine", "Scenery", px, pz, rng.uniform(0, 360), 0.0,
-                                    id=f"forest_{n}", components=[model(rng.choice(PINES))])
-                            n += 1
+                            scatter(rng.choice(PINES), px, pz, rng.uniform(0, 360))
                 elif kind < 0.8:
-                    snapped("rock", "Scenery", x, z, rng.uniform(0, 360), 0.0, id=f"rock_{n}",
-                            components=[model(rng.choice(ROCKS))])
-                    n += 1
+                    scatter(rng.choice(ROCKS), x, z, rng.uniform(0, 360))
                 elif kind < 0.9:
-                    snapped("bush", "Scenery", x, z, rng.uniform(0, 360), 0.0, id=f"bush_{n}",
-                            components=[model("bush")])
-                    n += 1
+                    scatter("bush", x, z, rng.uniform(0, 360))
                 else:
-                    snapped("bare tree", "Scenery", x, z, rng.uniform(0, 360), 0.0,
-                            id=f"bare_tree_{n}", components=[model("tree_bare")])
-                    n += 1
+                    scatter("tree_bare", x, z, rng.uniform(0, 360))
     # A fence in front of each house, along the road.
     for o in list(s.objects):
         if not o["name"].startswith("shed_"):
@@ -464,9 +461,11 @@ def add_model_scenery(s, snapped, routes):
             if not near_road(cx, cz, 14):
                 continue
             for seg in (-1, 0, 1):
-                snapped("fence", "Scenery", cx + fx * seg * 4, cz + fz * seg * 4, yaw, 0.0,
-                        id=f"fence_{n}", components=[model("fence")])
-                n += 1
+                scatter("fence", cx + fx * seg * 4, cz + fz * seg * 4, yaw)
+    # One object holds every copy: the engine keeps one object for them, the renderer draws
+    # each copy on the ground.
+    s.add("Forests and fences", "Scenery", id="scatter", components=[{
+        "type": "ModelScatter", "ground": "Terrain", "models": kinds, "instances": instances}])
 
 
 def build():

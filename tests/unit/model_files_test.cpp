@@ -149,7 +149,8 @@ TEST(ModelFiles, BrokenOrMissingModelIsOneLogLineNamingTheFile) {
     EXPECT_EQ(library.get("../models/star", log), nullptr) << "a name, not a path";
 }
 
-// Every Model in the scenes names a file that is there and a node that file has.
+// Every Model in the scenes names a file that is there and a node that file has; every
+// ModelScatter's copies name models of its list, and those files are there.
 TEST(ModelFiles, TheScenesNameModelsAndNodesThatExist) {
     std::size_t models = 0;
     for (const auto& e :
@@ -158,6 +159,19 @@ TEST(ModelFiles, TheScenesNameModelsAndNodesThatExist) {
         const auto scene = nlohmann::json::parse(in);
         for (const auto& o : scene.at("objects"))
             for (const auto& c : o.value("components", nlohmann::json::array())) {
+                if (c.at("type") == "ModelScatter") {
+                    // Five numbers a copy, each naming one of the listed models.
+                    const auto& at = c.at("instances");
+                    ASSERT_EQ(at.size() % 5, 0u) << o.at("name");
+                    for (std::size_t i = 0; i < at.size(); i += 5)
+                        ASSERT_LT(at[i].get<std::size_t>(), c.at("models").size()) << i;
+                    for (const auto& name : c.at("models"))
+                        EXPECT_TRUE(std::filesystem::exists(models_dir /
+                                                            (name.get<std::string>() + ".glb")))
+                            << name;
+                    ++models;
+                    continue;
+                }
                 if (c.at("type") != "Model") continue;
                 ++models;
                 const std::string name = c.at("model");

@@ -404,8 +404,9 @@ struct Renderer::Impl {
                    const Frustum& frustum);
     const GpuModel* gpu_model(const std::string& name, int* index);
     // Queues the model's nodes on the object; false when it cannot be shown (drawn as its shape).
-    bool add_model(const Model& model, const WorldTransform& world, const View& view,
-                   const Frustum& frustum);
+    void add_scatter(ModelScatter& scatter, const View& view, const Frustum& frustum);
+    bool add_model(const std::string& name, const std::string& node_name,
+                   const WorldTransform& world, const View& view, const Frustum& frustum);
     void add_model_node(int model, int node, const WorldTransform& at, const View& view,
                         const Frustum& frustum);
     // Sorts nearest first, keeps what the budget allows and uploads it grouped by node.
@@ -640,8 +641,11 @@ void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, c
         seen_terrains.push_back(terrain);
 
     const Model* model = object.find<Model>();
-    const bool shown = model && model->enabled() && add_model(*model, world, view, frustum);
+    const bool shown =
+        model && model->enabled() && add_model(model->model, model->node, world, view, frustum);
     if (!shown && !covered) add_shape(object, world, view, frustum);
+    if (auto* scatter = object.find<ModelScatter>(); scatter && scatter->enabled())
+        add_scatter(*scatter, view, frustum);
     const bool cover = covered || (shown && model->covers_children);
     for (GameObject* child : object.children())
         collect(*child, world, view, frustum, cover);
@@ -730,20 +734,43 @@ const GpuModel* Renderer::Impl::gpu_model(const std::string& name, int* index) {
     return *index >= 0 ? &gpu_models[static_cast<std::size_t>(*index)] : nullptr;
 }
 
-bool Renderer::Impl::add_model(const Model& model, const WorldTransform& world, const View& view,
+void Renderer::Impl::add_scatter(ModelScatter& scatter, const View& view, const Frustum& frustum) {
+    const std::vector<float>& at = scatter.instances.items;
+    const std::size_t n = scatter.count();
+    if (scatter.ground_heights.size() != n) {
+        Terrain* ground = scatter.ground ? scatter.ground->find<Terrain>() : nullptr;
+        scatter.ground_heights.assign(n, 0.0f);
+        for (std::size_t i = 0; ground && i < n; ++i)
+            scatter.ground_heights[i] = ground->height_at(at[i * ModelScatter::stride + 1],
+                                                          at[i * ModelScatter::stride + 2]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* c = &at[i * ModelScatter::stride];
+        const auto which = static_cast<std::int64_t>(c[0]);
+        if (which < 0 || static_cast<std::size_t>(which) >= scatter.models.size()) continue;
+        WorldTransform world;
+        world.position = {c[1], scatter.ground_heights[i], c[2]};
+        world.rotation = Quat::euler({0, c[3], 0});
+        world.scale = {c[4], c[4], c[4]};
+        add_model(scatter.models.items[static_cast<std::size_t>(which)], {}, world, view, frustum);
+    }
+}
+
+bool Renderer::Impl::add_model(const std::string& name, const std::string& node_name,
+                               const WorldTransform& world, const View& view,
                                const Frustum& frustum) {
     int index = -1;
-    const GpuModel* g = gpu_model(model.model, &index);
+    const GpuModel* g = gpu_model(name, &index);
     if (!g) return false;
-    if (!model.node.empty()) {
+    if (!node_name.empty()) {
         // The node's mesh in the object's own frame.
         int node = -1;
         for (std::size_t n = 0; n < g->nodes.size() && node < 0; ++n)
-            if (g->nodes[n].name == model.node) node = static_cast<int>(n);
+            if (g->nodes[n].name == node_name) node = static_cast<int>(n);
         if (node < 0) {
             // Told once; the library has the model, as it gave it to be uploaded.
-            if (const ModelData* data = library->get(model.model, engine->log()))
-                library->has_node(model.model, *data, model.node, engine->log());
+            if (const ModelData* data = library->get(name, engine->log()))
+                library->has_node(name, *data, node_name, engine->log());
             return false;
         }
         add_model_node(index, node, world, view, frustum);

@@ -10,4 +10,10 @@ void Model::describe(Schema<Model>& s) {
     s.field("covers_children", &Model::covers_children);
 }
 
+void ModelScatter::describe(Schema<ModelScatter>& s) {
+    s.field("models", &ModelScatter::models);
+    s.field("instances", &ModelScatter::instances);
+    s.field("ground", &ModelScatter::ground);
+}
+
 }  // namespace snow

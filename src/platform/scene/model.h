@@ -9,9 +9,12 @@
 // draws nothing, so it reads no model files.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace snow {
 
@@ -26,6 +29,34 @@ class Model : public Component {
     std::string model;
     std::string node;
     bool covers_children = false;
+};
+
+}  // namespace snow
+
+namespace snow {
+
+// Many copies of a few models standing on the ground, as one object: the forests, rocks, bushes
+// and fences that only the picture shows (nothing collides with them), so that the scene keeps
+// one object for them all.
+//
+// Scene form: {"type": "ModelScatter", "ground": "Terrain", "models": ["pine_a", "rock_a"],
+//              "instances": [0, 120.5, -40.0, 90, 1.0,  1, 130.0, -42.5, 15, 1.2]}
+// `instances` holds five numbers a copy: the index into `models`, world x and z, the turn about
+// the vertical in degrees and the scale. Each copy stands on the ground of the `ground` object's
+// terrain (at y 0 without one). The headless backend draws nothing, so it reads no model files.
+class ModelScatter : public Component {
+  public:
+    static constexpr const char* type_name = "ModelScatter";
+    static constexpr std::size_t stride = 5;
+    static void describe(Schema<ModelScatter>& s);
+
+    ValueList<std::string> models;
+    ValueList<float> instances;
+    ObjectRef ground;
+
+    std::size_t count() const { return instances.items.size() / stride; }
+    // The ground's height under each copy, filled in by whoever draws them first.
+    std::vector<float> ground_heights;
 };
 
 }  // namespace snow

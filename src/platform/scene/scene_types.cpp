@@ -21,6 +21,7 @@ void register_scene_types(ComponentTypes& types) {
     types.add<Minimap>();
     types.add<Animation>();
     types.add<Model>();
+    types.add<ModelScatter>();
 }
 
 }  // namespace snow
