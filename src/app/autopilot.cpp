@@ -28,26 +28,6 @@ constexpr float map_margin = 12;         // m kept from the edge of the map
 constexpr int max_attempts = 4;          // recoveries without progress before giving up
 constexpr float finish_reach = 40;       // m before the end where a hold counts as the finish
 
-Vec2 operator+(Vec2 a, Vec2 b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Vec2 operator-(Vec2 a, Vec2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Vec2 operator*(Vec2 a, float s) {
-    return {a.x * s, a.y * s};
-}
-float dot(Vec2 a, Vec2 b) {
-    return a.x * b.x + a.y * b.y;
-}
-float length(Vec2 a) {
-    return std::sqrt(dot(a, a));
-}
-// x and z of a world position.
-Vec2 ground(const snow::Vec3& v) {
-    return {v.x, v.z};
-}
-
 std::string fixed(double v, int digits = 1) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", digits, v);
@@ -84,7 +64,7 @@ RouteDriver::RouteDriver(std::string name, std::vector<Vec2> waypoints, Autopilo
             float run = along_[i + 1] - along_[i];
             grade_[i] = run > 0.01f ? (h[i + 1] - h[i]) / run : 0;
         }
-        Vec2 c = ground(terrain->game_object().position());
+        Vec2 c = snow::ground_xz(terrain->game_object().position());
         float half = terrain->size * 0.5f;
         map_min_ = {c.x - half, c.y - half};
         map_max_ = {c.x + half, c.y + half};
@@ -218,7 +198,7 @@ void RouteDriver::track(CarController& car, double now, float dt, Vec2 pos) {
 
 DriverInput RouteDriver::recover(CarController& car, double now, float alpha) {
     DriverInput in;
-    Vec2 pos = ground(car.game_object().position());
+    Vec2 pos = snow::ground_xz(car.game_object().position());
     switch (phase_) {
         case Phase::select_reverse:
             // Held on the brake at a standstill, the gearbox goes into reverse.
@@ -259,7 +239,7 @@ DriverInput RouteDriver::drive(CarController& car, double now) {
     if (points_.size() < 2) return {};
     const float dt = last_ < 0 ? 0.0f : static_cast<float>(std::max(now - last_, 0.0));
     last_ = now;
-    const Vec2 pos = ground(car.game_object().position());
+    const Vec2 pos = snow::ground_xz(car.game_object().position());
     track(car, now, dt, pos);
 
     if (!car.input_enabled() || report_.gave_up) {
@@ -474,7 +454,7 @@ void Autopilot::update() {
         std::vector<Vec2> points;
         if (route)
             for (GameObject* w : route->children())
-                points.push_back(ground(w->position()));
+                points.push_back(snow::ground_xz(w->position()));
         if (points.size() < 2) {
             note(root->path() + " has no " + name + " with two waypoints or more");
         } else {

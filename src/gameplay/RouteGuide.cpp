@@ -24,32 +24,13 @@ constexpr float search_ahead = 120;  // m ahead of it
 constexpr float road_near = 7;       // m: another road this close runs along the route
 constexpr float fork_spacing = 40;   // m: forks closer than this along the route are one
 
-Vec2 sub(Vec2 a, Vec2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Vec2 add(Vec2 a, Vec2 b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Vec2 scale(Vec2 a, float s) {
-    return {a.x * s, a.y * s};
-}
-float dot(Vec2 a, Vec2 b) {
-    return a.x * b.x + a.y * b.y;
-}
-float length(Vec2 a) {
-    return std::sqrt(dot(a, a));
-}
-Vec2 ground(const snow::Vec3& v) {
-    return {v.x, v.z};
-}
-
 // The distance from p to the segment a-b, and how far along it (0 to 1) the nearest point is.
 float segment_distance(Vec2 p, Vec2 a, Vec2 b, float* t_out) {
-    Vec2 ab = sub(b, a);
+    Vec2 ab = b - a;
     float len2 = dot(ab, ab);
-    float t = len2 > 1e-6f ? std::clamp(dot(sub(p, a), ab) / len2, 0.0f, 1.0f) : 0.0f;
+    float t = len2 > 1e-6f ? std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
     if (t_out) *t_out = t;
-    return length(sub(p, add(a, scale(ab, t))));
+    return length(p - (a + ab * t));
 }
 
 bool is_mission_tag(const std::string& tag) {
@@ -68,10 +49,10 @@ std::vector<char> beside_road(const std::vector<Vec2>& route, const std::vector<
     if (road.size() < 2) return near;
     float longest = 1e-3f;
     for (std::size_t k = 0; k + 1 < road.size(); ++k)
-        longest = std::max(longest, length(sub(road[k + 1], road[k])));
+        longest = std::max(longest, length(road[k + 1] - road[k]));
     for (std::size_t i = 0; i < route.size(); ++i) {
         for (std::size_t k = 0; k + 1 < road.size();) {
-            const float ahead = (length(sub(route[i], road[k])) - road_near) / longest;
+            const float ahead = (length(route[i] - road[k]) - road_near) / longest;
             if (ahead >= 1) {  // the next floor(ahead) segments all stay out of reach
                 k += static_cast<std::size_t>(ahead);
                 continue;
@@ -143,11 +124,11 @@ bool RouteGuide::find_route() {
     for (GameObject* c : root->children())
         if (c->name() == name)
             for (GameObject* w : c->children())
-                route_.push_back(ground(w->position()));
+                route_.push_back(snow::ground_xz(w->position()));
     if (route_.size() < 2) return false;
     along_.assign(route_.size(), 0);
     for (std::size_t i = 1; i < route_.size(); ++i)
-        along_[i] = along_[i - 1] + length(sub(route_[i], route_[i - 1]));
+        along_[i] = along_[i - 1] + length(route_[i] - route_[i - 1]);
 
     find_zones(*root);
     find_forks();
@@ -164,7 +145,7 @@ void RouteGuide::find_zones(GameObject& root) {
             stack.push_back(c);
         auto* box = o->find<snow::BoxCollider>();
         if (!box || !box->is_trigger || !is_mission_tag(o->tag())) continue;
-        Zone z{o->tag(), ground(o->position()), 0, o, snow::Ref<snow::BoxCollider>(box)};
+        Zone z{o->tag(), snow::ground_xz(o->position()), 0, o, snow::Ref<snow::BoxCollider>(box)};
         float best = 1e30f;
         for (std::size_t i = 0; i + 1 < route_.size(); ++i) {
             float t = 0;
@@ -260,9 +241,9 @@ void RouteGuide::follow(Vec2 truck) {
                                             route_.size() - 1);
     float span = along_[k] - along_[k - 1];
     float t = span > 1e-3f ? (goal - along_[k - 1]) / span : 1.0f;
-    Vec2 aim = add(route_[k - 1], scale(sub(route_[k], route_[k - 1]), std::clamp(t, 0.0f, 1.0f)));
-    Vec2 to_aim = sub(aim, truck);
-    if (float len = length(to_aim); len > 0.5f) direction_ = scale(to_aim, 1 / len);
+    Vec2 aim = route_[k - 1] + (route_[k] - route_[k - 1]) * std::clamp(t, 0.0f, 1.0f);
+    Vec2 to_aim = aim - truck;
+    if (float len = length(to_aim); len > 0.5f) direction_ = to_aim * (1 / len);
 
     const Zone* next = next_zone();
     distance_ =
@@ -276,7 +257,7 @@ void RouteGuide::update() {
         if (GameObject* a = arrow.get(); a && a->active_self()) a->set_active(false);
         return;
     }
-    truck_ = ground(truck->position());
+    truck_ = snow::ground_xz(truck->position());
     snow::Vec3 fwd = truck->rotation().rotate({0, 0, 1});
     heading_ = std::atan2(fwd.x, fwd.z) * rad_to_deg;
     follow(truck_);
@@ -340,9 +321,9 @@ void RouteGuide::place_fork_markers() {
         }
         // A little past the fork, beside the road to take, pointing along it.
         const std::size_t i = std::min(forks_[f] + 1, route_.size() - 2);
-        Vec2 d = sub(route_[i + 1], route_[i]);
+        Vec2 d = route_[i + 1] - route_[i];
         const float len = std::max(length(d), 1e-3f);
-        Vec2 p = add(route_[i], scale({d.y / len, -d.x / len}, marker_aside));
+        Vec2 p = route_[i] + Vec2{d.y / len, -d.x / len} * marker_aside;
         float y = terrain_ ? terrain_->height_at(p.x, p.y) : 0.0f;
         marker->set_position({p.x, y + marker_height, p.y});
         marker->set_rotation(

@@ -44,11 +44,8 @@ class Guide : public ::testing::Test {
     RouteGuide* guide = nullptr;
 };
 
-float dot(snow::Vec2 a, snow::Vec2 b) {
-    return a.x * b.x + a.y * b.y;
-}
 snow::Vec2 unit(snow::Vec2 a) {
-    float l = std::sqrt(dot(a, a));
+    float l = snow::length(a);
     return {a.x / l, a.y / l};
 }
 

@@ -8,8 +8,18 @@ namespace snow {
 
 struct Vec2 {
     float x = 0, y = 0;
+
+    Vec2 operator+(const Vec2& o) const { return {x + o.x, y + o.y}; }
+    Vec2 operator-(const Vec2& o) const { return {x - o.x, y - o.y}; }
+    Vec2 operator*(float s) const { return {x * s, y * s}; }
     friend bool operator==(const Vec2&, const Vec2&) = default;
 };
+inline float dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline float length(Vec2 a) {
+    return std::sqrt(dot(a, a));
+}
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;
@@ -25,6 +35,10 @@ struct Vec3 {
     float length() const { return std::sqrt(dot(*this)); }
     friend bool operator==(const Vec3&, const Vec3&) = default;
 };
+// x and z of a world position: where it is on the ground's map.
+inline Vec2 ground_xz(const Vec3& v) {
+    return {v.x, v.z};
+}
 
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
