@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_overlay_source.h"
 #include "platform/desktop/overlay_layer.h"
 
 namespace {
@@ -16,16 +17,7 @@ using snow::desktop::OverlayLayer;
 using snow::overlay::Overlay;
 using snow::overlay::View;
 
-struct Fake final : snow::overlay::Source {
-    Overlay shows;
-    std::vector<std::string> acted;
-    std::optional<View> asked;
-    Overlay publish(const View& view) override {
-        asked = view;
-        return shows;
-    }
-    void act(std::string_view action) override { acted.emplace_back(action); }
-};
+using Fake = test::FakeOverlaySource;
 
 // On a 1280x720 window a dp is 4/3 of a pixel.
 constexpr float px(float dp) {

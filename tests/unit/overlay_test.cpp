@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_overlay_source.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"
 #include "platform/sandbox/ad_network.h"
@@ -24,17 +25,7 @@ using snow::overlay::Overlay;
 using snow::overlay::Stack;
 using snow::overlay::View;
 
-// A service that shows what it is told and notes the actions it gets.
-struct Fake final : snow::overlay::Source {
-    Overlay shows;
-    std::vector<std::string> acted;
-    std::optional<View> asked;
-    Overlay publish(const View& view) override {
-        asked = view;
-        return shows;
-    }
-    void act(std::string_view action) override { acted.emplace_back(action); }
-};
+using Fake = test::FakeOverlaySource;
 
 Button button(Box box, std::string action, std::string key = {}) {
     Button b;
