@@ -188,3 +188,45 @@ TEST(ModelFiles, TheScenesNameModelsAndNodesThatExist) {
 }
 
 }  // namespace
+
+// The coarser versions a model ships (NAME.lod1.glb, ...) are found in order, have the model's
+// nodes and fewer triangles than the level before; a version whose nodes differ is one error
+// line and ends the list.
+TEST(ModelFiles, CoarserVersionsHaveTheNodesAndFewerTriangles) {
+    snow::Log log;
+    snow::ModelLibrary library(models_dir);
+    int with_lods = 0;
+    for (const auto& file : model_files()) {
+        const std::string name = file.stem().string();
+        if (name.find(".lod") != std::string::npos) {
+            const std::string base = name.substr(0, name.find(".lod"));
+            EXPECT_TRUE(std::filesystem::exists(models_dir / (base + ".glb"))) << name;
+            continue;
+        }
+        const auto* model = library.get(name, log);
+        ASSERT_NE(model, nullptr) << name;
+        const auto lods = library.lods(name, *model, log);
+        std::size_t triangles = model->triangles();
+        for (const auto* lod : lods) {
+            EXPECT_LT(lod->triangles(), triangles) << lod->file;
+            triangles = lod->triangles();
+        }
+        with_lods += lods.empty() ? 0 : 1;
+    }
+    EXPECT_GE(with_lods, 4) << "the pines have theirs";
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+
+    test::TempDir dir;
+    std::filesystem::copy_file(models_dir / "pine_a.glb", dir / "pine_a.glb");
+    std::filesystem::copy_file(models_dir / "pine_a.lod1.glb", dir / "pine_a.lod1.glb");
+    std::filesystem::copy_file(models_dir / "truck.glb", dir / "pine_a.lod2.glb");
+    snow::ModelLibrary other(dir.path());
+    const auto* pine = other.get("pine_a", log);
+    ASSERT_NE(pine, nullptr);
+    EXPECT_EQ(other.lods("pine_a", *pine, log).size(), 1u);
+    EXPECT_EQ(other.lods("pine_a", *pine, log).size(), 1u) << "asked again";
+    ASSERT_EQ(log.lines().size(), 1u) << "told once";
+    EXPECT_NE(log.lines().back().text.find("pine_a.lod2.glb: not the nodes of"), std::string::npos)
+        << log.lines().back().text;
+    EXPECT_TRUE(other.lods("star", *pine, log).empty()) << "no files, no versions";
+}

@@ -68,6 +68,64 @@ def pine(seed, height, tiers, base_r, trunk_h, snow_tips=0.35, segs=7, green="pi
     return [lp.node("pine", m)]
 
 
+def tier_far(mesh, rng, zb, h, r, segs, phase, green, under, hollow, green_band):
+    """A layer of branches for a far tree: the same cone of green under snow as `tier`, with
+    no notches between the tips (and with no dark hollow below for the farthest)."""
+    rim, lip = [], []
+    for i in range(segs):
+        a = phase + 2 * math.pi * i / segs
+        tip = V(0.88 * r * math.cos(a), 0.88 * r * math.sin(a), zb - 0.05 * h)
+        rim.append(tip)
+        lip.append(V(tip.x * 0.72, tip.y * 0.72, tip.z + green_band * h))
+    apex = V(0, 0, zb + h)
+    for i in range(segs):
+        j = (i + 1) % segs
+        out = lp.centroid([rim[i], rim[j]]) - V(0, 0, zb)
+        out.z = 0
+        mesh.face(lp.facing([rim[i], rim[j], lip[j], lip[i]], out), green)
+        mesh.face(lp.facing([lip[i], lip[j], apex], V(0, 0, 1)), "snow")
+        if hollow:
+            mesh.face(lp.facing([rim[i], rim[j], V(0, 0, zb + 0.2 * h)], (0, 0, -1)), under)
+
+
+def pine_far(seed, height, tiers, base_r, trunk_h, snow_tips, segs, hollow, green="pine",
+             under="pine_dark"):
+    """The pine `pine` makes with the same arguments, in a few dozen triangles: what the game
+    draws of it far away (its .lod files)."""
+    rng = random.Random(seed)
+    m = Mesh()
+    lp.cylinder(m, 0.22, 0.12, -0.3, trunk_h + 1.0, 4, "bark", caps=(False, False))
+    crown = height - trunk_h
+    top_h = crown * 0.3
+    for k in range(tiers):
+        t = k / max(tiers - 1, 1)
+        h = crown * (0.36 - 0.06 * t) if k < tiers - 1 else top_h
+        zb = trunk_h + (crown - top_h) * t if k < tiers - 1 else height - top_h
+        r = base_r * (1 - 0.72 * t) if k < tiers - 1 else base_r * 0.3
+        tier_far(m, rng, zb, h, r, segs, rng.uniform(0, math.pi), green, under, hollow,
+                 0.36 - 0.3 * snow_tips)
+    return [lp.node("pine", m)]
+
+
+# Each pine, then the two coarser versions the game draws of it when it is small on screen.
+PINES = {
+    "pine_a": (1, 8.0, 5, 2.1, 1.4, 0.2),
+    "pine_b": (2, 7.0, 5, 2.2, 1.2, 0.3),
+    "pine_c": (3, 6.0, 4, 2.0, 1.0, 0.5),
+    "pine_d": (4, 7.5, 5, 1.9, 1.5, 0.0, 8, "pine_dark", "pine_dark"),
+}
+
+
+def pine_models():
+    out = []
+    for name, a in PINES.items():
+        colours = a[7:] if len(a) > 7 else ()
+        out.append((name, lambda a=a: pine(*a)))
+        out.append((name + ".lod1", lambda a=a, c=colours: pine_far(*a[:6], 6, True, *c)))
+        out.append((name + ".lod2", lambda a=a, c=colours: pine_far(*a[:6], 4, False, *c)))
+    return out
+
+
 def bush():
     rng = random.Random(21)
     m = Mesh()
@@ -98,11 +156,7 @@ def tree_bare():
     return [lp.node("tree_bare", m)]
 
 
-lp.build([
-    ("pine_a", lambda: pine(1, 8.0, 5, 2.1, 1.4, 0.2)),
-    ("pine_b", lambda: pine(2, 7.0, 5, 2.2, 1.2, 0.3)),
-    ("pine_c", lambda: pine(3, 6.0, 4, 2.0, 1.0, 0.5)),
-    ("pine_d", lambda: pine(4, 7.5, 5, 1.9, 1.5, 0.0, 8, "pine_dark", "pine_dark")),
+lp.build(pine_models() + [
     ("bush", bush),
     ("tree_bare", tree_bare),
 ])

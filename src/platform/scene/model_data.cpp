@@ -404,6 +404,29 @@ const ModelData* ModelLibrary::get(const std::string& name, Log& log) {
     return models_.emplace(name, std::move(data)).first->second.get();
 }
 
+std::vector<const ModelData*> ModelLibrary::lods(const std::string& name, const ModelData& model,
+                                                 Log& log) {
+    std::vector<const ModelData*> out;
+    for (int level = 1; level <= max_lods; ++level) {
+        const std::string lod = name + ".lod" + std::to_string(level);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(dir_ / (lod + ".glb"), error)) break;
+        const ModelData* data = get(lod, log);
+        if (!data) break;
+        bool same = data->nodes.size() == model.nodes.size();
+        for (std::size_t n = 0; same && n < model.nodes.size(); ++n)
+            same = data->nodes[n].name == model.nodes[n].name;
+        if (!same) {
+            if (nodes_told_.emplace(lod + "\n", true).second)
+                log.error("models: " + data->file + ": not the nodes of " + model.file +
+                          " (not drawn)");
+            break;
+        }
+        out.push_back(data);
+    }
+    return out;
+}
+
 bool ModelLibrary::has_node(const std::string& name, const ModelData& model,
                             const std::string& node, Log& log) {
     if (model.find_node(node) >= 0) return true;

@@ -103,6 +103,12 @@ class ModelLibrary {
   public:
     explicit ModelLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
     const ModelData* get(const std::string& name, Log& log);
+    // The coarser versions of a model that the renderer draws when it is small on screen:
+    // "<name>.lod1", "<name>.lod2", ... (up to max_lods) as far as the files exist. Each must
+    // have the model's nodes, by name and in order; one that cannot be read or does not is one
+    // error line, and the list stops before it.
+    static constexpr int max_lods = 2;
+    std::vector<const ModelData*> lods(const std::string& name, const ModelData& model, Log& log);
     // Tells once per model and node that the node is not in the model; false then.
     bool has_node(const std::string& name, const ModelData& model, const std::string& node,
                   Log& log);
