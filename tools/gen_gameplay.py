@@ -329,7 +329,7 @@ def end_camera(s, truck):
     pitch = -math.degrees(math.asin(d[1] / math.sqrt(sum(c * c for c in d))))
     return s.add("end camera", truck, id="endcam", active=False, position=list(at),
                  rotation=[r(pitch), r(yaw), 0],
-                 components=[{"type": "Camera", "depth": 10, "field_of_view": 50}])
+                 components=[{"type": "Camera", "depth": 10, "field_of_view": 50, "focus": "Truck"}])
 
 
 def add_models(s, routes):
@@ -555,7 +555,7 @@ def build():
         x, z = a[0] + math.sin(side) * 28, a[1] + math.cos(side) * 28
         cam = snapped(f"intro camera {li + 1}", "Levels", x, z, (yaw + 250) % 360, 9.0,
                       id=f"levelcam_{li}", active=False,
-                      components=[{"type": "Camera", "depth": 5, "field_of_view": 55},
+                      components=[{"type": "Camera", "depth": 5, "field_of_view": 55, "focus": "Truck"},
                                   {"type": "camrotan", "speed": 1.5}])
         cam_ids.append(cam)
 
@@ -623,7 +623,7 @@ def build():
                                shape={"kind": "box", "size": list(size), "color": color}))
     end_cam = end_camera(s, truck)
     s.add("truck camera", None, id="truck_camera", position=[0, 6, -12],
-          components=[{"type": "Camera", "depth": 0, "field_of_view": 60},
+          components=[{"type": "Camera", "depth": 0, "field_of_view": 60, "focus": "Truck"},
                       {"type": "ChaseCamera", "target": "Truck", "distance": 13, "height": 5}])
     s.add("level music", None, id="bgmusic",
           components=[{"type": "AudioSource", "clip": "level_music", "loop": True,

@@ -255,6 +255,65 @@ void coarser_road_levels(TerrainMaps& maps, int n) {
 
 }  // namespace
 
+namespace {
+
+// The snow's grain at a sample, as the terrain shader had it: an integer hash to 0..1.
+float grain(int x, int y, std::int32_t seed) {
+    std::uint32_t h = (static_cast<std::uint32_t>(x) * 0x9e3779b1u) ^
+                      (static_cast<std::uint32_t>(y) * 0x85ebca77u) ^
+                      static_cast<std::uint32_t>(seed);
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+}
+
+std::uint8_t to_byte(float unit) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(unit, 0.0f, 1.0f) * 255.0f));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> terrain_ground_map(const std::vector<float>& heights, int samples,
+                                             float cell, int levels, std::int32_t seed) {
+    const int n = samples;
+    std::vector<std::uint8_t> out;
+    if (n < 2 || heights.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
+        return out;
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    out.resize(count * 4 * static_cast<std::size_t>(std::max(levels, 1)));
+    auto h = [&](int i, int j) {
+        i = std::clamp(i, 0, n - 1);
+        j = std::clamp(j, 0, n - 1);
+        return heights[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                       static_cast<std::size_t>(i)];
+    };
+    for (int level = 0; level < std::max(levels, 1); ++level) {
+        const int stride = 1 << level;
+        const float run = 2.0f * static_cast<float>(stride) * cell;
+        std::uint8_t* dst = out.data() + count * 4 * static_cast<std::size_t>(level);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                Vec3 normal{(h(i - stride, j) - h(i + stride, j)) / run, 1.0f,
+                            (h(i, j - stride) - h(i, j + stride)) / run};
+                normal = normal * (1.0f / normal.length());
+                const float var =
+                    0.5f * grain(i, j, seed) + 0.5f * grain(i / 8 + 7919, j / 8 + 104729, seed);
+                std::uint8_t* px =
+                    dst + (static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                           static_cast<std::size_t>(i)) *
+                              4;
+                px[0] = to_byte(normal.x * 0.5f + 0.5f);
+                px[1] = to_byte(normal.z * 0.5f + 0.5f);
+                px[2] = to_byte(var);
+                px[3] = 255;
+            }
+    }
+    return out;
+}
+
 TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
                               const TerrainRoads& roads, int chunk_cells, int levels) {
     TerrainMaps maps;

@@ -46,6 +46,13 @@ struct TerrainMaps {
     std::vector<float> chunk_low, chunk_high;
 };
 
+// What the terrain's vertex stage reads per sample instead of working it out, `levels` maps
+// one after the other as the road's: RGBA8, the normal's x and z (from the slope over the
+// level's step, as -1..1 in 0..255) and the snow's grain (0..255). The grain is a hash of the
+// sample and `seed`, so the same terrain always shows the same snow.
+std::vector<std::uint8_t> terrain_ground_map(const std::vector<float>& heights, int samples,
+                                             float cell, int levels, std::int32_t seed);
+
 inline constexpr float road_reach = 8;  // metres
 inline constexpr std::size_t road_channels = 3;
 

@@ -37,7 +37,8 @@ struct GpuModel {
     std::vector<ModelVertices::Node> nodes;
     std::vector<int> drawn;  // the nodes with meshes
     std::int64_t triangles = 0;
-    Vec3 centre;  // of the whole model
+    std::vector<int> lods;  // the coarser versions, into the renderer's list of models
+    Vec3 centre;            // of the whole model
     float radius = 0;
 
     // Uploads; the instance attributes (5, 6, 7) read from `instance_vbo` with divisor 1.

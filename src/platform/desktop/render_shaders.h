@@ -6,9 +6,25 @@
 //
 // Light is added up in linear values; every program writes sRGB (to_screen). Colours from the
 // scene files are sRGB and turned linear first; model colours are linear already.
+//
+// Mesa's software renderer shades eight pixels (or vertices) at a time and skips a branch
+// that none of the eight take, so work that most of the picture does not need (the shadow
+// map outside its square, the road off the road, anti-aliasing where nothing changes) sits
+// behind an `if`.
 #pragma once
 
 namespace snow::desktop::shaders {
+
+// The sRGB curves, as polynomials in roots (a pow is two costly functions a channel here);
+// every program has them.
+inline constexpr const char* curves = R"(
+vec3 to_linear(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }
+vec3 to_screen(vec3 c) {
+    c = max(c, vec3(0.0));
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    return 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+}
+)";
 
 // Sun, sky, shadow and fog, shared by the lit programs. The fog is worked out per vertex.
 inline constexpr const char* lighting = R"(
@@ -22,10 +38,7 @@ uniform vec3 u_fog;         // haze distance, fully fogged from, to
 uniform sampler2DShadow u_shadow;
 uniform mat4 u_shadow_matrix;     // world to the shadow map's texture space
 uniform float u_shadow_strength;  // 0 when nothing casts
-uniform float u_shadow_texel;     // one texel of the shadow map, in texture space
 
-vec3 to_linear(vec3 c) { return pow(c, vec3(2.2)); }
-vec3 to_screen(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
 
 vec3 ambient(vec3 n) {
     return mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
@@ -35,18 +48,18 @@ float sunlit(vec3 n) {
     return max(dot(n, u_sun_dir), 0.0);
 }
 
-// 1 in the sun, less in the shadow of something near the camera. Two filtered taps a texel
-// apart on the diagonal, each comparing 2x2 texels (percentage-closer filtering): soft edges
-// without stair steps.
+// 1 in the sun, less in the shadow of something near the truck. One filtered tap, comparing
+// 2x2 texels of 4 cm (percentage-closer filtering): soft edges without stair steps. Outside
+// the map's square, nothing is read.
 float shadow(vec3 p) {
-    if (u_shadow_strength <= 0.0) return 1.0;
     vec2 e = abs(p.xy - 0.5) * 2.0;
-    float fade = 1.0 - smoothstep(0.75, 1.0, max(e.x, e.y));
-    if (fade <= 0.0 || p.z >= 1.0) return 1.0;
-    float d = 0.5 * u_shadow_texel;
-    float lit = textureLod(u_shadow, p + vec3(-d, -d, 0.0), 0.0) +
-                textureLod(u_shadow, p + vec3(d, d, 0.0), 0.0);
-    return 1.0 - u_shadow_strength * fade * (1.0 - 0.5 * lit);
+    float out_by = max(e.x, e.y);
+    float lit = 1.0;
+    if (out_by < 1.0 && p.z < 1.0 && u_shadow_strength > 0.0) {
+        float fade = 1.0 - smoothstep(0.75, 1.0, out_by);
+        lit = 1.0 - u_shadow_strength * fade * (1.0 - textureLod(u_shadow, p, 0.0));
+    }
+    return lit;
 }
 
 float fog(vec3 world) {
@@ -96,16 +109,17 @@ out vec4 o_color;
 
 void main() {
     vec3 n = normalize(v_normal);
-    float sun = sunlit(n);
-    if (sun > 0.0) sun *= shadow(v_shadow);
+    float sun = sunlit(n) * shadow(v_shadow);
     vec3 lit = v_color * (ambient(n) + u_sun_color * sun);
     o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
 }
 )";
 
-// Models: lit per vertex (their faces are flat, so that is per face), the sun's share kept
-// apart so the fragment stage shades it with the shadow map. A metal takes its colour into
-// the highlight and gives up the diffuse; roughness spreads the highlight.
+// Models: lit per face (at its last vertex), fog included. A metal
+// takes its colour into the highlight and gives up the diffuse; roughness spreads the
+// highlight. Built twice: with RECEIVES_SHADOW, for models near the truck, the sun's share is
+// kept apart so that the fragment stage shades it with the shadow map; without, the colour on
+// screen is finished per vertex and the fragment stage only writes it.
 inline constexpr const char* model_vertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -116,10 +130,14 @@ layout(location = 5) in vec3 i_pos;
 layout(location = 6) in vec4 i_rot;
 layout(location = 7) in vec3 i_scale;
 uniform mat4 u_view_proj;
-out vec3 v_base;     // ambient and emission
-out vec3 v_sunlit;   // what the sun adds where it is not shadowed
+// A face's shade is its last vertex's (see render_model.cpp: vertices are shared by faces).
+#ifdef RECEIVES_SHADOW
+flat out vec3 v_base;     // ambient, emission and fog
+flat out vec3 v_sunlit;   // what the sun adds where it is not shadowed
 out vec3 v_shadow;
-out float v_fog;
+#else
+flat out vec3 v_color;    // sRGB
+#endif
 
 void main() {
     vec3 world = i_pos + turn(i_rot, a_pos * i_scale);
@@ -127,32 +145,49 @@ void main() {
     vec3 albedo = a_albedo;
     float metal = a_material.x, rough = a_material.y;
     vec3 diffuse = albedo * (1.0 - metal);
-    vec3 f0 = mix(vec3(0.04), albedo, metal);
-    vec3 to_eye = normalize(u_camera - world);
+    vec3 f = mix(vec3(0.04), albedo, metal);
     float ndl = sunlit(n);
-    vec3 h = normalize(u_sun_dir + to_eye);
-    float shine = 2.0 / max(rough * rough * rough * rough, 0.002) - 2.0;
-    float spec = pow(max(dot(n, h), 0.0), shine) * (shine + 8.0) / 25.0;
-    float fresnel = pow(1.0 - max(dot(n, to_eye), 0.0), 5.0);
-    vec3 f = f0 + (1.0 - f0) * fresnel * (1.0 - rough);
-    v_base = diffuse * ambient(n) + f * u_sky_color * (1.0 - 0.6 * rough) + a_emission;
-    v_sunlit = (diffuse + f * spec) * u_sun_color * ndl;
+    float spec = 0.0;
+    // Matte things (snow, bark, needles, rock: most of what is drawn) have no highlight or
+    // sheen worth the work.
+    if (rough < 0.75 || metal > 0.0) {
+        vec3 to_eye = normalize(u_camera - world);
+        vec3 h = normalize(u_sun_dir + to_eye);
+        float shine = 2.0 / max(rough * rough * rough * rough, 0.002) - 2.0;
+        spec = pow(max(dot(n, h), 0.0), shine) * (shine + 8.0) / 25.0;
+        float fresnel = pow(1.0 - max(dot(n, to_eye), 0.0), 5.0);
+        f += (1.0 - f) * fresnel * (1.0 - rough);
+    }
+    vec3 base = diffuse * ambient(n) + f * u_sky_color * (1.0 - 0.6 * rough) + a_emission;
+    vec3 sunlit = (diffuse + f * spec) * u_sun_color * ndl;
+    float haze = fog(world);
+#ifdef RECEIVES_SHADOW
+    v_base = mix(base, u_fog_color, haze);
+    v_sunlit = sunlit * (1.0 - haze);
     v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
-    v_fog = fog(world);
+#else
+    v_color = to_screen(mix(base + sunlit, u_fog_color, haze));
+#endif
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
 inline constexpr const char* model_fragment = R"(
-in vec3 v_base;
-in vec3 v_sunlit;
+#ifdef RECEIVES_SHADOW
+flat in vec3 v_base;
+flat in vec3 v_sunlit;
 in vec3 v_shadow;
-in float v_fog;
+#else
+flat in vec3 v_color;
+#endif
 out vec4 o_color;
 
 void main() {
-    vec3 lit = v_base + v_sunlit * shadow(v_shadow);
-    o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
+#ifdef RECEIVES_SHADOW
+    o_color = vec4(to_screen(v_base + v_sunlit * shadow(v_shadow)), 1.0);
+#else
+    o_color = vec4(v_color, 1.0);
+#endif
 }
 )";
 
@@ -188,18 +223,18 @@ void main() {}
 
 inline constexpr const char* terrain_vertex = R"(
 layout(location = 0) in vec2 a_grid;
+layout(location = 1) in ivec2 i_chunk;      // the chunk's first sample
+layout(location = 2) in ivec4 i_neighbour;  // strides of the chunks at -x, +x, -z, +z
 uniform mat4 u_view_proj;
 uniform sampler2D u_height;
 uniform int u_samples;
 uniform vec3 u_corner;       // world position of sample (0, 0), height zero
 uniform float u_cell;
-uniform ivec2 u_chunk;       // the chunk's first sample
 uniform int u_stride;        // cells per step at this chunk's detail
-uniform ivec4 u_neighbour;   // strides of the chunks at -x, +x, -z, +z
-uniform int u_seed;
+uniform sampler2DArray u_ground;  // per sample: the normal's x and z, the snow's grain
 uniform sampler2DArray u_road;  // per sample: metres from a road's edge and its centreline,
                                 // how much its ruts show
-uniform int u_level;         // which of u_road's layers this detail reads
+uniform int u_level;         // which layer of u_road and u_ground this detail reads
 out vec3 v_road;
 out vec2 v_ground;           // world x, z
 out vec3 v_snow;             // the snow's colour here
@@ -219,37 +254,26 @@ float edge_height(ivec2 g, float h, int along, bool on_x, int stride) {
     if (t0 == along) return h;
     ivec2 a = on_x ? ivec2(g.x, t0) : ivec2(t0, g.y);
     ivec2 b = on_x ? ivec2(g.x, t0 + stride) : ivec2(t0 + stride, g.y);
-    return mix(height_at(u_chunk + a), height_at(u_chunk + b), float(along - t0) / float(stride));
-}
-
-float grain(ivec2 s) {
-    uint h = uint(s.x) * 0x9e3779b1u ^ uint(s.y) * 0x85ebca77u ^ uint(u_seed);
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return float(h >> 8) * (1.0 / 16777216.0);
+    return mix(height_at(i_chunk + a), height_at(i_chunk + b), float(along - t0) / float(stride));
 }
 
 void main() {
     ivec2 g = ivec2(a_grid);
-    ivec2 s = min(u_chunk + g, ivec2(u_samples - 1));
+    ivec2 s = min(i_chunk + g, ivec2(u_samples - 1));
     float h = height_at(s);
-    if (g.x == 0) h = edge_height(g, h, g.y, true, u_neighbour.x);
-    else if (g.x == CHUNK_CELLS) h = edge_height(g, h, g.y, true, u_neighbour.y);
-    if (g.y == 0) h = edge_height(g, h, g.x, false, u_neighbour.z);
-    else if (g.y == CHUNK_CELLS) h = edge_height(g, h, g.x, false, u_neighbour.w);
+    if (g.x == 0) h = edge_height(g, h, g.y, true, i_neighbour.x);
+    else if (g.x == CHUNK_CELLS) h = edge_height(g, h, g.y, true, i_neighbour.y);
+    if (g.y == 0) h = edge_height(g, h, g.x, false, i_neighbour.z);
+    else if (g.y == CHUNK_CELLS) h = edge_height(g, h, g.x, false, i_neighbour.w);
 
-    // The slope over this level's own step, so far chunks shade as smoothly as they are.
-    ivec2 dx = ivec2(u_stride, 0), dz = ivec2(0, u_stride);
-    float run = 2.0 * float(u_stride) * u_cell;
-    vec3 n = normalize(vec3((height_at(s - dx) - height_at(s + dx)) / run, 1.0,
-                            (height_at(s - dz) - height_at(s + dz)) / run));
+    // The slope over this level's own step (so far chunks shade as smoothly as they are) and
+    // the grain, worked out once when the terrain was uploaded.
+    vec4 ground = texelFetch(u_ground, ivec3(s, u_level), 0);
+    vec2 nxz = ground.xy * 2.0 - 1.0;
+    vec3 n = vec3(nxz.x, sqrt(max(1.0 - dot(nxz, nxz), 0.0)), nxz.y);
 
     // Snow: bright on the flats, blue-grey where it is steep, a little grain.
-    float var = 0.5 * grain(s) + 0.5 * grain(s / 8 + ivec2(7919, 104729));
-    v_snow = mix(vec3(0.86, 0.90, 0.97), vec3(0.97, 0.98, 1.0), var);
+    v_snow = mix(vec3(0.86, 0.90, 0.97), vec3(0.97, 0.98, 1.0), ground.z);
     v_snow = to_linear(mix(v_snow, vec3(0.70, 0.77, 0.88), smoothstep(0.12, 0.45, 1.0 - n.y)));
 
     vec3 world = u_corner + vec3(float(s.x) * u_cell, h, float(s.y) * u_cell);
@@ -299,8 +323,7 @@ void main() {
         // Ploughed banks just off the road.
         albedo *= 1.0 + 0.08 * (smoothstep(0.0, 0.8, edge) - smoothstep(1.5, 3.0, edge));
     }
-    float sun = v_sun * relief;
-    if (sun > 0.0) sun *= shadow(v_shadow);
+    float sun = v_sun * relief * shadow(v_shadow);
     vec3 lit = albedo * (v_ambient + u_sun_color * sun);
     o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
 }
@@ -380,8 +403,6 @@ uniform vec3 u_fog_color;   // linear, the horizon's
 uniform vec3 u_zenith;      // linear
 out vec4 o_color;
 
-vec3 to_screen(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
-
 // Height of a mountain range (as a slope up from the horizon) at an azimuth.
 float range(float a, float seed, float height) {
     float h = 0.55 + 0.25 * sin(a * 3.0 + seed) + 0.12 * sin(a * 7.0 + seed * 2.3) +
@@ -449,16 +470,19 @@ void main() {
     float lm = luma(m);
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));
-    bool flat_here = hi - lo < max(0.05, hi * 0.125);
-    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
-    float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
-    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * u_texel;
-    // Two reads along the edge, a third of the way out each side.
-    vec3 blend = 0.5 * (textureLod(u_image, v_uv - dir / 6.0, 0.0).rgb +
-                        textureLod(u_image, v_uv + dir / 6.0, 0.0).rgb);
-    float lb = luma(blend);
-    o_color = vec4(flat_here || lb < lo || lb > hi ? m : blend, 1.0);
+    vec3 c = m;
+    if (hi - lo >= max(0.05, hi * 0.125)) {
+        vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+        float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+        float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+        dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * u_texel;
+        // Two reads along the edge, a third of the way out each side.
+        vec3 blend = 0.5 * (textureLod(u_image, v_uv - dir / 6.0, 0.0).rgb +
+                            textureLod(u_image, v_uv + dir / 6.0, 0.0).rgb);
+        float lb = luma(blend);
+        if (lb >= lo && lb <= hi) c = blend;
+    }
+    o_color = vec4(c, 1.0);
 }
 )";
 

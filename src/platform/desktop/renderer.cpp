@@ -45,13 +45,18 @@ constexpr float min_pixels = 0.75f;  // objects smaller on screen are not drawn
 constexpr float detail_pixels = 48;  // under this size round shapes use the coarse mesh
 constexpr std::int64_t model_triangle_budget = 400000;
 constexpr float model_min_pixels = 1.5f;  // models smaller on screen are not drawn
+// A model with coarser versions (the trees) shows the first under this size on screen (the
+// radius in pixels), the second under the next. The shadow map takes the first.
+constexpr std::array<float, ModelLibrary::max_lods> lod_pixels{22, 9};
 constexpr int snow_flakes = 8000;
 constexpr float snow_box = 34;  // metres per side, centred on the camera
 
-// The sun's shadows: of objects only, in a square around the view near the camera.
-constexpr int shadow_size = 1024;   // texels per side
-constexpr float shadow_half = 28;   // metres from the square's centre to its sides
-constexpr float shadow_ahead = 14;  // metres from the camera to the centre, along the view
+// The sun's shadows: of objects only, in a square around what the camera frames (the
+// truck), a little ahead of it along the view; without a focus, ahead of the camera.
+constexpr int shadow_size = 1024;   // texels per side: 4 cm each
+constexpr float shadow_half = 21;   // metres from the square's centre to its sides
+constexpr float focus_ahead = 7;    // metres from the focus to the centre, along the view
+constexpr float shadow_ahead = 14;  // metres from the camera to the centre, without a focus
 constexpr float shadow_strength = 0.8f;
 constexpr int max_casters = 400;
 
@@ -82,6 +87,7 @@ struct ModelDraw {
     int model;  // into Renderer::Impl::gpu_models
     int node;
     ModelInstance instance;
+    bool receives_shadow = false;  // near enough the truck for the shadow map to reach
 };
 
 GLuint compile(GLenum stage, const std::string& source) {
@@ -102,9 +108,11 @@ GLuint compile(GLenum stage, const std::string& source) {
     return shader;
 }
 
-GLuint link(const std::string& vertex, const std::string& fragment) {
-    const std::string head =
-        "#version 330 core\n#define CHUNK_CELLS " + std::to_string(chunk_cells) + "\n";
+// `defines` go before each stage's source ("#define NAME\n" lines).
+GLuint link(const std::string& vertex, const std::string& fragment,
+            const std::string& defines = {}) {
+    const std::string head = "#version 330 core\n#define CHUNK_CELLS " +
+                             std::to_string(chunk_cells) + "\n" + defines + shaders::curves;
     GLuint vs = compile(GL_VERTEX_SHADER, head + vertex);
     GLuint fs = 0;
     try {
@@ -140,9 +148,8 @@ const void* byte_offset(std::size_t bytes) {
 struct Lighting {
     GLint sun_dir = -1, sun_color = -1, sky_color = -1, ground_color = -1, fog_color = -1,
           camera = -1, fog = -1, view_proj = -1, shadow = -1, shadow_matrix = -1,
-          shadow_strength = -1, shadow_texel = -1;
+          shadow_strength = -1;
     void find(GLuint program) {
-        shadow_texel = glGetUniformLocation(program, "u_shadow_texel");
         shadow = glGetUniformLocation(program, "u_shadow");
         shadow_matrix = glGetUniformLocation(program, "u_shadow_matrix");
         shadow_strength = glGetUniformLocation(program, "u_shadow_strength");
@@ -172,6 +179,7 @@ struct View {
 
 constexpr int shadow_unit = 2;  // the texture unit the shadow map stays bound to
 constexpr int detail_unit = 3;  // the snow's detail noise
+constexpr int ground_unit = 4;  // the terrain's normals and grain
 constexpr int detail_size = 256;
 
 // A tiling noise: value noise in three octaves on a grid that wraps, as RGB: the value (0..1)
@@ -244,7 +252,6 @@ void set_lighting(const Lighting& l, const View& v) {
     glUniform1i(l.shadow, shadow_unit);
     glUniformMatrix4fv(l.shadow_matrix, 1, GL_FALSE, v.shadow_matrix.m.data());
     glUniform1f(l.shadow_strength, v.shadow_strength);
-    glUniform1f(l.shadow_texel, 1.0f / static_cast<float>(shadow_size));
 }
 
 // The sun's view of the square around `centre`, snapped to whole texels so the shadows keep
@@ -278,16 +285,15 @@ struct TerrainGpu {
     std::shared_ptr<const TerrainHeights> heights;
     int samples = 0;
     float size = 0;
-    GLuint height_tex = 0, road_tex = 0;
-    std::int32_t seed = 0;
+    GLuint height_tex = 0, road_tex = 0, ground_tex = 0;
     int chunks_per_side = 0;
     std::vector<float> chunk_low, chunk_high;
     std::uint64_t used = 0;  // frame last drawn
 
     void release() {
-        const GLuint textures[] = {height_tex, road_tex};
-        glDeleteTextures(2, textures);
-        height_tex = road_tex = 0;
+        const GLuint textures[] = {height_tex, road_tex, ground_tex};
+        glDeleteTextures(3, textures);
+        height_tex = road_tex = ground_tex = 0;
     }
 };
 
@@ -325,7 +331,7 @@ struct Renderer::Impl {
     GLuint shadow_fbo = 0, shadow_tex = 0;
     Lighting object_light, terrain_light;
     struct {
-        GLint height, samples, corner, cell, chunk, stride, neighbour, seed, road, level;
+        GLint height, samples, corner, cell, stride, ground, road, level;
     } tu{};
     struct {
         GLint view_proj, camera, time, box, pixels_per_metre;
@@ -335,6 +341,11 @@ struct Renderer::Impl {
     GLuint instance_vbo = 0;
 
     GLuint grid_vao = 0, grid_vbo = 0, grid_ibo = 0;
+    // Per chunk drawn: its first sample (x, z), the strides of its neighbours at -x, +x, -z,
+    // +z, and its level of detail.
+    static constexpr std::size_t chunk_instance_ints = 7;
+    GLuint chunk_vbo = 0;
+    std::vector<GLint> chunk_instances;
     struct Lod {
         int stride;
         GLsizei count;
@@ -363,14 +374,17 @@ struct Renderer::Impl {
     std::vector<TerrainGpu> terrains;
 
     // Models: read once each (the library logs the ones it cannot), uploaded when first seen.
-    GLuint model_program = 0, model_caster_program = 0, model_instance_vbo = 0;
+    // Models far from the truck are finished per vertex; near it, shaded with the shadow map.
+    GLuint model_program = 0, model_shadowed_program = 0, model_caster_program = 0,
+           model_instance_vbo = 0;
     GLint model_caster_view_proj = -1;
-    Lighting model_light;
+    Lighting model_light, model_shadowed_light;
     std::unique_ptr<ModelLibrary> library;
     std::vector<GpuModel> gpu_models;
     std::map<std::string, int, std::less<>> model_index;  // -1: cannot be read
     std::vector<ModelDraw> model_draws, model_casters;
     std::vector<ModelInstance> model_instances;
+    std::vector<int> scatter_models;
     Engine* engine = nullptr;  // while drawing
 
     // Scratch, kept between frames.
@@ -409,9 +423,13 @@ struct Renderer::Impl {
                    const WorldTransform& world, const View& view, const Frustum& frustum);
     void add_model_node(int model, int node, const WorldTransform& at, const View& view,
                         const Frustum& frustum);
+    void add_model_nodes(int model, const WorldTransform& world, const View& view,
+                         const Frustum& frustum);
     // Sorts nearest first, keeps what the budget allows and uploads it grouped by node.
     void upload_model_instances(std::vector<ModelDraw>& list, std::int64_t triangle_budget);
-    void draw_model_instances(const std::vector<ModelDraw>& list);
+    // The draws [first, last) of `list` as uploaded, a call per run of one node.
+    void draw_model_instances(const std::vector<ModelDraw>& list, std::size_t first,
+                              std::size_t last);
     void draw_models(const View& view);
     // Sorts `list` nearest first and uploads what the budget keeps, grouped by primitive.
     std::array<int, primitive_count> upload_instances(std::vector<Candidate>& list,
@@ -457,6 +475,10 @@ void Renderer::Impl::init_programs() {
     caster_view_proj = glGetUniformLocation(caster_program, "u_view_proj");
     model_program =
         link(std::string(lighting) + turn + model_vertex, std::string(lighting) + model_fragment);
+    model_shadowed_program =
+        link(std::string(lighting) + turn + model_vertex, std::string(lighting) + model_fragment,
+             "#define RECEIVES_SHADOW\n");
+    model_shadowed_light.find(model_shadowed_program);
     model_caster_program = link(std::string(turn) + model_caster_vertex, caster_fragment);
     model_caster_view_proj = glGetUniformLocation(model_caster_program, "u_view_proj");
     model_light.find(model_program);
@@ -464,8 +486,8 @@ void Renderer::Impl::init_programs() {
     object_light.find(object_program);
     terrain_light.find(terrain_program);
     auto t = [&](const char* name) { return glGetUniformLocation(terrain_program, name); };
-    tu = {t("u_height"), t("u_samples"),   t("u_corner"), t("u_cell"), t("u_chunk"),
-          t("u_stride"), t("u_neighbour"), t("u_seed"),   t("u_road"), t("u_level")};
+    tu = {t("u_height"), t("u_samples"), t("u_corner"), t("u_cell"),
+          t("u_stride"), t("u_ground"),  t("u_road"),   t("u_level")};
     auto s = [&](const char* name) { return glGetUniformLocation(snow_program, name); };
     su = {s("u_view_proj"), s("u_camera"), s("u_time"), s("u_box"), s("u_pixels_per_metre")};
     detail_uniform = t("u_detail");
@@ -533,6 +555,12 @@ void Renderer::Impl::init_meshes() {
                  GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), byte_offset(0));
+    glGenBuffers(1, &chunk_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, chunk_vbo);
+    for (GLuint a = 1; a <= 2; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
     glGenBuffers(1, &grid_ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, grid_ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -604,6 +632,7 @@ void Renderer::Impl::release() {
     gpu_models.clear();
     glDeleteBuffers(1, &model_instance_vbo);
     glDeleteProgram(model_program);
+    glDeleteProgram(model_shadowed_program);
     glDeleteProgram(model_caster_program);
     for (auto& t : terrains)
         t.release();
@@ -617,6 +646,7 @@ void Renderer::Impl::release() {
     glDeleteVertexArrays(1, &grid_vao);
     glDeleteBuffers(1, &grid_vbo);
     glDeleteBuffers(1, &grid_ibo);
+    glDeleteBuffers(1, &chunk_vbo);
     glDeleteVertexArrays(1, &snow_vao);
     glDeleteBuffers(1, &snow_vbo);
     glDeleteProgram(object_program);
@@ -727,6 +757,12 @@ const GpuModel* Renderer::Impl::gpu_model(const std::string& name, int* index) {
     if (data) {
         GpuModel g;
         g.upload(*data, model_instance_vbo);
+        for (const ModelData* lod : library->lods(name, *data, engine->log())) {
+            GpuModel coarse;
+            coarse.upload(*lod, model_instance_vbo);
+            g.lods.push_back(static_cast<int>(gpu_models.size()));
+            gpu_models.push_back(std::move(coarse));
+        }
         *index = static_cast<int>(gpu_models.size());
         gpu_models.push_back(std::move(g));
     }
@@ -737,22 +773,31 @@ const GpuModel* Renderer::Impl::gpu_model(const std::string& name, int* index) {
 void Renderer::Impl::add_scatter(ModelScatter& scatter, const View& view, const Frustum& frustum) {
     const std::vector<float>& at = scatter.instances.items;
     const std::size_t n = scatter.count();
-    if (scatter.ground_heights.size() != n) {
+    if (scatter.placements.size() != n) {
         Terrain* ground = scatter.ground ? scatter.ground->find<Terrain>() : nullptr;
-        scatter.ground_heights.assign(n, 0.0f);
-        for (std::size_t i = 0; ground && i < n; ++i)
-            scatter.ground_heights[i] = ground->height_at(at[i * ModelScatter::stride + 1],
-                                                          at[i * ModelScatter::stride + 2]);
+        scatter.placements.assign(n, {});
+        for (std::size_t i = 0; i < n; ++i) {
+            const float* c = &at[i * ModelScatter::stride];
+            scatter.placements[i] = {{c[1], ground ? ground->height_at(c[1], c[2]) : 0.0f, c[2]},
+                                     Quat::euler({0, c[3], 0}),
+                                     c[4]};
+        }
+    }
+    // Each of the scatter's models looked up once, not once a copy.
+    scatter_models.clear();
+    for (const std::string& name : scatter.models.items) {
+        int index = -1;
+        gpu_model(name, &index);
+        scatter_models.push_back(index);
     }
     for (std::size_t i = 0; i < n; ++i) {
-        const float* c = &at[i * ModelScatter::stride];
-        const auto which = static_cast<std::int64_t>(c[0]);
-        if (which < 0 || static_cast<std::size_t>(which) >= scatter.models.size()) continue;
-        WorldTransform world;
-        world.position = {c[1], scatter.ground_heights[i], c[2]};
-        world.rotation = Quat::euler({0, c[3], 0});
-        world.scale = {c[4], c[4], c[4]};
-        add_model(scatter.models.items[static_cast<std::size_t>(which)], {}, world, view, frustum);
+        const auto which = static_cast<std::int64_t>(at[i * ModelScatter::stride]);
+        if (which < 0 || static_cast<std::size_t>(which) >= scatter_models.size()) continue;
+        const int model = scatter_models[static_cast<std::size_t>(which)];
+        if (model < 0) continue;
+        const ModelScatter::Placement& p = scatter.placements[i];
+        const WorldTransform world{p.position, p.rotation, {p.scale, p.scale, p.scale}};
+        add_model_nodes(model, world, view, frustum);
     }
 }
 
@@ -776,16 +821,22 @@ bool Renderer::Impl::add_model(const std::string& name, const std::string& node_
         add_model_node(index, node, world, view, frustum);
         return true;
     }
-    // The whole model: every node where the file puts it, on the object.
-    for (int node : g->drawn) {
-        const ModelPose& pose = g->nodes[static_cast<std::size_t>(node)].pose;
+    add_model_nodes(index, world, view, frustum);
+    return true;
+}
+
+void Renderer::Impl::add_model_nodes(int model, const WorldTransform& world, const View& view,
+                                     const Frustum& frustum) {
+    // Every node where the file puts it, on the object.
+    for (int node : gpu_models[static_cast<std::size_t>(model)].drawn) {
+        const ModelPose& pose =
+            gpu_models[static_cast<std::size_t>(model)].nodes[static_cast<std::size_t>(node)].pose;
         WorldTransform at;
         at.position = world.position + world.rotation.rotate(pose.position.mul(world.scale));
         at.rotation = (world.rotation * pose.rotation).normalized();
         at.scale = world.scale.mul(pose.scale);
-        add_model_node(index, node, at, view, frustum);
+        add_model_node(model, node, at, view, frustum);
     }
-    return true;
 }
 
 void Renderer::Impl::add_model_node(int model, int node, const WorldTransform& at, const View& view,
@@ -797,24 +848,32 @@ void Renderer::Impl::add_model_node(int model, int node, const WorldTransform& a
         std::max({std::fabs(at.scale.x), std::fabs(at.scale.y), std::fabs(at.scale.z)});
     const Vec3 centre = at.position + at.rotation.rotate(part.centre.mul(at.scale));
     const float radius = part.radius * grow;
+    const Vec3 off = centre - view.shadow_centre;
+    const float reach = shadow_half * 1.42f + radius;
+    const bool near_shadow =
+        view.shadow_strength > 0 && off.x * off.x + off.z * off.z < reach * reach;
     ModelDraw d{0,
                 model,
                 node,
                 {{at.position.x, at.position.y, at.position.z},
                  {at.rotation.x, at.rotation.y, at.rotation.z, at.rotation.w},
-                 {at.scale.x, at.scale.y, at.scale.z}}};
+                 {at.scale.x, at.scale.y, at.scale.z}},
+                near_shadow};
     const float distance = (centre - view.eye).length();
     if (distance - radius < view.fog_end && frustum.sees_sphere(centre, radius)) {
         const float pixels = radius * view.pixels_per_metre / std::max(distance, 0.01f);
         if (pixels >= model_min_pixels || distance < radius) {
             d.distance = distance;
+            std::size_t level = 0;
+            while (level < g.lods.size() && pixels < lod_pixels[level])
+                ++level;
+            if (level > 0) d.model = g.lods[level - 1];
             model_draws.push_back(d);
         }
     }
-    const Vec3 off = centre - view.shadow_centre;
-    const float reach = shadow_half * 1.42f + radius;
-    if (view.shadow_strength > 0 && off.x * off.x + off.z * off.z < reach * reach) {
+    if (near_shadow) {
         d.distance = std::sqrt(off.x * off.x + off.z * off.z);
+        d.model = g.lods.empty() ? model : g.lods.front();
         model_casters.push_back(d);
     }
 }
@@ -833,8 +892,9 @@ void Renderer::Impl::upload_model_instances(std::vector<ModelDraw>& list,
         triangles += t;
     }
     list.resize(kept);
-    // Grouped by node, nearest first within each.
+    // Those that need the shadow map last, then grouped by node, nearest first within each.
     std::stable_sort(list.begin(), list.end(), [](const ModelDraw& a, const ModelDraw& b) {
+        if (a.receives_shadow != b.receives_shadow) return b.receives_shadow;
         return a.model != b.model ? a.model < b.model : a.node < b.node;
     });
     model_instances.resize(list.size());
@@ -846,11 +906,12 @@ void Renderer::Impl::upload_model_instances(std::vector<ModelDraw>& list,
                  model_instances.data(), GL_STREAM_DRAW);
 }
 
-void Renderer::Impl::draw_model_instances(const std::vector<ModelDraw>& list) {
+void Renderer::Impl::draw_model_instances(const std::vector<ModelDraw>& list, std::size_t from,
+                                          std::size_t to) {
     glBindBuffer(GL_ARRAY_BUFFER, model_instance_vbo);
-    for (std::size_t first = 0; first < list.size();) {
+    for (std::size_t first = from; first < to;) {
         std::size_t last = first + 1;
-        while (last < list.size() && list[last].model == list[first].model &&
+        while (last < to && list[last].model == list[first].model &&
                list[last].node == list[first].node)
             ++last;
         const GpuModel& g = gpu_models[static_cast<std::size_t>(list[first].model)];
@@ -876,9 +937,20 @@ void Renderer::Impl::draw_model_instances(const std::vector<ModelDraw>& list) {
 void Renderer::Impl::draw_models(const View& view) {
     if (model_draws.empty()) return;
     upload_model_instances(model_draws, model_triangle_budget);
-    glUseProgram(model_program);
-    set_lighting(model_light, view);
-    draw_model_instances(model_draws);
+    const auto shadowed = static_cast<std::size_t>(
+        std::find_if(model_draws.begin(), model_draws.end(),
+                     [](const ModelDraw& d) { return d.receives_shadow; }) -
+        model_draws.begin());
+    if (shadowed > 0) {
+        glUseProgram(model_program);
+        set_lighting(model_light, view);
+        draw_model_instances(model_draws, 0, shadowed);
+    }
+    if (shadowed < model_draws.size()) {
+        glUseProgram(model_shadowed_program);
+        set_lighting(model_shadowed_light, view);
+        draw_model_instances(model_draws, shadowed, model_draws.size());
+    }
 }
 
 std::array<int, primitive_count> Renderer::Impl::upload_instances(std::vector<Candidate>& list,
@@ -954,7 +1026,7 @@ void Renderer::Impl::draw_shadow_map(View& view) {
     draw_instances(count);
     glUseProgram(model_caster_program);
     glUniformMatrix4fv(model_caster_view_proj, 1, GL_FALSE, view.shadow_view_proj.m.data());
-    draw_model_instances(model_casters);
+    draw_model_instances(model_casters, 0, model_casters.size());
     stats.shadow_triangles += stats.triangles - before;
     stats.triangles = before;
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -999,7 +1071,14 @@ TerrainGpu& Renderer::Impl::terrain_gpu(Terrain& terrain) {
                  GL_RGB, GL_FLOAT, maps.road.data());
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    t.seed = terrain.seed;
+    const auto ground = terrain_ground_map(heights, t.samples, terrain.cell_size(),
+                                           static_cast<int>(lods.size()), terrain.seed);
+    glGenTextures(1, &t.ground_tex);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, t.ground_tex);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, t.samples, t.samples,
+                 static_cast<GLsizei>(lods.size()), 0, GL_RGBA, GL_UNSIGNED_BYTE, ground.data());
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     t.chunks_per_side = maps.chunks_per_side;
     t.chunk_low = std::move(maps.chunk_low);
     t.chunk_high = std::move(maps.chunk_high);
@@ -1049,12 +1128,14 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
     glBindTexture(GL_TEXTURE_2D, t.height_tex);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D_ARRAY, t.road_tex);
+    glActiveTexture(GL_TEXTURE0 + ground_unit);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, t.ground_tex);
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(tu.height, 0);
     glUniform1i(tu.road, 1);
+    glUniform1i(tu.ground, ground_unit);
     glUniform1i(detail_uniform, detail_unit);
     glUniform1i(tu.samples, t.samples);
-    glUniform1i(tu.seed, t.seed);
     glUniform3f(tu.corner, corner.x, corner.y, corner.z);
     glUniform1f(tu.cell, cell);
     glBindVertexArray(grid_vao);
@@ -1064,21 +1145,43 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
                                    static_cast<std::size_t>(ci)];
         return s > 0 ? s : own;
     };
-    for (const ChunkDraw& d : chunk_draws) {
-        const int stride =
-            chunk_stride[static_cast<std::size_t>(d.cj) * static_cast<std::size_t>(n) +
-                         static_cast<std::size_t>(d.ci)];
-        const auto lod = std::find_if(lods.begin(), lods.end(),
-                                      [&](const Lod& l) { return l.stride == stride; });
-        glUniform2i(tu.chunk, d.ci * chunk_cells, d.cj * chunk_cells);
-        glUniform1i(tu.stride, stride);
-        glUniform1i(tu.level, static_cast<GLint>(lod - lods.begin()));
-        glUniform4i(tu.neighbour, stride_at(d.ci - 1, d.cj, stride),
-                    stride_at(d.ci + 1, d.cj, stride), stride_at(d.ci, d.cj - 1, stride),
-                    stride_at(d.ci, d.cj + 1, stride));
-        glDrawElements(GL_TRIANGLES, lod->count, GL_UNSIGNED_SHORT, byte_offset(lod->offset));
+    // One instanced call per level of detail: a call costs the software renderer more than
+    // a chunk's triangles. Nearest first within each.
+    chunk_instances.clear();
+    for (std::size_t level = 0; level < lods.size(); ++level)
+        for (const ChunkDraw& d : chunk_draws) {
+            const int stride =
+                chunk_stride[static_cast<std::size_t>(d.cj) * static_cast<std::size_t>(n) +
+                             static_cast<std::size_t>(d.ci)];
+            if (stride != lods[level].stride) continue;
+            chunk_instances.insert(
+                chunk_instances.end(),
+                {d.ci * chunk_cells, d.cj * chunk_cells, stride_at(d.ci - 1, d.cj, stride),
+                 stride_at(d.ci + 1, d.cj, stride), stride_at(d.ci, d.cj - 1, stride),
+                 stride_at(d.ci, d.cj + 1, stride), static_cast<GLint>(level)});
+        }
+    glBindBuffer(GL_ARRAY_BUFFER, chunk_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(chunk_instances.size() * sizeof(GLint)),
+                 chunk_instances.data(), GL_STREAM_DRAW);
+    for (std::size_t first = 0; first < chunk_instances.size() / chunk_instance_ints;) {
+        const GLint level = chunk_instances[first * chunk_instance_ints + 6];
+        std::size_t last = first + 1;
+        while (last < chunk_instances.size() / chunk_instance_ints &&
+               chunk_instances[last * chunk_instance_ints + 6] == level)
+            ++last;
+        const Lod& lod = lods[static_cast<std::size_t>(level)];
+        constexpr auto stride = static_cast<GLsizei>(chunk_instance_ints * sizeof(GLint));
+        const std::size_t base = first * chunk_instance_ints * sizeof(GLint);
+        glVertexAttribIPointer(1, 2, GL_INT, stride, byte_offset(base));
+        glVertexAttribIPointer(2, 4, GL_INT, stride, byte_offset(base + 2 * sizeof(GLint)));
+        glUniform1i(tu.stride, lod.stride);
+        glUniform1i(tu.level, level);
+        const auto count = static_cast<GLsizei>(last - first);
+        glDrawElementsInstanced(GL_TRIANGLES, lod.count, GL_UNSIGNED_SHORT, byte_offset(lod.offset),
+                                count);
         ++stats.draw_calls;
-        stats.triangles += lod->count / 3;
+        stats.triangles += static_cast<std::int64_t>(lod.count / 3) * count;
+        first = last;
     }
 }
 
@@ -1259,7 +1362,11 @@ View make_view(Engine& engine, const Camera& camera, int width, int height) {
     Vec3 ahead = view.forward;
     ahead.y = 0;
     const float level = ahead.length();
-    view.shadow_centre = view.eye + (level > 0.01f ? ahead * (shadow_ahead / level) : Vec3{});
+    const GameObject* focus = camera.focus.get();
+    const bool focused = focus && focus->active_in_hierarchy();
+    const float along = focused ? focus_ahead : shadow_ahead;
+    view.shadow_centre = (focused ? focus->position() : view.eye) +
+                         (level > 0.01f ? ahead * (along / level) : Vec3{});
     return view;
 }
 

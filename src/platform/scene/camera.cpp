@@ -13,6 +13,7 @@ void Camera::describe(Schema<Camera>& s) {
     s.field("field_of_view", &Camera::field_of_view);
     s.field("near_clip", &Camera::near_clip);
     s.field("far_clip", &Camera::far_clip);
+    s.field("focus", &Camera::focus);
 }
 
 void Camera::set_depth(float depth) {

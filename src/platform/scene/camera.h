@@ -29,6 +29,9 @@ class Camera : public Viewpoint {
     float field_of_view = 60;  // vertical, degrees
     float near_clip = 0.3f;
     float far_clip = 2000;
+    // What the camera frames (the truck): the sun's shadows are drawn in a square around it.
+    // Without one, around a point a little ahead of the camera.
+    ObjectRef focus;
 
   private:
     float depth_ = 0;

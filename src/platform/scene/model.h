@@ -55,8 +55,14 @@ class ModelScatter : public Component {
     ObjectRef ground;
 
     std::size_t count() const { return instances.items.size() / stride; }
-    // The ground's height under each copy, filled in by whoever draws them first.
-    std::vector<float> ground_heights;
+    // Each copy's place: standing on the ground, turned and scaled. Filled in by whoever draws
+    // them first (the copies do not move).
+    struct Placement {
+        Vec3 position;
+        Quat rotation;
+        float scale = 1;
+    };
+    std::vector<Placement> placements;
 };
 
 }  // namespace snow

@@ -1,0 +1,138 @@
+// What the renderer makes of its data before the GPU sees it: models' vertices shared between
+// faces, and the terrain's per-sample normals and grain. Needs no display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/desktop/render_mesh.h"
+#include "platform/desktop/render_model.h"
+#include "platform/scene/model_data.h"
+
+namespace {
+
+using snow::Vec3;
+
+// A flat-shaded unit cube as glTF gives it: 24 vertices, four a face, each with the face's
+// normal, and one material; `shift` moves it.
+snow::ModelMesh cube(Vec3 shift) {
+    snow::ModelMesh m;
+    const std::array<Vec3, 6> normals{
+        {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+    for (const Vec3& n : normals) {
+        // Two axes across the face, so that (b - a) x (c - a) is n.
+        const Vec3 u = std::fabs(n.x) > 0 ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+        const Vec3 v = n.cross(u);
+        const auto first = static_cast<std::uint32_t>(m.positions.size());
+        for (const auto& [a, b] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+            m.positions.push_back(
+                shift + (n + u * static_cast<float>(a) + v * static_cast<float>(b)) * 0.5f);
+            m.normals.push_back(n);
+        }
+        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+            m.indices.push_back(first + k);
+    }
+    return m;
+}
+
+Vec3 position(const snow::desktop::ModelVertices& mv, std::uint32_t i) {
+    const float* v = &mv.vertices[i * snow::desktop::model_vertex_floats];
+    return {v[0], v[1], v[2]};
+}
+
+Vec3 normal(const snow::desktop::ModelVertices& mv, std::uint32_t i) {
+    const float* v = &mv.vertices[i * snow::desktop::model_vertex_floats];
+    return {v[3], v[4], v[5]};
+}
+
+bool same(const Vec3& a, const Vec3& b) {
+    return (a - b).length() < 1e-6f;
+}
+
+// Two nodes of a cube each: every triangle keeps its corners and winding (turned at most), its
+// last corner carries its face's normal, a node's triangles use only its own vertices, and far
+// fewer vertices are left than glTF's 24 a cube.
+TEST(RenderData, ModelVerticesAreSharedAndEachTriangleEndsOnItsShade) {
+    snow::ModelData model;
+    model.materials.push_back({.name = "paint", .base_color = {0.5f, 0.2f, 0.1f, 1}});
+    for (const char* name : {"a", "b"}) {
+        snow::ModelNode node;
+        node.name = name;
+        node.meshes.push_back(cube(node.name == "a" ? Vec3{} : Vec3{3, 0, 0}));
+        node.meshes.back().material = 0;
+        model.nodes.push_back(node);
+    }
+    const auto mv = snow::desktop::model_vertices(model);
+    ASSERT_EQ(mv.nodes.size(), 2u);
+    std::uint32_t lowest = 0;
+    for (std::size_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        const auto& part = mv.nodes[n];
+        const auto& mesh = model.nodes[n].meshes[0];
+        ASSERT_EQ(part.count, mesh.indices.size());
+        std::uint32_t low = UINT32_MAX, high = 0;
+        for (std::size_t t = 0; t < part.count; t += 3) {
+            const std::uint32_t* tri = &mv.indices[part.first + t];
+            std::array<Vec3, 3> in{mesh.positions[mesh.indices[t]],
+                                   mesh.positions[mesh.indices[t + 1]],
+                                   mesh.positions[mesh.indices[t + 2]]};
+            bool found = false;
+            for (int turn = 0; turn < 3 && !found; ++turn)
+                found = same(position(mv, tri[0]), in[turn]) &&
+                        same(position(mv, tri[1]), in[(turn + 1) % 3]) &&
+                        same(position(mv, tri[2]), in[(turn + 2) % 3]);
+            EXPECT_TRUE(found) << "triangle " << t / 3;
+            EXPECT_TRUE(same(normal(mv, tri[2]), mesh.normals[mesh.indices[t]]))
+                << "triangle " << t / 3;
+            for (int k = 0; k < 3; ++k) {
+                low = std::min(low, tri[k]);
+                high = std::max(high, tri[k]);
+            }
+        }
+        EXPECT_GE(low, lowest) << "a node's own vertices only";
+        EXPECT_LE(high - low + 1, 14u) << "shared: glTF has 24";
+        lowest = high + 1;
+    }
+    EXPECT_EQ(mv.vertices.size() / snow::desktop::model_vertex_floats, lowest);
+}
+
+// The ground map: a flat terrain's normal points up; a slope of one in one along x tips it by
+// 45 degrees at every level of detail; the grain is the same for the same seed and another
+// for another.
+TEST(RenderData, GroundMapHoldsEachLevelsNormalAndTheGrain) {
+    const int n = 9;
+    std::vector<float> flat(n * n, 2.0f), slope(n * n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            slope[static_cast<std::size_t>(j * n + i)] = static_cast<float>(i);
+    const auto up = snow::desktop::terrain_ground_map(flat, n, 1.0f, 3, 7);
+    const auto tipped = snow::desktop::terrain_ground_map(slope, n, 1.0f, 3, 7);
+    ASSERT_EQ(up.size(), static_cast<std::size_t>(n * n * 4 * 3));
+    ASSERT_EQ(tipped.size(), up.size());
+    const auto at = [&](const std::vector<std::uint8_t>& map, int level, int i, int j, int c) {
+        return map[(static_cast<std::size_t>(level) * n * n + static_cast<std::size_t>(j * n + i)) *
+                       4 +
+                   static_cast<std::size_t>(c)];
+    };
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(at(up, level, 4, 4, 0), 128);
+        EXPECT_EQ(at(up, level, 4, 4, 1), 128);
+        // x = -sin 45: (1 - 0.7071) / 2 of 255.
+        EXPECT_NEAR(at(tipped, level, 4, 4, 0), 37, 1);
+        EXPECT_EQ(at(tipped, level, 4, 4, 1), 128);
+    }
+    EXPECT_EQ(snow::desktop::terrain_ground_map(flat, n, 1.0f, 3, 7), up);
+    const auto other = snow::desktop::terrain_ground_map(flat, n, 1.0f, 3, 8);
+    int differ = 0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            differ += at(other, 0, i, j, 2) != at(up, 0, i, j, 2) ? 1 : 0;
+    EXPECT_GT(differ, n * n / 2);
+    EXPECT_TRUE(snow::desktop::terrain_ground_map(flat, 1, 1.0f, 3, 7).empty());
+}
+
+}  // namespace
