@@ -39,12 +39,12 @@ snow::ModelMesh cube(Vec3 shift) {
 }
 
 Vec3 position(const snow::desktop::ModelVertices& mv, std::uint32_t i) {
-    const float* v = &mv.vertices[i * snow::desktop::model_vertex_floats];
+    const float* v = &mv.vertices[static_cast<std::size_t>(i) * snow::desktop::model_vertex_floats];
     return {v[0], v[1], v[2]};
 }
 
 Vec3 normal(const snow::desktop::ModelVertices& mv, std::uint32_t i) {
-    const float* v = &mv.vertices[i * snow::desktop::model_vertex_floats];
+    const float* v = &mv.vertices[static_cast<std::size_t>(i) * snow::desktop::model_vertex_floats];
     return {v[3], v[4], v[5]};
 }
 
@@ -103,11 +103,11 @@ TEST(RenderData, ModelVerticesAreSharedAndEachTriangleEndsOnItsShade) {
 // 45 degrees at every level of detail; the grain is the same for the same seed and another
 // for another.
 TEST(RenderData, GroundMapHoldsEachLevelsNormalAndTheGrain) {
-    const int n = 9;
-    std::vector<float> flat(n * n, 2.0f), slope(n * n);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            slope[static_cast<std::size_t>(j * n + i)] = static_cast<float>(i);
+    constexpr int n = 9;
+    constexpr std::size_t count = std::size_t{n} * n;
+    std::vector<float> flat(count, 2.0f), slope(count);
+    for (std::size_t k = 0; k < count; ++k)
+        slope[k] = static_cast<float>(k % n);
     const auto up = snow::desktop::terrain_ground_map(flat, n, 1.0f, 3, 7);
     const auto tipped = snow::desktop::terrain_ground_map(slope, n, 1.0f, 3, 7);
     ASSERT_EQ(up.size(), static_cast<std::size_t>(n * n * 4 * 3));

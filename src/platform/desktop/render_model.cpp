@@ -109,14 +109,14 @@ class SharedVertices {
     Shade shade_at(std::uint32_t s) const {
         Shade sh;
         std::copy_n(
-            out_.vertices.begin() + static_cast<std::ptrdiff_t>(s * model_vertex_floats + 3),
+            out_.vertices.begin() + static_cast<std::ptrdiff_t>(s) * model_vertex_floats + 3,
             sh.v.size(), sh.v.begin());
         return sh;
     }
     void bind(std::uint32_t s, const Shade& shade) {
         ends_[s - base_] = true;
         std::copy(shade.v.begin(), shade.v.end(),
-                  out_.vertices.begin() + static_cast<std::ptrdiff_t>(s * model_vertex_floats + 3));
+                  out_.vertices.begin() + static_cast<std::ptrdiff_t>(s) * model_vertex_floats + 3);
     }
     std::uint32_t add(const Vec3& p, const Shade& shade) {
         const auto s = static_cast<std::uint32_t>(out_.vertices.size() / model_vertex_floats);

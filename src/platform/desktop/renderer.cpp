@@ -427,9 +427,8 @@ struct Renderer::Impl {
                          const Frustum& frustum);
     // Sorts nearest first, keeps what the budget allows and uploads it grouped by node.
     void upload_model_instances(std::vector<ModelDraw>& list, std::int64_t triangle_budget);
-    // The draws [first, last) of `list` as uploaded, a call per run of one node.
-    void draw_model_instances(const std::vector<ModelDraw>& list, std::size_t first,
-                              std::size_t last);
+    // The draws [from, to) of `list` as uploaded, a call per run of one node.
+    void draw_model_instances(const std::vector<ModelDraw>& list, std::size_t from, std::size_t to);
     void draw_models(const View& view);
     // Sorts `list` nearest first and uploads what the budget keeps, grouped by primitive.
     std::array<int, primitive_count> upload_instances(std::vector<Candidate>& list,
@@ -440,6 +439,8 @@ struct Renderer::Impl {
     void draw_objects(const View& view);
     TerrainGpu& terrain_gpu(Terrain& terrain);
     void draw_terrain(Terrain& terrain, const View& view, const Frustum& frustum);
+    // The chunks of chunk_draws, of a terrain n chunks a side, its program and maps in place.
+    void draw_chunks(int n);
     void draw_snow(const View& view, double seconds);
 };
 
@@ -1139,6 +1140,10 @@ void Renderer::Impl::draw_terrain(Terrain& terrain, const View& view, const Frus
     glUniform3f(tu.corner, corner.x, corner.y, corner.z);
     glUniform1f(tu.cell, cell);
     glBindVertexArray(grid_vao);
+    draw_chunks(n);
+}
+
+void Renderer::Impl::draw_chunks(int n) {
     auto stride_at = [&](int ci, int cj, int own) {
         if (ci < 0 || cj < 0 || ci >= n || cj >= n) return own;
         const int s = chunk_stride[static_cast<std::size_t>(cj) * static_cast<std::size_t>(n) +
