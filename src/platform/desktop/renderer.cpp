@@ -1066,9 +1066,10 @@ TerrainGpu& Renderer::Impl::terrain_gpu(Terrain& terrain) {
     TerrainMaps maps = make_terrain_maps(heights, t.samples, terrain.size, terrain.flatten,
                                          chunk_cells, static_cast<int>(lods.size()));
     t.height_tex = make_texture(GL_R32F, GL_RED, GL_FLOAT, t.samples, heights.data());
+    // Half floats: centimetres at the road map's reach of 8 m, half the memory of full ones.
     glGenTextures(1, &t.road_tex);
     glBindTexture(GL_TEXTURE_2D_ARRAY, t.road_tex);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGB32F, t.samples, t.samples, maps.road_levels, 0,
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGB16F, t.samples, t.samples, maps.road_levels, 0,
                  GL_RGB, GL_FLOAT, maps.road.data());
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
