@@ -569,9 +569,9 @@ def build():
              "keys": [[0, [0, 0, 0]], [8, [0, -90, 0]]]},
             {"target": "crane_mast/crane_jib/crane_hook", "property": "position",
              "keys": [[0, [0, -4, 10]], [4, [0, -9, 10]], [8, [0, -4, 10]]]},
-            # The cable from the trolley reaches the top of the hook's block (0.4 m above it).
+            # The cable reaches from the trolley to the hook's block as the hook moves.
             {"target": "crane_mast/crane_jib/crane_cable", "property": "scale",
-             "keys": [[0, [1, 2.8, 1]], [4, [1, 7.8, 1]], [8, [1, 2.8, 1]]]}]}}])
+             "keys": [[0, [1, 2.73, 1]], [4, [1, 7.73, 1]], [8, [1, 2.73, 1]]]}]}}])
     s.add("base", crane, id="crane_base", position=[0, 0.5, 0],
           shape={"kind": "box", "size": [4, 1, 4], "color": "#fbc02d"},
           components=[{"type": "BoxCollider", "size": [4, 1, 4]}])
@@ -581,7 +581,7 @@ def build():
                 shape={"kind": "box", "size": [1, 1, 18], "color": "#f9a825"})
     s.add("hook", jib, id="crane_hook", position=[0, -4, 10],
           shape={"kind": "box", "size": [2, 1, 3], "color": "#8d6e63"})
-    s.add("cable", jib, id="crane_cable", position=[0, -0.8, 10], scale=[1, 2.8, 1])
+    s.add("cable", jib, id="crane_cable", position=[0, -0.8, 10], scale=[1, 2.73, 1])
 
     add_places(s, snapped, zone_spots, routes)
     add_model_scenery(s, snapped, routes)

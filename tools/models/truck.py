@@ -222,8 +222,9 @@ def bed_mesh():
 
 # ---------------------------------------------------------------- wheel
 
-def wheel_mesh(segs=16):
-    """Axle along Z, centred, the same on both faces."""
+def wheel_mesh(segs=16, lugs=16, rim_segs=12, nuts=True):
+    """Axle along Z, centred, the same on both faces. Fewer segments, lugs and no nuts make
+    the coarser versions the game draws far away and into the shadow map."""
     m = Mesh()
     hw = 0.25
     rim = 0.35
@@ -233,7 +234,6 @@ def wheel_mesh(segs=16):
                (0.47, hw - 0.01), (rim, 0.2)]
     lp.revolve(m, profile, segs, "rubber")
     # Tread: two staggered rows of lugs standing on the tyre.
-    lugs = 16
     for i in range(lugs):
         for row, (z0, z1) in enumerate(((0.025, 0.235), (-0.235, -0.025))):
             a0 = 2 * math.pi * (i + 0.5 * row) / lugs
@@ -254,11 +254,11 @@ def wheel_mesh(segs=16):
         flip = lp.S(1, 1, side)
         part = Mesh()
         # Walking inwards over a face that looks +Z, the outside is on the right.
-        lp.revolve(part, prof, 12, mats)
+        lp.revolve(part, prof, rim_segs, mats)
         if side < 0:
             part.polys = [(list(reversed([flip @ p for p in pts])), mat, s) for pts, mat, s in part.polys]
         m.add(part)
-        for k in range(5):
+        for k in range(5 if nuts else 0):
             a = 2 * math.pi * k / 5
             lp.box(m, (0.04, 0.04, 0.03), (0.2 * math.cos(a), 0.2 * math.sin(a), side * 0.14), "chrome",
                    skip=("-z" if side > 0 else "+z",))
@@ -276,4 +276,6 @@ def wheel():
     return [lp.node("wheel", wheel_mesh())]
 
 
-lp.build([("truck", truck), ("wheel", wheel)])
+lp.build([("truck", truck), ("wheel", wheel),
+          ("wheel.lod1", lambda: [lp.node("wheel", wheel_mesh(12, 10, 8, False))]),
+          ("wheel.lod2", lambda: [lp.node("wheel", wheel_mesh(8, 0, 6, False))])])
