@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <future>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/core/device.h"
@@ -113,6 +116,17 @@ struct DesktopBackend::Impl {
 DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
     : impl_(std::make_unique<Impl>(options, log)) {
     impl_->mixer_coming = std::async(std::launch::async, [] { return std::make_unique<Mixer>(); });
+    // fontconfig reads its configuration and caches (tens of milliseconds) while the window
+    // and its GL context are made.
+    struct FoundFont {
+        std::optional<std::filesystem::path> file;
+        std::string why;
+    };
+    auto font_coming = std::async(std::launch::async, [name = options.font] {
+        FoundFont f;
+        f.file = find_font(name, &f.why);
+        return f;
+    });
     Window::Options wo;
     wo.width = options.width;
     wo.height = options.height;
@@ -124,8 +138,9 @@ DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the UI is kept between runs
-    std::string why;
-    if (auto file = find_font(options.font, &why)) {
+    FoundFont found = font_coming.get();
+    std::string& why = found.why;
+    if (const auto& file = found.file) {
         // Large, so that texts stay sharp when scaled up to their font size.
         impl_->font = io.Fonts->AddFontFromFileTTF(file->c_str(), 48.0f);
         if (!impl_->font) why = "Dear ImGui cannot read " + file->string();
