@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/render_mesh.h"
@@ -97,6 +99,48 @@ TEST(RenderData, ModelVerticesAreSharedAndEachTriangleEndsOnItsShade) {
         lowest = high + 1;
     }
     EXPECT_EQ(mv.vertices.size() / snow::desktop::model_vertex_floats, lowest);
+}
+
+// Every model the game ships, shared the same way: each triangle keeps its corners and ends on
+// a vertex with its own normal, and there are fewer vertices than the files have.
+TEST(RenderData, EveryShippedModelSharesItsVerticesFaithfully) {
+    const std::filesystem::path dir = std::filesystem::path(SNOWHAUL_DATA_DIR) / "models";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".glb") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        const snow::ModelData model = snow::load_model(entry.path());
+        const auto mv = snow::desktop::model_vertices(model);
+        std::size_t file_vertices = 0;
+        for (std::size_t n = 0; n < model.nodes.size(); ++n) {
+            std::vector<std::pair<std::array<Vec3, 3>, Vec3>> in;  // corners, normal
+            for (const auto& mesh : model.nodes[n].meshes) {
+                file_vertices += mesh.positions.size();
+                for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+                    in.push_back(
+                        {{mesh.positions[mesh.indices[t]], mesh.positions[mesh.indices[t + 1]],
+                          mesh.positions[mesh.indices[t + 2]]},
+                         mesh.normals[mesh.indices[t + 2]]});
+            }
+            const auto& part = mv.nodes[n];
+            ASSERT_EQ(part.count, in.size() * 3) << model.nodes[n].name;
+            for (std::size_t t = 0; t < in.size(); ++t) {
+                const std::uint32_t* tri = &mv.indices[part.first + t * 3];
+                const auto& [corner, nrm] = in[t];
+                bool found = false;
+                for (int turn = 0; turn < 3 && !found; ++turn)
+                    found = same(position(mv, tri[0]), corner[turn]) &&
+                            same(position(mv, tri[1]), corner[(turn + 1) % 3]) &&
+                            same(position(mv, tri[2]), corner[(turn + 2) % 3]);
+                ASSERT_TRUE(found) << model.nodes[n].name << " triangle " << t;
+                ASSERT_TRUE(same(normal(mv, tri[2]), nrm))
+                    << model.nodes[n].name << " triangle " << t;
+            }
+        }
+        EXPECT_LT(mv.vertices.size() / snow::desktop::model_vertex_floats, file_vertices);
+    }
+    EXPECT_GE(files, 40);
 }
 
 // The ground map: a flat terrain's normal points up; a slope of one in one along x tips it by
