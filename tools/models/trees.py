@@ -49,26 +49,30 @@ def tier(mesh, rng, zb, h, r, segs, phase, snow_tips, green="pine", under="pine_
         mesh.face(lp.facing([rim[i], rim[(i + 1) % n], hollow], (0, 0, -1)), under)
 
 
+def tier_layout(height, tiers, base_r, trunk_h):
+    """Each layer of a pine's crown, bottom up: (index, base height, height, radius)."""
+    crown = height - trunk_h
+    top_h = crown * 0.3
+    for k in range(tiers):
+        t = k / max(tiers - 1, 1)
+        if k < tiers - 1:
+            yield k, trunk_h + (crown - top_h) * t, crown * (0.36 - 0.06 * t), base_r * (1 - 0.72 * t)
+        else:
+            yield k, height - top_h, top_h, base_r * 0.3
+
+
 def pine(seed, height, tiers, base_r, trunk_h, snow_tips=0.35, segs=7, green="pine",
          under="pine_dark"):
     rng = random.Random(seed)
     m = Mesh()
     lp.cylinder(m, 0.22, 0.12, -0.3, trunk_h + 1.0, 6, "bark", caps=(False, True))
-    crown = height - trunk_h
-    top_h = crown * 0.3
-    for k in range(tiers):
-        t = k / max(tiers - 1, 1)
-        h = crown * (0.36 - 0.06 * t) if k < tiers - 1 else top_h
-        zb = trunk_h + (crown - top_h) * t
-        if k == tiers - 1:
-            zb = height - top_h
-        r = base_r * (1 - 0.72 * t) if k < tiers - 1 else base_r * 0.3
+    for k, zb, h, r in tier_layout(height, tiers, base_r, trunk_h):
         tier(m, rng, zb, h, r, segs if k < tiers - 1 else 6, rng.uniform(0, math.pi), snow_tips,
              green, under)
     return [lp.node("pine", m)]
 
 
-def tier_far(mesh, rng, zb, h, r, segs, phase, green, under, hollow, green_band):
+def tier_far(mesh, zb, h, r, segs, phase, green, under, hollow, green_band):
     """A layer of branches for a far tree: the same cone of green under snow as `tier`, with
     no notches between the tips (and with no dark hollow below for the farthest)."""
     rim, lip = [], []
@@ -95,14 +99,8 @@ def pine_far(seed, height, tiers, base_r, trunk_h, snow_tips, segs, hollow, gree
     rng = random.Random(seed)
     m = Mesh()
     lp.cylinder(m, 0.22, 0.12, -0.3, trunk_h + 1.0, 4, "bark", caps=(False, False))
-    crown = height - trunk_h
-    top_h = crown * 0.3
-    for k in range(tiers):
-        t = k / max(tiers - 1, 1)
-        h = crown * (0.36 - 0.06 * t) if k < tiers - 1 else top_h
-        zb = trunk_h + (crown - top_h) * t if k < tiers - 1 else height - top_h
-        r = base_r * (1 - 0.72 * t) if k < tiers - 1 else base_r * 0.3
-        tier_far(m, rng, zb, h, r, segs, rng.uniform(0, math.pi), green, under, hollow,
+    for _, zb, h, r in tier_layout(height, tiers, base_r, trunk_h):
+        tier_far(m, zb, h, r, segs, rng.uniform(0, math.pi), green, under, hollow,
                  0.36 - 0.3 * snow_tips)
     return [lp.node("pine", m)]
 
