@@ -3,11 +3,12 @@
 // (what the driver and the display cost alone). The game's own frame runs between the timed
 // parts and is not counted. Needs a display (a virtual one will do); skips without one.
 //
-// Arguments: the level (0 is level 1) and the snowflakes (8000, the game's, or 0: what the
-// snow costs is the difference).
+// Arguments: the level (0 is level 1), the snowflakes (8000, the game's, or 0: what the
+// snow costs is the difference) and the render scale in percent (0: chosen by the frame time,
+// as in the game, settled over untimed frames first; 100: the window's full resolution).
 // Counters: fps_draw (draw + swap), fps_empty (clear + swap), ratio (draw / empty), and the
-// renderer's triangles (in the picture; shadow_tris into the shadow map) and draw calls,
-// averaged over the frames. One frame is written as a
+// renderer's triangles (in the picture; shadow_tris into the shadow map), draw calls and
+// render scale, averaged over the frames. One frame is written as a
 // PNG to the temporary directory for a look.
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,24 @@ double empty_frames_seconds(snow::desktop::Window& window, int width, int height
     return seconds;
 }
 
+// `frames` untimed frames: shader variants, the terrain's maps and, when automatic, the render
+// scale settle. The last is kept as a PNG for a look.
+void settle(Gameplay& game, snow::desktop::Renderer& renderer, snow::desktop::Window& window,
+            int frames, const std::filesystem::path& png) {
+    int width = 0, height = 0;
+    window.drawable_size(&width, &height);
+    for (int i = 0; i < frames; ++i) {
+        game.frame();
+        const auto t0 = Clock::now();
+        renderer.draw(game.engine(), width, height, game.wall());
+        if (i == frames - 1 && !window.save_png(png))
+            std::fprintf(stderr, "render bench: cannot write %s\n", png.c_str());
+        window.swap();
+        renderer.frame_took(std::chrono::duration<double>(Clock::now() - t0).count());
+        pump_events();
+    }
+}
+
 void BM_RenderDrive(benchmark::State& state) {
     std::optional<snow::desktop::Window> window;
     try {
@@ -83,26 +102,20 @@ void BM_RenderDrive(benchmark::State& state) {
     Gameplay game(static_cast<int>(state.range(0)), true);
     snow::desktop::Renderer renderer;
     renderer.set_snow_flakes(static_cast<int>(state.range(1)));
+    renderer.set_render_scale(static_cast<float>(state.range(2)) / 100.0f);
     int width = 0, height = 0;
     window->drawable_size(&width, &height);
 
-    // A few frames to settle (shader variants, the terrain's maps), one of them kept as a PNG,
-    // and another at the end of the drive.
+    // A frame kept as a PNG after settling, and another at the end of the drive.
     const auto dir = std::filesystem::temp_directory_path();
     const auto png_start = dir / "snowhaul_render_bench.png";
     const auto png_end = dir / "snowhaul_render_bench_end.png";
     if (!game.chase_camera_showing()) std::fprintf(stderr, "render bench: the intro is still on\n");
-    for (int i = 0; i < 10; ++i) {
-        game.frame();
-        renderer.draw(game.engine(), width, height, game.wall());
-        if (i == 9 && !window->save_png(png_start))
-            std::fprintf(stderr, "render bench: cannot write %s\n", png_start.c_str());
-        window->swap();
-        pump_events();
-    }
+    settle(game, renderer, *window, state.range(2) == 0 ? 150 : 10, png_start);
 
     double draw_seconds = 0;
     std::int64_t frames = 0, triangles = 0, shadow_triangles = 0, draw_calls = 0;
+    double scale = 0;
     for (auto _ : state) {
         game.frame();
         // Weave for half a minute, then back to the start: the truck stays on the map.
@@ -113,10 +126,12 @@ void BM_RenderDrive(benchmark::State& state) {
         window->swap();
         const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(dt);
+        renderer.frame_took(dt);
         draw_seconds += dt;
         triangles += renderer.last_stats().triangles;
         shadow_triangles += renderer.last_stats().shadow_triangles;
         draw_calls += renderer.last_stats().draw_calls;
+        scale += static_cast<double>(renderer.last_stats().scene_height) / height;
         pump_events();
     }
 
@@ -136,12 +151,16 @@ void BM_RenderDrive(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(triangles) / n;
     state.counters["shadow_tris"] = static_cast<double>(shadow_triangles) / n;
     state.counters["draw_calls"] = static_cast<double>(draw_calls) / n;
+    state.counters["scale"] = scale / n;
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
-// Level 1 with the falling snow (8000 flakes) and without it.
+// Level 1 with the falling snow (8000 flakes) and without it, at the scale the game would
+// choose and at full resolution.
 BENCHMARK(BM_RenderDrive)
-    ->Args({0, 8000})
-    ->Args({0, 0})
+    ->Args({0, 8000, 0})
+    ->Args({0, 0, 0})
+    ->Args({0, 8000, 100})
+    ->Args({0, 0, 100})
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

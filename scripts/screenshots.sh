@@ -8,6 +8,6 @@ build=${1:-build}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$build/snowhaul" --script tests/desktop/readme.scn --data-dir "$data" \
+  "$build/snowhaul" --script tests/desktop/readme.scn --data-dir "$data" --render-scale 1 \
   --screenshot-dir docs/screenshots
 ls -l docs/screenshots

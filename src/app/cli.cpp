@@ -7,13 +7,16 @@ const char* usage_text() {
     return "usage: snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] "
            "[--fps N]\n"
            "                [--device-ram MB] [--screenshot-dir DIR] [--game-data DIR] "
-           "[--version]\n"
+           "[--render-scale auto|S]\n"
+           "                [--version]\n"
            "  --headless        no window or sound device (tests, benchmarks, scripted play)\n"
            "  --script FILE     run a scenario script and exit (0 passed, 1 failed, 2 bad script)\n"
            "  --trace FILE|-    write the JSON Lines trace to FILE or stdout\n"
            "  --data-dir DIR    keep the player's data in DIR (default $XDG_DATA_HOME/snowhaul)\n"
            "  --fps N           frames per second of the fixed frame time (default 60)\n"
            "  --device-ram MB   the device's memory as the game sees it (default the machine's)\n"
+           "  --render-scale auto|S  draw the 3D view at S (0.7 to 1) of the window's resolution;\n"
+           "                    auto (the default) lowers it while frames take over 1/32 s\n"
            "  --screenshot-dir DIR  where a script's screenshot commands write (default .)\n"
            "  --game-data DIR   read the game's own files (build.json, scenes/) from DIR, not\n"
            "                    $SNOWHAUL_DATA_DIR, data/ beside the binary or the installed ones\n"
@@ -24,6 +27,45 @@ const char* usage_text() {
            "script, 3 another game holds the data directory, 4 the data directory cannot be\n"
            "used, 5 the game's data cannot be used, 6 no window can be opened.\n";
 }
+
+namespace {
+
+// The whole of `text` as a number.
+template <typename T>
+bool whole_number(const std::string& text, T* out) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// --fps, --device-ram or --render-scale with its value; false with the reason in `error`.
+bool number_option(const std::string& flag, const std::string& v, CommandLine& cl,
+                   std::string* error) {
+    if (flag == "--fps") {
+        double fps = 0;
+        if (!whole_number(v, &fps) || !std::isfinite(fps) || fps < 1 || fps > 1000) {
+            *error = "--fps takes a number from 1 to 1000, not \"" + v + "\"";
+            return false;
+        }
+        cl.fps = fps;
+    } else if (flag == "--device-ram") {
+        std::int32_t mb = 0;
+        if (!whole_number(v, &mb) || mb < 1) {
+            *error = "--device-ram takes a whole number of megabytes above 0, not \"" + v + "\"";
+            return false;
+        }
+        cl.device_ram_mb = mb;
+    } else {
+        float scale = 0;
+        if (v != "auto" && (!whole_number(v, &scale) || !(scale >= 0.7f && scale <= 1.0f))) {
+            *error = "--render-scale takes auto or a number from 0.7 to 1, not \"" + v + "\"";
+            return false;
+        }
+        cl.render_scale = v == "auto" ? 0 : scale;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
                                               std::string* error) {
@@ -71,28 +113,9 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             cl.game_data = *v;
-        } else if (a == "--fps") {
-            auto* v = value("--fps");
-            if (!v) return std::nullopt;
-            double fps = 0;
-            auto r = std::from_chars(v->data(), v->data() + v->size(), fps);
-            if (r.ec != std::errc() || r.ptr != v->data() + v->size() || !std::isfinite(fps) ||
-                fps < 1 || fps > 1000) {
-                *error = "--fps takes a number from 1 to 1000, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            cl.fps = fps;
-        } else if (a == "--device-ram") {
-            auto* v = value("--device-ram");
-            if (!v) return std::nullopt;
-            std::int32_t mb = 0;
-            auto r = std::from_chars(v->data(), v->data() + v->size(), mb);
-            if (r.ec != std::errc() || r.ptr != v->data() + v->size() || mb < 1) {
-                *error =
-                    "--device-ram takes a whole number of megabytes above 0, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            cl.device_ram_mb = mb;
+        } else if (a == "--fps" || a == "--device-ram" || a == "--render-scale") {
+            auto* v = value(a.c_str());
+            if (!v || !number_option(a, *v, cl, error)) return std::nullopt;
         } else {
             *error = "unknown option \"" + a + "\"";
             return std::nullopt;

@@ -1,6 +1,7 @@
 // The command line:
 //   snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] [--fps N]
-//            [--device-ram MB] [--screenshot-dir DIR] [--game-data DIR] [--version]
+//            [--device-ram MB] [--render-scale auto|S] [--screenshot-dir DIR]
+//            [--game-data DIR] [--version]
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct CommandLine {
     std::string data_dir;
     double fps = 60;
     std::optional<std::int32_t> device_ram_mb;
+    float render_scale = 0;  // of the window's resolution, 0.7 to 1; 0: chosen by frame time
     std::string screenshot_dir = ".";
     std::string game_data;  // empty: look where game_data.h says
     bool help = false;

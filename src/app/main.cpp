@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     options.open_window = open_window;
     options.real_time = cl->script.empty();
     options.window.vsync = !cl->script.empty() ? false : true;
+    options.window.render_scale = cl->render_scale;
 
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;

@@ -26,6 +26,7 @@ struct WindowOptions {
     int height = 720;
     bool vsync = true;
     std::optional<std::int32_t> memory_mb;  // the device's memory, else the machine's
+    float render_scale = 0;                 // see --render-scale; 0: automatic
 };
 
 class Window {

@@ -40,6 +40,7 @@ class DesktopWindow final : public Window {
         o.width = options.width;
         o.height = options.height;
         o.vsync = options.vsync;
+        o.render_scale = options.render_scale;
         return o;
     }
 

@@ -149,6 +149,26 @@ TEST(GameDataMessage, NamesEveryPlaceInOneLine) {
         EXPECT_EQ(missing_game_data_message(c.lookup), c.want);
 }
 
+TEST(GameDataCommandLine, TakesTheRenderScaleAsAutoOrAShareOfTheWindow) {
+    std::string error;
+    const struct {
+        const char* value;
+        float scale;
+    } good[] = {{"auto", 0}, {"1", 1}, {"0.8", 0.8f}, {"0.7", 0.7f}};
+    for (const auto& g : good) {
+        auto cl = parse_command_line({"--render-scale", g.value}, &error);
+        ASSERT_TRUE(cl) << g.value << ": " << error;
+        EXPECT_FLOAT_EQ(cl->render_scale, g.scale) << g.value;
+    }
+    EXPECT_EQ(parse_command_line({}, &error)->render_scale, 0);
+    for (const char* bad : {"0.5", "1.5", "0", "-1", "nan", "0.8x", "Auto", ""}) {
+        EXPECT_FALSE(parse_command_line({"--render-scale", bad}, &error)) << bad;
+        EXPECT_EQ(error,
+                  std::string("--render-scale takes auto or a number from 0.7 to 1, not \"") + bad +
+                      "\"");
+    }
+}
+
 TEST(GameDataCommandLine, TakesADirectoryAndTheVersionFlag) {
     std::string error;
     auto cl = parse_command_line({"--game-data", "some/dir", "--version"}, &error);

@@ -133,6 +133,7 @@ DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
     wo.vsync = options.vsync;
     impl_->window = std::make_unique<Window>(wo);
     impl_->renderer = std::make_unique<Renderer>();
+    impl_->renderer->set_render_scale(options.render_scale);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -337,6 +338,16 @@ void DesktopBackend::present(Engine& engine, double wall) {
     }
     last_frame_ms_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const float scale = impl_->renderer->render_scale();
+    impl_->renderer->frame_took(last_frame_ms_ / 1000);
+    if (const float now = impl_->renderer->render_scale(); now != scale) {
+        char line[112];
+        std::snprintf(
+            line, sizeof line,
+            "[desktop] the 3D view is drawn at %.1f of the window (frames took %.0f ms of late)",
+            now, impl_->frame_ms_avg);
+        impl_->log.info(line);
+    }
     impl_->frame_ms_avg = impl_->frame_ms_avg == 0
                               ? last_frame_ms_
                               : impl_->frame_ms_avg * 0.95 + last_frame_ms_ * 0.05;
@@ -387,6 +398,7 @@ void DesktopBackend::Impl::draw_stats(const Engine& engine) {
                 frame_ms_avg > 0 ? 1000.0 / frame_ms_avg : 0.0);
     ImGui::Text("%d draw calls, %lld triangles", st.draw_calls,
                 static_cast<long long>(st.triangles));
+    ImGui::Text("3D view %dx%d", st.scene_width, st.scene_height);
     ImGui::Text("game time %.1f s, frame %llu", engine.time().time,
                 static_cast<unsigned long long>(engine.time().frame_count));
     ImGui::End();

@@ -31,6 +31,7 @@ struct DesktopOptions {
     int width = 1280;
     int height = 720;
     bool vsync = true;
+    float render_scale = 0;  // of the window's resolution for the 3D view; 0: automatic
     // The UI's font, by its fontconfig name.
     std::string font = "DejaVu Sans:bold";
 };

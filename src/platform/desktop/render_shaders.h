@@ -24,6 +24,9 @@ vec3 to_screen(vec3 c) {
     vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
     return 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
 }
+// What goes into the picture: the sRGB colour, and its brightness in alpha for the
+// anti-aliasing pass to find edges by (one channel a neighbour instead of three).
+vec4 on_screen(vec3 srgb) { return vec4(srgb, dot(srgb, vec3(0.299, 0.587, 0.114))); }
 )";
 
 // Sun, sky, shadow and fog, shared by the lit programs. The fog is worked out per vertex.
@@ -111,7 +114,7 @@ void main() {
     vec3 n = normalize(v_normal);
     float sun = sunlit(n) * shadow(v_shadow);
     vec3 lit = v_color * (ambient(n) + u_sun_color * sun);
-    o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
+    o_color = on_screen(to_screen(mix(lit, u_fog_color, v_fog)));
 }
 )";
 
@@ -136,7 +139,7 @@ flat out vec3 v_base;     // ambient, emission and fog
 flat out vec3 v_sunlit;   // what the sun adds where it is not shadowed
 out vec3 v_shadow;
 #else
-flat out vec3 v_color;    // sRGB
+flat out vec4 v_color;    // sRGB, and its brightness
 #endif
 
 void main() {
@@ -166,7 +169,7 @@ void main() {
     v_sunlit = sunlit * (1.0 - haze);
     v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
 #else
-    v_color = to_screen(mix(base + sunlit, u_fog_color, haze));
+    v_color = on_screen(to_screen(mix(base + sunlit, u_fog_color, haze)));
 #endif
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
@@ -178,15 +181,15 @@ flat in vec3 v_base;
 flat in vec3 v_sunlit;
 in vec3 v_shadow;
 #else
-flat in vec3 v_color;
+flat in vec4 v_color;
 #endif
 out vec4 o_color;
 
 void main() {
 #ifdef RECEIVES_SHADOW
-    o_color = vec4(to_screen(v_base + v_sunlit * shadow(v_shadow)), 1.0);
+    o_color = on_screen(to_screen(v_base + v_sunlit * shadow(v_shadow)));
 #else
-    o_color = vec4(v_color, 1.0);
+    o_color = v_color;
 #endif
 }
 )";
@@ -325,7 +328,7 @@ void main() {
     }
     float sun = v_sun * relief * shadow(v_shadow);
     vec3 lit = albedo * (v_ambient + u_sun_color * sun);
-    o_color = vec4(to_screen(mix(lit, u_fog_color, v_fog)), 1.0);
+    o_color = on_screen(to_screen(mix(lit, u_fog_color, v_fog)));
 }
 )";
 
@@ -391,7 +394,7 @@ void main() {
     vec3 dir = normalize(u_forward + v_ndc.x * u_right + v_ndc.y * u_up);
     float across = atan(dir.z, dir.x) * (0.5 / 3.14159265) + 0.5;
     float up = sqrt(clamp((dir.y + 0.05) / 1.05, 0.0, 1.0));
-    o_color = vec4(textureLod(u_panorama, vec2(across, up), 0.0).rgb, 1.0);
+    o_color = textureLod(u_panorama, vec2(across, up), 0.0);
 }
 )";
 
@@ -435,13 +438,14 @@ void main() {
     if (up < near_top) sky = mix(mountain(vec3(0.09, 0.12, 0.18), up, near_top, lit), u_fog_color, 0.25);
     // The mountains' feet and what is below the horizon stand in the haze.
     sky = mix(sky, u_fog_color, 1.0 - smoothstep(-0.01, 0.05, up));
-    o_color = vec4(to_screen(sky), 1.0);
+    o_color = on_screen(to_screen(sky));
 }
 )";
 
 // Fast approximate anti-aliasing over the finished picture: where the contrast around a pixel
-// is high, it is blended along the edge's direction. Also the pass that puts the picture on
-// the window's framebuffer.
+// is high (the brightness the programs left in alpha), it is blended along the edge's
+// direction. Also the pass that puts the picture on the window's framebuffer, scaling it up
+// when it was drawn smaller (SCALED).
 inline constexpr const char* fxaa_vertex = R"(
 out vec2 v_uv;
 
@@ -458,31 +462,34 @@ uniform sampler2D u_image;
 uniform vec2 u_texel;
 out vec4 o_color;
 
-float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-
 void main() {
+#ifdef SCALED
+    // A smaller picture, read filtered where this pixel falls: the filter softens its edges
+    // in place of the anti-aliasing, which would cost as much again at the window's size.
+    o_color = vec4(textureLod(u_image, v_uv, 0.0).rgb, 1.0);
+#else
     ivec2 at = ivec2(gl_FragCoord.xy);
-    vec3 m = texelFetch(u_image, at, 0).rgb;
-    float nw = luma(texelFetchOffset(u_image, at, 0, ivec2(-1, -1)).rgb);
-    float ne = luma(texelFetchOffset(u_image, at, 0, ivec2(1, -1)).rgb);
-    float sw = luma(texelFetchOffset(u_image, at, 0, ivec2(-1, 1)).rgb);
-    float se = luma(texelFetchOffset(u_image, at, 0, ivec2(1, 1)).rgb);
-    float lm = luma(m);
+    vec4 m = texelFetch(u_image, at, 0);
+    float nw = texelFetchOffset(u_image, at, 0, ivec2(-1, -1)).a;
+    float ne = texelFetchOffset(u_image, at, 0, ivec2(1, -1)).a;
+    float sw = texelFetchOffset(u_image, at, 0, ivec2(-1, 1)).a;
+    float se = texelFetchOffset(u_image, at, 0, ivec2(1, 1)).a;
+    float lm = m.a;
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));
-    vec3 c = m;
+    vec3 c = m.rgb;
     if (hi - lo >= max(0.05, hi * 0.125)) {
         vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
         float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
         float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
         dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * u_texel;
         // Two reads along the edge, a third of the way out each side.
-        vec3 blend = 0.5 * (textureLod(u_image, v_uv - dir / 6.0, 0.0).rgb +
-                            textureLod(u_image, v_uv + dir / 6.0, 0.0).rgb);
-        float lb = luma(blend);
-        if (lb >= lo && lb <= hi) c = blend;
+        vec4 blend = 0.5 * (textureLod(u_image, v_uv - dir / 6.0, 0.0) +
+                            textureLod(u_image, v_uv + dir / 6.0, 0.0));
+        if (blend.a >= lo && blend.a <= hi) c = blend.rgb;
     }
     o_color = vec4(c, 1.0);
+#endif
 }
 )";
 

@@ -16,6 +16,7 @@
 #include "platform/desktop/render_math.h"
 #include "platform/desktop/render_mesh.h"
 #include "platform/desktop/render_model.h"
+#include "platform/desktop/render_scale.h"
 #include "platform/desktop/render_shaders.h"
 #include "platform/physics/terrain.h"
 #include "platform/scene/camera.h"
@@ -171,6 +172,7 @@ struct View {
     Vec3 to_sun;
     float fog_end = draw_distance;
     float pixels_per_metre = 1;  // on screen, of something one metre from the camera
+    float scene_scale = 1;       // the picture's pixels a window pixel (the render scale)
     Vec3 shadow_centre;
     Mat4 shadow_view_proj;      // world to the shadow map's clip space
     Mat4 shadow_matrix;         // world to its texture space
@@ -356,7 +358,7 @@ struct Renderer::Impl {
     GLuint snow_vao = 0, snow_vbo = 0;
     int flakes = snow_flakes;
 
-    GLuint sky_program = 0, sky_bake_program = 0, fxaa_program = 0, empty_vao = 0, detail_tex = 0;
+    GLuint sky_program = 0, sky_bake_program = 0, empty_vao = 0, detail_tex = 0;
     struct {
         GLint forward, right, up, panorama;
     } ku{};
@@ -365,7 +367,18 @@ struct Renderer::Impl {
     } bu{};
     GLuint panorama = 0;
     Vec3 panorama_sun{0, -2, 0};  // the sun it was made for
-    GLint fxaa_image = -1, fxaa_texel = -1, detail_uniform = -1;
+    GLint detail_uniform = -1;
+    // The anti-aliasing pass, reading the picture at the window's size or, scaled, smaller.
+    struct Fxaa {
+        GLuint program = 0;
+        GLint image = -1, texel = -1;
+        void make(const std::string& defines) {
+            program = link(shaders::fxaa_vertex, shaders::fxaa_fragment, defines);
+            image = glGetUniformLocation(program, "u_image");
+            texel = glGetUniformLocation(program, "u_texel");
+        }
+    } fxaa, fxaa_scaled;
+    RenderScale render_scale;
     // The picture before anti-aliasing: colour and depth, the window's size.
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
     int scene_width = 0, scene_height = 0;
@@ -408,6 +421,10 @@ struct Renderer::Impl {
     // when the driver cannot make one.
     bool scene_target(int width, int height);
     void release_scene_target();
+    // Binds what the world is drawn into: the offscreen picture at the render scale (sizes on
+    // screen and levels of detail stay the window's), or else the window's `framebuffer` at
+    // its size. True for the offscreen picture.
+    bool begin_picture(View& view, GLuint framebuffer, int width, int height);
     void draw_sky(const View& view);
     void bake_sky(const Vec3& to_sun);
     void draw_fxaa(GLuint framebuffer, int width, int height);
@@ -498,9 +515,8 @@ void Renderer::Impl::init_programs() {
     sky_bake_program = link(sky_vertex, sky_bake_fragment);
     auto b = [&](const char* name) { return glGetUniformLocation(sky_bake_program, name); };
     bu = {b("u_sun_dir"), b("u_sun_color"), b("u_fog_color"), b("u_zenith")};
-    fxaa_program = link(fxaa_vertex, fxaa_fragment);
-    fxaa_image = glGetUniformLocation(fxaa_program, "u_image");
-    fxaa_texel = glGetUniformLocation(fxaa_program, "u_texel");
+    fxaa.make({});
+    fxaa_scaled.make("#define SCALED\n");
 }
 
 void Renderer::Impl::init_shadow_map() {
@@ -625,7 +641,8 @@ void Renderer::Impl::release() {
     glDeleteProgram(sky_program);
     glDeleteProgram(sky_bake_program);
     glDeleteTextures(1, &panorama);
-    glDeleteProgram(fxaa_program);
+    glDeleteProgram(fxaa.program);
+    glDeleteProgram(fxaa_scaled.program);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteTextures(1, &detail_tex);
     for (auto& g : gpu_models)
@@ -1199,9 +1216,10 @@ void Renderer::Impl::draw_snow(const View& view, double seconds) {
     // Wrapped so the float keeps its precision in a long session.
     glUniform1f(su.time, static_cast<float>(std::fmod(seconds, 3600.0)));
     glUniform1f(su.box, snow_box);
-    glUniform1f(su.pixels_per_metre, view.pixels_per_metre);
+    glUniform1f(su.pixels_per_metre, view.pixels_per_metre * view.scene_scale);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The picture's alpha (its brightness, for the anti-aliasing) stays: a flake is no edge.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glBindVertexArray(snow_vao);
@@ -1242,6 +1260,25 @@ bool Renderer::Impl::scene_target(int width, int height) {
     scene_width = width;
     scene_height = height;
     return true;
+}
+
+bool Renderer::Impl::begin_picture(View& view, GLuint framebuffer, int width, int height) {
+    const float scale = render_scale.scale();
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    const bool offscreen = scene_target(w, h);
+    if (!offscreen) {
+        w = width;
+        h = height;
+    }
+    stats.scene_width = w;
+    stats.scene_height = h;
+    view.scene_scale = static_cast<float>(h) / static_cast<float>(height);
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene_fbo : framebuffer);
+    // Straight to the window, the programs' alpha (for the anti-aliasing) is kept out of it.
+    if (!offscreen) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glViewport(0, 0, w, h);
+    return offscreen;
 }
 
 void Renderer::Impl::release_scene_target() {
@@ -1311,11 +1348,14 @@ void Renderer::Impl::draw_fxaa(GLuint framebuffer, int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glUseProgram(fxaa_program);
+    const bool scaled = scene_width != width || scene_height != height;
+    const Fxaa& f = scaled ? fxaa_scaled : fxaa;
+    glUseProgram(f.program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene_color);
-    glUniform1i(fxaa_image, 0);
-    glUniform2f(fxaa_texel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glUniform1i(f.image, 0);
+    glUniform2f(f.texel, 1.0f / static_cast<float>(scene_width),
+                1.0f / static_cast<float>(scene_height));
     glBindVertexArray(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.draw_calls;
@@ -1327,6 +1367,18 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
     if (impl_->ready) impl_->release();
+}
+
+void Renderer::set_render_scale(float scale) {
+    impl_->render_scale.pin(scale);
+}
+
+float Renderer::render_scale() const {
+    return impl_->render_scale.scale();
+}
+
+void Renderer::frame_took(double seconds) {
+    impl_->render_scale.frame_took(seconds);
 }
 
 void Renderer::set_snow_flakes(int count) {
@@ -1432,9 +1484,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     glBindTexture(GL_TEXTURE_2D, m.detail_tex);
     glActiveTexture(GL_TEXTURE0);
 
-    const bool offscreen = m.scene_target(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? m.scene_fbo : framebuffer);
-    glViewport(0, 0, width, height);
+    const bool offscreen = m.begin_picture(view, framebuffer, width, height);
     glClearColor(clear_color.r, clear_color.g, clear_color.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m.draw_models(view);
@@ -1444,6 +1494,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     m.draw_sky(view);
     m.draw_snow(view, seconds);
     if (offscreen) m.draw_fxaa(framebuffer, width, height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     // Let go of the maps of terrains not drawn for a while (an unloaded scene's).
     std::erase_if(m.terrains, [&](TerrainGpu& t) {

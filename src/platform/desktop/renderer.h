@@ -26,14 +26,23 @@ class Renderer {
 
     struct Stats {
         int draw_calls = 0;
-        std::int64_t triangles = 0;         // in the picture
-        std::int64_t shadow_triangles = 0;  // into the shadow map
+        std::int64_t triangles = 0;             // in the picture
+        std::int64_t shadow_triangles = 0;      // into the shadow map
+        int scene_width = 0, scene_height = 0;  // the 3D view's pixels (see set_render_scale)
     };
     const Stats& last_stats() const;
 
     // How many snowflakes fall around the camera (default 8000, at most that): benchmarks
     // set 0 to see what the snow costs.
     void set_snow_flakes(int count);
+
+    // The share of the window's width and height the 3D view is drawn at, scaled up to the
+    // window by the anti-aliasing pass: 0 (the default) chooses by the frame time reported
+    // through frame_took (see render_scale.h); otherwise pinned, from 0.7 to 1.
+    void set_render_scale(float scale);
+    float render_scale() const;  // what the next frame is drawn at
+    // How long the last frame's drawing and swap took, in seconds.
+    void frame_took(double seconds);
 
   private:
     struct Impl;
