@@ -66,13 +66,14 @@ double empty_frames_seconds(snow::desktop::Window& window, int width, int height
 }
 
 // `frames` untimed frames: shader variants, the terrain's maps and, when automatic, the render
-// scale settle. The last is kept as a PNG for a look.
+// scale settle. The game moves on for the first ten only, so that every run drives the same
+// stretch. The last is kept as a PNG for a look.
 void settle(Gameplay& game, snow::desktop::Renderer& renderer, snow::desktop::Window& window,
             int frames, const std::filesystem::path& png) {
     int width = 0, height = 0;
     window.drawable_size(&width, &height);
     for (int i = 0; i < frames; ++i) {
-        game.frame();
+        if (i < 10) game.frame();
         const auto t0 = Clock::now();
         renderer.draw(game.engine(), width, height, game.wall());
         if (i == frames - 1 && !window.save_png(png))
