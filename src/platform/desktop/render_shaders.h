@@ -332,6 +332,33 @@ void main() {
 }
 )";
 
+// Tyre tracks: a strip on the ground that darkens what is under it (blended by multiplying),
+// less towards its old end and in the fog.
+inline constexpr const char* tracks_vertex = R"(
+layout(location = 0) in vec4 a_point;  // xyz, how strongly it darkens
+layout(location = 1) in float a_across;  // -1 at one edge, 1 at the other
+uniform mat4 u_view_proj;
+out float v_dark;
+out float v_across;
+
+void main() {
+    v_dark = a_point.w * (1.0 - fog(a_point.xyz));
+    v_across = a_across;
+    gl_Position = u_view_proj * vec4(a_point.xyz, 1.0);
+}
+)";
+
+inline constexpr const char* tracks_fragment = R"(
+in float v_dark;
+in float v_across;
+out vec4 o_color;
+
+void main() {
+    float edge = 1.0 - smoothstep(0.45, 1.0, abs(v_across));
+    o_color = vec4(vec3(1.0 - 0.26 * v_dark * edge), 1.0);
+}
+)";
+
 inline constexpr const char* snow_vertex = R"(
 layout(location = 0) in vec4 a_seed;   // place in the box (xyz, 0..1) and a phase (w)
 uniform mat4 u_view_proj;

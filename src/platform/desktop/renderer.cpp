@@ -18,7 +18,9 @@
 #include "platform/desktop/render_model.h"
 #include "platform/desktop/render_scale.h"
 #include "platform/desktop/render_shaders.h"
+#include "platform/desktop/render_tracks.h"
 #include "platform/physics/terrain.h"
+#include "platform/physics/vehicle.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/model.h"
 #include "platform/scene/model_data.h"
@@ -358,6 +360,18 @@ struct Renderer::Impl {
     GLuint snow_vao = 0, snow_vbo = 0;
     int flakes = snow_flakes;
 
+    // Tyre tracks of each vehicle seen: its last axle's two tyres.
+    struct VehicleTracks {
+        const CarController* car = nullptr;
+        std::array<TyreTrack, 2> tyres;
+        std::uint64_t seen = 0;  // the frame
+    };
+    std::vector<VehicleTracks> tracks;
+    std::vector<const CarController*> seen_cars;
+    std::vector<float> track_vertices;
+    GLuint tracks_program = 0, tracks_vao = 0, tracks_vbo = 0;
+    Lighting tracks_light;
+
     GLuint sky_program = 0, sky_bake_program = 0, empty_vao = 0, detail_tex = 0;
     struct {
         GLint forward, right, up, panorama;
@@ -459,6 +473,9 @@ struct Renderer::Impl {
     // The chunks of chunk_draws, of a terrain n chunks a side, its program and maps in place.
     void draw_chunks(int n);
     void draw_snow(const View& view, double seconds);
+    // Adds this frame's tyre contacts to the tracks of the vehicles collected.
+    void update_tracks();
+    void draw_tracks(const View& view);
 };
 
 void Renderer::Impl::init() {
@@ -517,6 +534,18 @@ void Renderer::Impl::init_programs() {
     bu = {b("u_sun_dir"), b("u_sun_color"), b("u_fog_color"), b("u_zenith")};
     fxaa.make({});
     fxaa_scaled.make("#define SCALED\n");
+    tracks_program = link(std::string(lighting) + tracks_vertex, tracks_fragment);
+    tracks_light.find(tracks_program);
+    glGenVertexArrays(1, &tracks_vao);
+    glBindVertexArray(tracks_vao);
+    glGenBuffers(1, &tracks_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, tracks_vbo);
+    constexpr auto track_stride = static_cast<GLsizei>(TyreTrack::vertex_floats * sizeof(float));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, track_stride, byte_offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, track_stride, byte_offset(4 * sizeof(float)));
+    glBindVertexArray(0);
 }
 
 void Renderer::Impl::init_shadow_map() {
@@ -670,6 +699,9 @@ void Renderer::Impl::release() {
     glDeleteProgram(object_program);
     glDeleteProgram(terrain_program);
     glDeleteProgram(snow_program);
+    glDeleteProgram(tracks_program);
+    glDeleteVertexArrays(1, &tracks_vao);
+    glDeleteBuffers(1, &tracks_vbo);
     glDeleteProgram(caster_program);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     glDeleteTextures(1, &shadow_tex);
@@ -687,6 +719,7 @@ void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, c
 
     if (auto* terrain = object.find<Terrain>(); terrain && terrain->enabled())
         seen_terrains.push_back(terrain);
+    if (auto* car = object.find<CarController>(); car && car->enabled()) seen_cars.push_back(car);
 
     const Model* model = object.find<Model>();
     const bool shown =
@@ -1208,6 +1241,56 @@ void Renderer::Impl::draw_chunks(int n) {
     }
 }
 
+void Renderer::Impl::update_tracks() {
+    for (const CarController* car : seen_cars) {
+        auto it = std::find_if(tracks.begin(), tracks.end(),
+                               [&](const VehicleTracks& t) { return t.car == car; });
+        if (it == tracks.end()) it = tracks.insert(tracks.end(), VehicleTracks{car, {}, frame});
+        it->seen = frame;
+        const auto wheels = static_cast<std::int32_t>(car->wheels.size());
+        if (wheels < 2 || car->wheel_count() != wheels) continue;
+        for (std::int32_t side = 0; side < 2; ++side) {
+            const std::int32_t wheel = wheels - 2 + side;
+            const GameObject* tyre = car->wheels.items[static_cast<std::size_t>(wheel)].get();
+            if (!tyre) continue;
+            const Vec3 centre = tyre->position();
+            it->tyres[static_cast<std::size_t>(side)].touch(
+                {centre.x, centre.y - car->wheel_radius, centre.z}, car->wheel_on_ground(wheel));
+        }
+    }
+    // A vehicle gone for a while (its scene unloaded): its tracks go too.
+    std::erase_if(tracks, [&](const VehicleTracks& t) { return frame - t.seen > 60; });
+}
+
+void Renderer::Impl::draw_tracks(const View& view) {
+    track_vertices.clear();
+    std::int64_t triangles = 0;
+    for (const VehicleTracks& t : tracks)
+        for (const TyreTrack& tyre : t.tyres)
+            triangles += static_cast<std::int64_t>(tyre.mesh(track_vertices));
+    if (triangles == 0) return;
+    glUseProgram(tracks_program);
+    set_lighting(tracks_light, view);
+    glBindVertexArray(tracks_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, tracks_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(track_vertices.size() * sizeof(float)),
+                 track_vertices.data(), GL_STREAM_DRAW);
+    // Darkens the colour under it; the brightness in alpha (for the anti-aliasing) stays.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles * 3));
+    ++stats.draw_calls;
+    stats.triangles += triangles;
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
 void Renderer::Impl::draw_snow(const View& view, double seconds) {
     if (flakes <= 0) return;
     glUseProgram(snow_program);
@@ -1469,6 +1552,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     m.model_draws.clear();
     m.model_casters.clear();
     m.seen_terrains.clear();
+    m.seen_cars.clear();
     m.engine = &engine;
     for (Scene* scene : engine.loaded_scenes())
         for (GameObject* root : scene->roots())
@@ -1491,6 +1575,8 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     m.draw_objects(view);
     for (Terrain* terrain : m.seen_terrains)
         m.draw_terrain(*terrain, view, frustum);
+    m.update_tracks();
+    m.draw_tracks(view);
     m.draw_sky(view);
     m.draw_snow(view, seconds);
     if (offscreen) m.draw_fxaa(framebuffer, width, height);

@@ -1,0 +1,43 @@
+// Tyre tracks in the snow: where a tyre touched the ground, a point every `spacing` metres, kept
+// for the last `max_points`; drawn as a strip that darkens what is under it (the terrain keeps
+// its own light and shadow), fading out towards the oldest end. A tyre off the ground starts a
+// new strip; one that jumped (a truck placed at a start) starts over.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace snow::desktop {
+
+class TyreTrack {
+  public:
+    static constexpr float spacing = 0.4f;  // metres between points
+    static constexpr float jump = 3.0f;     // metres from the last point: farther starts over
+    static constexpr std::size_t max_points = 400;
+    static constexpr float half_width = 0.2f;  // metres either side of the tyre's middle
+    static constexpr float lift = 0.03f;       // metres above the ground it is drawn at
+
+    // Where the tyre meets the ground this frame, or that it is off the ground.
+    void touch(const Vec3& contact, bool on_ground);
+    // Appends two triangles per pair of neighbouring points of one strip to `out`, each corner
+    // `vertex_floats` floats: x, y, z, how strongly it darkens (1 at the newest point, 0 at
+    // the oldest) and which side it is on (-1 or 1). Returns the triangles appended.
+    static constexpr std::size_t vertex_floats = 5;
+    std::size_t mesh(std::vector<float>& out) const;
+    std::size_t points() const { return count_; }
+    void clear();
+
+  private:
+    struct Point {
+        Vec3 at;
+        bool starts = true;  // the first of a strip
+    };
+    const Point& point(std::size_t i) const;  // 0 is the oldest
+    std::vector<Point> ring_;
+    std::size_t first_ = 0, count_ = 0;
+    bool lifted_ = true;  // off the ground since the last point
+};
+
+}  // namespace snow::desktop
