@@ -1265,9 +1265,12 @@ void Renderer::Impl::update_tracks() {
 void Renderer::Impl::draw_tracks(const View& view) {
     track_vertices.clear();
     std::int64_t triangles = 0;
-    for (const VehicleTracks& t : tracks)
+    // Only the vehicles drawn now: a level just restarted does not show the last run's.
+    for (const VehicleTracks& t : tracks) {
+        if (t.seen != frame) continue;
         for (const TyreTrack& tyre : t.tyres)
             triangles += static_cast<std::int64_t>(tyre.mesh(track_vertices));
+    }
     if (triangles == 0) return;
     glUseProgram(tracks_program);
     set_lighting(tracks_light, view);
