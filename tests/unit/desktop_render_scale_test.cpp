@@ -48,7 +48,7 @@ TEST(RenderScale, SettlesOnTheFinestStepWithinTheBudgetAndStaysThere) {
     };
     const Case cases[] = {
         {"a GPU: a few ms a frame", {2, 3, 0.5}, 1.0f},
-        {"vsync at 60 Hz", {16.7, 0, 0}, 1.0f},
+        {"a steady 60 frames a second", {16.7, 0, 0}, 1.0f},
         // The software renderer on two cores, as measured: 22, 25-28, 30-31 and 35-36 fps.
         {"two cores of llvmpipe", {14, 30, 2.5}, 0.7f},
         {"slower than the smallest step", {40, 30, 0}, 0.7f},
@@ -75,6 +75,11 @@ TEST(RenderScale, AFinerStepFoundTooSlowIsTriedAgainLessAndLessOften) {
     EXPECT_GT(first.changes, 0);
     EXPECT_LT(later.changes, first.changes);
     EXPECT_LE(later.frames_at[1.0f], 2 * RenderScale::stretch_frames);
+
+    // Then much lighter frames (back in the menu): up to full resolution at once, wait or not.
+    Drive menu = drive(scale, Machine{2, 3, 0.5}, 300);
+    EXPECT_EQ(menu.last, 1.0f);
+    EXPECT_GE(menu.frames_at[1.0f], 300 - 2 * RenderScale::stretch_frames);
 }
 
 TEST(RenderScale, HitchesSlowFramesAndPinningDoNotMoveIt) {

@@ -88,6 +88,7 @@ struct DesktopBackend::Impl {
     bool away = false;
     bool imgui_ready = false;
     bool shown_first = false;
+    bool vsync = false;  // the swap waits for the display
     double frame_ms_avg = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -132,6 +133,7 @@ DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
     wo.height = options.height;
     wo.vsync = options.vsync;
     impl_->window = std::make_unique<Window>(wo);
+    impl_->vsync = SDL_GL_GetSwapInterval() != 0;
     impl_->renderer = std::make_unique<Renderer>();
     impl_->renderer->set_render_scale(options.render_scale);
 
@@ -325,8 +327,16 @@ void DesktopBackend::poll(Engine& engine, double dt) {
 // ---------------------------------------------------------------- drawing
 
 void DesktopBackend::present(Engine& engine, double wall) {
-    const auto t0 = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
     draw(engine, wall);
+    // With vsync the swap waits for the display: the render scale is told the drawing's own
+    // time, up to a finish, so that a frame missing a refresh is not taken for a slow one.
+    double drawn_ms = -1;
+    if (impl_->vsync) {
+        glFinish();
+        drawn_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
     impl_->window->swap();
     if (!impl_->shown_first) {
         impl_->shown_first = true;
@@ -336,16 +346,15 @@ void DesktopBackend::present(Engine& engine, double wall) {
                       ms_since_process_start());
         impl_->log.info(line);
     }
-    last_frame_ms_ =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    last_frame_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const float scale = impl_->renderer->render_scale();
-    impl_->renderer->frame_took(last_frame_ms_ / 1000);
+    impl_->renderer->frame_took((drawn_ms >= 0 ? drawn_ms : last_frame_ms_) / 1000);
     if (const float now = impl_->renderer->render_scale(); now != scale) {
         char line[112];
         std::snprintf(
             line, sizeof line,
             "[desktop] the 3D view is drawn at %.1f of the window (frames took %.0f ms of late)",
-            now, impl_->frame_ms_avg);
+            now, impl_->renderer->typical_frame_seconds() * 1000);
         impl_->log.info(line);
     }
     impl_->frame_ms_avg = impl_->frame_ms_avg == 0

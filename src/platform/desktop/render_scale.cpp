@@ -17,7 +17,7 @@ void RenderScale::frame_took(double seconds) {
     frames_ = 0;
     auto middle = stretch_seconds_.begin() + stretch_frames / 2;
     std::nth_element(stretch_seconds_.begin(), middle, stretch_seconds_.end());
-    const double typical = *middle;
+    const double typical = typical_ = *middle;
     ++stretch_;
     if (typical > budget_seconds) {
         if (step_ + 1 >= steps.size()) return;
@@ -28,9 +28,11 @@ void RenderScale::frame_took(double seconds) {
     }
     if (step_ == 0) return;
     const std::size_t up = step_ - 1;
-    if (wait_[up] > 0 && stretch_ - failed_at_[up] < wait_[up]) return;
     const double grow = steps[up] / steps[step_];
-    if (typical * grow * grow <= budget_seconds * up_margin) step_ = up;
+    const double estimate = typical * grow * grow;
+    const bool waiting = wait_[up] > 0 && stretch_ - failed_at_[up] < wait_[up];
+    if (waiting && estimate > budget_seconds * light_margin) return;
+    if (estimate <= budget_seconds * up_margin) step_ = up;
 }
 
 }  // namespace snow::desktop

@@ -7,7 +7,8 @@
 // frames, as when a level starts, do not move it); up a step
 // only when that step, costed as if all of a frame were pixels, would be well within it. A
 // step found too slow is tried again only after a wait that doubles each time it fails again
-// (the full resolution also costs its anti-aliasing, which the estimate cannot see).
+// (the full resolution also costs its anti-aliasing, which the estimate cannot see), unless the
+// frames have become much lighter (a menu after a level): then at once.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@ class RenderScale {
     // For the drawing and the swap: the game's own frame takes the rest of 1/30 s.
     static constexpr double budget_seconds = 1.0 / 32;
     static constexpr double up_margin = 0.85;      // of the budget, at the step up
+    static constexpr double light_margin = 0.5;    // at the step up: the wait does not hold
     static constexpr int stretch_frames = 30;      // frames a decision
     static constexpr double hitch_seconds = 0.25;  // a frame this slow (a load) is not counted
     static constexpr int first_wait = 10;          // stretches before a failed step is retried
@@ -34,6 +36,8 @@ class RenderScale {
 
     // The seconds the last frame's drawing and swap took; may change scale().
     void frame_took(double seconds);
+    // The median of the last stretch decided on, in seconds (0 before the first).
+    double typical_seconds() const { return typical_; }
 
   private:
     bool automatic_ = true;
@@ -41,6 +45,7 @@ class RenderScale {
     std::size_t step_ = 0;
     std::array<double, stretch_frames> stretch_seconds_{};
     int frames_ = 0;
+    double typical_ = 0;
     long stretch_ = 0;  // stretches decided so far
     // Per step: the stretch it was last found too slow at, and the wait before it is tried
     // again (0: never found so).

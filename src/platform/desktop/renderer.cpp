@@ -1249,14 +1249,14 @@ void Renderer::Impl::update_tracks() {
         it->seen = frame;
         const auto wheels = static_cast<std::int32_t>(car->wheels.size());
         if (wheels < 2 || car->wheel_count() != wheels) continue;
-        for (std::int32_t side = 0; side < 2; ++side) {
-            const std::int32_t wheel = wheels - 2 + side;
-            const GameObject* tyre = car->wheels.items[static_cast<std::size_t>(wheel)].get();
-            if (!tyre) continue;
-            const Vec3 centre = tyre->position();
-            it->tyres[static_cast<std::size_t>(side)].touch(
-                {centre.x, centre.y - car->wheel_radius, centre.z}, car->wheel_on_ground(wheel));
-        }
+        const GameObject* left = car->wheels.items[static_cast<std::size_t>(wheels - 2)].get();
+        const GameObject* right = car->wheels.items[static_cast<std::size_t>(wheels - 1)].get();
+        if (!left || !right) continue;
+        // Below each wheel's middle; across, from one tyre to the other (the ground's slope).
+        const Vec3 down{0, car->wheel_radius, 0};
+        const Vec3 l = left->position() - down, r = right->position() - down;
+        it->tyres[0].touch(l, r - l, car->wheel_on_ground(wheels - 2));
+        it->tyres[1].touch(r, r - l, car->wheel_on_ground(wheels - 1));
     }
     // A vehicle gone for a while (its scene unloaded): its tracks go too.
     std::erase_if(tracks, [&](const VehicleTracks& t) { return frame - t.seen > 60; });
@@ -1461,6 +1461,10 @@ void Renderer::set_render_scale(float scale) {
 
 float Renderer::render_scale() const {
     return impl_->render_scale.scale();
+}
+
+double Renderer::typical_frame_seconds() const {
+    return impl_->render_scale.typical_seconds();
 }
 
 void Renderer::frame_took(double seconds) {

@@ -43,6 +43,8 @@ class Renderer {
     float render_scale() const;  // what the next frame is drawn at
     // How long the last frame's drawing and swap took, in seconds.
     void frame_took(double seconds);
+    // The median frame of the last stretch the render scale decided on, in seconds.
+    double typical_frame_seconds() const;
 
   private:
     struct Impl;
