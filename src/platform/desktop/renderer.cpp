@@ -879,9 +879,9 @@ bool Renderer::Impl::add_model(const std::string& name, const std::string& node_
 void Renderer::Impl::add_model_nodes(int model, const WorldTransform& world, const View& view,
                                      const Frustum& frustum) {
     // Every node where the file puts it, on the object.
-    for (int node : gpu_models[static_cast<std::size_t>(model)].drawn) {
-        const ModelPose& pose =
-            gpu_models[static_cast<std::size_t>(model)].nodes[static_cast<std::size_t>(node)].pose;
+    const GpuModel& g = gpu_models[static_cast<std::size_t>(model)];
+    for (int node : g.drawn) {
+        const ModelPose& pose = g.nodes[static_cast<std::size_t>(node)].pose;
         WorldTransform at;
         at.position = world.position + world.rotation.rotate(pose.position.mul(world.scale));
         at.rotation = (world.rotation * pose.rotation).normalized();
