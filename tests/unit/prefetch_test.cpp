@@ -2,6 +2,7 @@
 // parsed once; one that fails says nothing until the load reports it; and the level the menu
 // prefetches plays exactly as without it (the trace and the ground the same).
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -137,6 +138,42 @@ TEST_F(Prefetch, OneThatFailsSaysNothingAndTheLoadReportsTheFileOnce) {
             lines += l.text.find("refused") != std::string::npos;
         EXPECT_EQ(lines, 1);
         EXPECT_EQ(game.engine().active_scene()->name(), "a");
+    }
+}
+
+// The worker's failed parse and the main thread's load of the same file, over and over: the
+// load waits for the worker's parse, and the worker goes on unwinding while the main thread
+// reports the error. The error reaches the main thread as data of its own (ThreadSanitizer
+// shows an error object that the two threads share, whichever frees it last).
+TEST_F(Prefetch, AFailingParseRacingItsLoadHandsTheErrorOverCleanly) {
+    // On one core the woken main thread runs before the worker has unwound, as on a busy
+    // two-core machine, every round rather than now and then.
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    struct Restore {
+        cpu_set_t set;
+        ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+    } restore{all};
+    Gate::fail = true;
+    for (int round = 0; round < 100; ++round) {
+        Gate::parses = 0;
+        Gate::open = false;
+        test::TestGame game(options());
+        game.engine().start();
+        game.frame();
+        game.engine().prefetch_scene("b");
+        wait_for_parse_to_begin();
+        game.engine().load_scene("b");
+        {
+            std::jthread opener([] { Gate::open = true; });
+            game.frame();
+        }
+        ASSERT_EQ(game.engine().load_error(), "b.json: /objects/0/components/0/slow: refused")
+            << "round " << round;
     }
 }
 

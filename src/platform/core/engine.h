@@ -296,6 +296,13 @@ class Engine final : private Scheduler::Hooks {
     void apply_pending_load();
     void load_failed(const std::string& why);
     void replace_active_scene(std::unique_ptr<Scene> scene);
+    // A scene file parsed, or why it could not be. What crosses from a worker to the main
+    // thread is this plain value, never an exception object: each thread makes its own.
+    struct SceneParse {
+        std::shared_ptr<const SceneData> data;
+        std::string error;
+    };
+    SceneParse parse_scene(std::string_view name);
     std::shared_ptr<const SceneData> scene_data(std::string_view name);
     void unload(Scene& scene);
     void destroy_now(GameObject& object, bool unlink = true);
@@ -352,13 +359,12 @@ class Engine final : private Scheduler::Hooks {
         int index;
         std::uint64_t asked_by;  // active_serial_ at the request
         std::string asked_by_name;
-        std::future<std::shared_ptr<const SceneData>> data;
+        std::future<SceneParse> data;
     };
     std::uint64_t active_serial_ = 0;  // counts the scenes made active
     std::vector<AsyncLoad> async_loads_;
     // Scene files parsed or being parsed, once each; a file that fails is not kept.
-    std::map<std::string, std::shared_future<std::shared_ptr<const SceneData>>, std::less<>>
-        scene_cache_;
+    std::map<std::string, std::shared_future<SceneParse>, std::less<>> scene_cache_;
     std::mutex cache_mutex_;
     std::vector<std::future<void>> prefetches_;
 

@@ -123,18 +123,18 @@ void Engine::load_next_scene_async() {
     std::string name = build_.scenes[static_cast<std::size_t>(index)];
     async_loads_.push_back(
         {name, index, active_serial_, active_ ? active_->name() : std::string(),
-         std::async(std::launch::async, [this, name] { return scene_data(name); })});
+         std::async(std::launch::async, [this, name] { return parse_scene(name); })});
 }
 
 bool Engine::load_pending() const {
     return pending_load_.has_value() || !async_loads_.empty();
 }
 
-std::shared_ptr<const SceneData> Engine::scene_data(std::string_view name) {
+Engine::SceneParse Engine::parse_scene(std::string_view name) {
     // The first to ask parses; one that asks meanwhile (a load finding its prefetch under way)
     // waits for that parse.
-    std::shared_future<std::shared_ptr<const SceneData>> parsed;
-    std::promise<std::shared_ptr<const SceneData>> parsing;
+    std::shared_future<SceneParse> parsed;
+    std::promise<SceneParse> parsing;
     {
         std::lock_guard lock(cache_mutex_);
         if (auto it = scene_cache_.find(name); it != scene_cache_.end())
@@ -143,20 +143,26 @@ std::shared_ptr<const SceneData> Engine::scene_data(std::string_view name) {
             scene_cache_.emplace(std::string(name), parsing.get_future().share());
     }
     if (parsed.valid()) return parsed.get();
+    SceneParse out;
     try {
-        auto data = load_scene_file(build_.scene_dir / (std::string(name) + ".json"), *types_);
-        parsing.set_value(data);
-        return data;
+        out.data = load_scene_file(build_.scene_dir / (std::string(name) + ".json"), *types_);
     } catch (const std::exception& e) {
-        {
-            std::lock_guard lock(cache_mutex_);
-            scene_cache_.erase(scene_cache_.find(name));
-        }
-        // A waiter gets the same line in an exception of its own: no two threads ever handle
-        // one exception object.
-        parsing.set_exception(std::make_exception_ptr(std::runtime_error(e.what())));
-        throw;
+        out.error = e.what();
+    } catch (...) {
+        out.error = std::string(name) + ".json: could not be loaded";
     }
+    if (!out.data) {
+        std::lock_guard lock(cache_mutex_);
+        scene_cache_.erase(scene_cache_.find(name));
+    }
+    parsing.set_value(out);
+    return out;
+}
+
+std::shared_ptr<const SceneData> Engine::scene_data(std::string_view name) {
+    SceneParse parse = parse_scene(name);
+    if (!parse.data) throw std::runtime_error(parse.error);
+    return std::move(parse.data);
 }
 
 namespace {
@@ -188,10 +194,13 @@ void Engine::prefetch_scene(std::string_view name) {
     // The data directory is where the preference store keeps its file.
     prefetches_.push_back(std::async(
         std::launch::async, [this, name = std::string(name), dir = prefs_->file().parent_path()] {
+            // A failed parse is reported by the load, as it would have been without the
+            // prefetch; so is a failure to prepare, which the load meets again.
+            const SceneParse parse = parse_scene(name);
+            if (!parse.data) return;
             try {
-                prepare_components(*scene_data(name), dir);
+                prepare_components(*parse.data, dir);
             } catch (...) {
-                // The load reports what went wrong, as it would have without the prefetch.
             }
         }));
 }
@@ -225,9 +234,13 @@ void Engine::apply_pending_load() {
                        (active_ ? active_->name() : std::string()) + "\" is the active scene now");
             continue;
         }
+        const SceneParse parse = load.data.get();
+        if (!parse.data) {
+            load_failed(parse.error);
+            continue;
+        }
         try {
-            auto data = load.data.get();
-            replace_active_scene(instantiate(*data, load.index));
+            replace_active_scene(instantiate(*parse.data, load.index));
         } catch (const std::exception& e) {
             load_failed(e.what());
         }
