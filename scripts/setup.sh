@@ -33,6 +33,8 @@ packages=(
   lintian              # the .deb's checks
   librsvg2-bin         # rsvg-convert: tools/gen_icons.sh and the test that the icons are current
   xfonts-base          # X core fonts: SDL's own X11 message box (a scene that fails to load) draws with them
+  clang-format         # .ci/format: the sources' style
+  clang-tidy           # .ci/tidy: the static checks
 )
 
 missing=()
