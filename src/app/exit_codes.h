@@ -15,6 +15,7 @@ inline constexpr int locked = 3;
 inline constexpr int data_dir = 4;
 // The game's own files cannot be used: build.json, or a scene that fails to load during play.
 inline constexpr int game_data = 5;
-// The window cannot be opened (no display, no OpenGL 3.3).
+// The window cannot be opened (no display, no OpenGL 3.3) or cannot show the game (its
+// renderer could not start).
 inline constexpr int no_window = 6;
 }  // namespace exit_code

@@ -47,6 +47,11 @@ int run_realtime(Session& session, double fps) {
         std::this_thread::sleep_until(next);
     }
     engine.quit();
+    if (const std::string& why = session.window_failure(); !why.empty()) {
+        if (auto* window = session.desktop())
+            window->show_error("The game cannot be shown: " + why);
+        return exit_code::no_window;
+    }
     if (const std::string& why = engine.load_error(); !why.empty()) {
         // The log has said it on stderr; a player in the window sees it before it closes.
         if (auto* window = session.desktop()) window->show_error("The game cannot go on: " + why);

@@ -68,7 +68,7 @@ std::vector<std::string_view> script_verbs();
 std::vector<std::string_view> script_expectations();
 
 struct RunResult {
-    int exit_code = 0;    // 0 every expectation met, 1 a failure
+    int exit_code = 0;    // 0 every expectation met, 1 a failure, 6 a window that cannot show
     std::string failure;  // "FILE:LINE: expected ..., found ..."
 };
 

@@ -8,6 +8,7 @@
 
 #include "ads/AdsManager.h"
 #include "app/autopilot.h"
+#include "app/exit_codes.h"
 #include "app/lookup.h"
 #include "app/scenario.h"
 #include "app/session.h"
@@ -27,6 +28,7 @@ using snow::GameObject;
 
 struct Failure {
     std::string message;
+    int exit_code = exit_code::failed;
 };
 
 // Whether a condition holds, and what it found, in the words of a failure message.
@@ -70,7 +72,7 @@ class Runner {
             try {
                 (this->*step_of(c))(c);
             } catch (const Failure& f) {
-                RunResult r{1, where(c) + f.message};
+                RunResult r{f.exit_code, where(c) + f.message};
                 if (auto* t = s_.trace()) t->flush();
                 return r;
             }
@@ -117,6 +119,8 @@ class Runner {
         if (autopilot_ && !e_.in_background() && !e_.quit_requested()) autopilot_->update();
         e_.frame(dt_);
         s_.after_slot();
+        if (const std::string& why = s_.window_failure(); !why.empty())
+            throw Failure{"the window cannot show the game: " + why, exit_code::no_window};
         if (!e_.load_error().empty()) fail(load_failure());
     }
 

@@ -203,7 +203,13 @@ void Session::before_slot(double dt) {
 
 void Session::after_slot() {
     if (screen_trace_) screen_trace_->after_slot(*engine_, *ads_);
-    if (desktop_) desktop_->present(*engine_, wall());
+    if (!desktop_ || !window_failure_.empty()) return;
+    desktop_->present(*engine_, wall());
+    if (std::string why = desktop_->failure(); !why.empty()) {
+        window_failure_ = std::move(why);
+        log_.error("[desktop] " + window_failure_);
+        engine_->quit();
+    }
 }
 
 Session::~Session() {

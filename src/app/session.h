@@ -54,7 +54,10 @@ class Session {
     // Around each frame slot of the device's clock: the ad network's deliveries and, on the
     // desktop, the window's events before it and the drawing after it.
     void before_slot(double dt);
+    // A window whose renderer cannot start ends the game: the log says why, once.
     void after_slot();
+    // Why the window cannot show the game (the game has ended); empty while it can.
+    const std::string& window_failure() const { return window_failure_; }
     snow::PrefsStore& prefs() { return *prefs_; }
     const snow::ComponentTypes& types() const { return types_; }
     snow::Trace* trace() { return trace_.get(); }
@@ -86,6 +89,7 @@ class Session {
     std::unique_ptr<snow::HeadlessBackend> headless_;
     std::unique_ptr<Window> desktop_;
     snow::Backend* backend_ = nullptr;
+    std::string window_failure_;
     // The app is in the background while a full-screen ad covers it or the window is away.
     void apply_background();
     bool covered_ = false;

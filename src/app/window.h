@@ -48,6 +48,8 @@ class Window {
     virtual void show_error(const std::string& message) = 0;
     // The window's close button (or Ctrl-C) was pressed.
     virtual bool closed() const = 0;
+    // Why the window cannot show the game (its renderer could not start); empty while it can.
+    virtual std::string failure() const = 0;
 };
 
 // The window, or null with the reason in `error` (no display, no OpenGL 3.3, or a build

@@ -33,6 +33,7 @@ class DesktopWindow final : public Window {
     }
     void show_error(const std::string& message) override { desktop_.show_error(message); }
     bool closed() const override { return desktop_.closed(); }
+    std::string failure() const override { return desktop_.failure(); }
 
   private:
     static snow::desktop::DesktopOptions desktop_options(const WindowOptions& options) {

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "app/scenario.h"
 #include "app/session.h"
+#include "app/window.h"
 #include "game_binary.h"
+#include "platform/headless/headless_backend.h"
 #include "temp_dir.h"
 
 namespace {
@@ -74,22 +77,116 @@ TEST(ExitCodes, TheDataDirectoryInUseOrUnusable) {
     }
 }
 
-TEST(ExitCodes, NoWindow) {
-    // No video driver by that name: the window cannot open, display or not.
-    const char* old = std::getenv("SDL_VIDEODRIVER");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    test::TempDir dir;
-    std::ofstream(dir / "s.scn") << "wait 1\n";
-    auto r = test::run_game(
-        {"--script", (dir / "s.scn").string(), "--data-dir", (dir / "data").string()}, dir.path());
-    if (saved) {
-        ::setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
-    } else {
-        ::unsetenv("SDL_VIDEODRIVER");
+// Sets (or, with null, unsets) environment variables for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> vars) {
+        for (const auto& [name, value] : vars) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value) {
+                ::setenv(name, value, 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
     }
-    EXPECT_EQ(r.code, exit_code::no_window) << r.err;
-    EXPECT_NE(r.err.find("--headless plays without a window"), std::string::npos) << r.err;
+    ~ScopedEnv() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(ExitCodes, NoWindow) {
+    struct Case {
+        const char* what;
+        const char* driver;  // SDL_VIDEODRIVER
+        const char* display;
+        const char* says;
+    };
+    for (const Case& c : {
+             Case{"a video driver that does not exist", "no-such-driver", ":0", "no display"},
+             // SDL would fall back on its offscreen driver: a game nobody sees.
+             Case{"no display at all", nullptr, nullptr,
+                  "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+         }) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env{
+            {"SDL_VIDEODRIVER", c.driver}, {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}};
+        test::TempDir dir;
+        std::ofstream(dir / "s.scn") << "wait 1\n";
+        auto r = test::run_game(
+            {"--script", (dir / "s.scn").string(), "--data-dir", (dir / "data").string()},
+            dir.path(), SNOWHAUL_GAME_BINARY, 20);
+        EXPECT_EQ(r.code, exit_code::no_window) << r.err;
+        EXPECT_NE(r.err.find("--headless plays without a window"), std::string::npos) << r.err;
+        if (r.err.find("this build has no window") == std::string::npos) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A window that opens and then cannot draw (its renderer refused by the driver at the second
+// frame, when the renderer starts): the game ends with the window's exit code and one line.
+class WindowThatCannotDraw final : public Window {
+  public:
+    snow::Backend& backend() override { return backend_; }
+    void attach(snow::sandbox::AdNetwork*, snow::sandbox::ConsentService*) override {}
+    void set_on_away(std::function<void(bool)>) override {}
+    void poll(snow::Engine&, double) override {}
+    void present(snow::Engine&, double) override { ++presents; }
+    bool screenshot(snow::Engine&, double, const std::filesystem::path&) override { return false; }
+    void show_error(const std::string&) override {}
+    bool closed() const override { return false; }
+    std::string failure() const override {
+        return presents >= 2 ? "renderer: shader does not compile: GLSL 3.30 is not supported" : "";
+    }
+    static inline int presents = 0;
+
+  private:
+    snow::HeadlessBackend backend_;
+};
+
+TEST(ExitCodes, AWindowThatCannotDrawEndsTheGame) {
+    WindowThatCannotDraw::presents = 0;
+    test::TempDir dir;
+    SessionOptions options;
+    options.game_data = SNOWHAUL_DATA_DIR;
+    options.data_dir = dir / "data";
+    options.log_to_stderr = false;
+    options.desktop = true;
+    options.open_window = [](const WindowOptions&, snow::Log&, std::string*) {
+        return std::unique_ptr<Window>(std::make_unique<WindowThatCannotDraw>());
+    };
+    std::string error;
+    int code = 0;
+    auto session = Session::open(options, &error, &code);
+    ASSERT_TRUE(session) << error;
+    std::vector<std::string> errors;
+    session->log().add_sink([&](snow::LogLevel level, std::string_view msg) {
+        if (level == snow::LogLevel::error) errors.emplace_back(msg);
+    });
+    const Script script =
+        parse_script("wait 2\n", "s.scn", session->types(), session->engine().build());
+    const RunResult r = run_script(*session, script, 60);
+    EXPECT_EQ(r.exit_code, exit_code::no_window);
+    EXPECT_EQ(r.failure,
+              "s.scn:1: the window cannot show the game: renderer: shader does not compile: GLSL "
+              "3.30 is not supported");
+    EXPECT_EQ(WindowThatCannotDraw::presents, 2) << "drew on after the failure";
+    EXPECT_EQ(errors, std::vector<std::string>{"[desktop] renderer: shader does not compile: GLSL "
+                                               "3.30 is not supported"});
+    EXPECT_TRUE(session->engine().quit_requested());
 }
 
 TEST(ExitCodes, GameDataThatCannotBeUsed) {

@@ -362,6 +362,10 @@ void DesktopBackend::present(Engine& engine, double wall) {
                               : impl_->frame_ms_avg * 0.95 + last_frame_ms_ * 0.05;
 }
 
+const std::string& DesktopBackend::failure() const {
+    return impl_->renderer->failure();
+}
+
 bool DesktopBackend::screenshot(Engine& engine, double wall, const std::filesystem::path& file) {
     draw(engine, wall);
     const bool ok = impl_->window->save_png(file);

@@ -72,6 +72,9 @@ class DesktopBackend final : public Backend {
     // The window's close button (or Ctrl-C, which SDL turns into it) was pressed.
     bool closed() const { return closed_; }
 
+    // Why the 3D view cannot be drawn (the renderer could not start); empty while it can.
+    const std::string& failure() const;
+
     // Frame time of the last present() (ms), for F3 and benchmarks.
     double last_frame_ms() const { return last_frame_ms_; }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -93,7 +94,11 @@ struct ModelDraw {
     bool receives_shadow = false;  // near enough the truck for the shadow map to reach
 };
 
+std::atomic<bool> refuse_shaders{false};
+
 GLuint compile(GLenum stage, const std::string& source) {
+    if (refuse_shaders)
+        throw std::runtime_error("renderer: shader does not compile: refused for the test");
     GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -328,7 +333,8 @@ struct WorldTransform {
 struct Renderer::Impl {
     Stats stats;
     std::uint64_t frame = 0;
-    bool ready = false;  // init() has run
+    bool ready = false;   // init() has run
+    std::string failure;  // why init() could not
 
     GLuint object_program = 0, terrain_program = 0, snow_program = 0, caster_program = 0;
     GLint caster_view_proj = -1;
@@ -1455,6 +1461,14 @@ Renderer::~Renderer() {
     if (impl_->ready) impl_->release();
 }
 
+const std::string& Renderer::failure() const {
+    return impl_->failure;
+}
+
+void Renderer::refuse_shaders_for_tests(bool refuse) {
+    refuse_shaders = refuse;
+}
+
 void Renderer::set_render_scale(float scale) {
     impl_->render_scale.pin(scale);
 }
@@ -1538,9 +1552,14 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
     const auto framebuffer = static_cast<GLuint>(bound);
-    if (!m.ready && m.frame > 1) {
-        m.init();
-        m.ready = true;
+    if (!m.ready && m.frame > 1 && m.failure.empty()) {
+        try {
+            m.init();
+            m.ready = true;
+        } catch (const std::exception& e) {
+            m.release();
+            m.failure = e.what();
+        }
     }
     Camera* camera = engine.showing_camera();
     if (!m.ready || !camera || width <= 0 || height <= 0) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace snow {
 class Engine;
@@ -21,8 +22,14 @@ class Renderer {
     Renderer& operator=(const Renderer&) = delete;
 
     // Clears and draws the world of every loaded scene into the bound framebuffer of
-    // width x height pixels. `seconds` (unscaled) moves the falling snow.
+    // width x height pixels. `seconds` (unscaled) moves the falling snow. A renderer that
+    // cannot start (a shader the driver rejects) draws only the clear colour from then on,
+    // and says why in failure().
     void draw(Engine& engine, int width, int height, double seconds);
+    // Why the renderer could not start; empty while it can draw.
+    const std::string& failure() const;
+    // Tests: the driver refuses every shader from now on (as one without GLSL 3.30 would).
+    static void refuse_shaders_for_tests(bool refuse);
 
     struct Stats {
         int draw_calls = 0;

@@ -4,14 +4,45 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include <stb_image_write.h>
 
 namespace snow::desktop {
 
+namespace {
+
+bool set(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value && *value;
+}
+
+// SDL falls back on drivers that show nothing (offscreen, dummy) when no display answers: a
+// game nobody can see would run on for ever. Those are used only when asked for by name.
+void check_display_is_there() {
+    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        throw std::runtime_error("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+}
+
+void check_driver_shows_something() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy") return;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && SDL_strcasecmp(asked, name.c_str()) == 0) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    throw std::runtime_error("no display: SDL found none (only its " + name +
+                             " driver, which shows nothing; SDL_VIDEODRIVER=" + name +
+                             " asks for it)");
+}
+
+}  // namespace
+
 Window::Window(const Options& options) {
+    check_display_is_there();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
         throw std::runtime_error(std::string("no display: ") + SDL_GetError());
+    check_driver_shows_something();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
