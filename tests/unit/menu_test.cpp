@@ -76,6 +76,12 @@ TEST_F(Menu, TheCoinLabelFollowsTheStoreEveryFrame) {
     game.prefs->set_int("coins", 1200);
     game.frame();
     EXPECT_EQ(object("COINS").get<snow::Text>().text(), "1200");
+    // The trace has the label's changes only, not a line a frame (an idle hour's menu was 24 MB).
+    game.frames(120);
+    int coin_texts = 0;
+    for (const auto& e : game.events())
+        coin_texts += e["ev"] == "text" && e["obj"].get<std::string>().ends_with("COINS");
+    EXPECT_EQ(coin_texts, 1);
 }
 
 TEST_F(Menu, AStraightPathIntoALevelShowsThreeInterstitials) {

@@ -17,6 +17,8 @@ void Text::describe(Schema<Text>& s) {
 }
 
 void Text::set_text(std::string_view value) {
+    // Labels set every frame (the menu's coin count) would fill a trace with the same line.
+    if (value == text_) return;
     text_ = value;
     if (auto* trace = engine().trace())
         trace->event("text", {{"obj", game_object().path()}, {"value", text_}});
