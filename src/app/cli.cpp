@@ -30,13 +30,6 @@ const char* usage_text() {
 
 namespace {
 
-// The whole of `text` as a number.
-template <typename T>
-bool whole_number(const std::string& text, T* out) {
-    auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
 // --fps, --device-ram or --render-scale with its value; false with the reason in `error`.
 bool number_option(const std::string& flag, const std::string& v, CommandLine& cl,
                    std::string* error) {

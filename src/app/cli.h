@@ -4,9 +4,11 @@
 //            [--game-data DIR] [--version]
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct CommandLine {
@@ -22,6 +24,13 @@ struct CommandLine {
     bool help = false;
     bool version = false;
 };
+
+// The whole of `text` as a number: no sign but '-', no spaces, no hexadecimal.
+template <typename T>
+bool whole_number(const std::string& text, T* out) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
 
 // Null with a one-line reason on a bad command line.
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,

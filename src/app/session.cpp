@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/cli.h"
 #include "app/exit_codes.h"
 #include "app/game_types.h"
 
@@ -134,9 +135,7 @@ bool Session::open_services(const SessionOptions& options, const snow::BuildSett
 
     snow::sandbox::ConsentSettings consent;
     const std::string latency = build.setting("consent_update_seconds", "0.2");
-    char* end = nullptr;
-    consent.update_latency = std::strtod(latency.c_str(), &end);
-    if (latency.empty() || *end != 0 || !(consent.update_latency >= 0) ||
+    if (!whole_number(latency, &consent.update_latency) || !(consent.update_latency >= 0) ||
         consent.update_latency > 60)
         return refuse(error, exit_code,
                       (options.game_data / "build.json").string() +

@@ -210,6 +210,25 @@ TEST(ExitCodes, GameDataThatCannotBeUsed) {
                  << R"({"scenes": ["splash"], "settings": {"consent_region": "mars"}})";
          },
          "settings.consent_region: expected \"eea\" or \"other\""},
+        // A number as C reads it is not enough: hexadecimal, spaces around it.
+        {"a consent latency in hexadecimal",
+         [](const fs::path& f) {
+             std::ofstream(f) << R"({"scenes": ["splash"], "settings": {"consent_region": )"
+                                 R"("other", "consent_update_seconds": "0x10"}})";
+         },
+         "build.json: settings.consent_update_seconds: expected 0 to 60 seconds, found \"0x10\""},
+        {"a consent latency with a space",
+         [](const fs::path& f) {
+             std::ofstream(f) << R"({"scenes": ["splash"], "settings": {"consent_region": )"
+                                 R"("other", "consent_update_seconds": " 0.2"}})";
+         },
+         "settings.consent_update_seconds: expected 0 to 60 seconds, found \" 0.2\""},
+        // The menu scaled to nothing.
+        {"a reference screen next to no size",
+         [](const fs::path& f) {
+             std::ofstream(f) << R"({"scenes": ["splash"], "ui_reference": [1e-40, 1e-40]})";
+         },
+         "build.json: /ui_reference: expected [width, height], each from 100 to 10000 pixels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

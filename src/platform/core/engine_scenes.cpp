@@ -23,6 +23,11 @@ using nlohmann::json;
 
 // ---------------------------------------------------------------- build settings
 
+namespace {
+constexpr int min_ui_reference = 100;
+constexpr int max_ui_reference = 10000;
+}  // namespace
+
 BuildSettings BuildSettings::load(const std::filesystem::path& build_json) {
     // The game's own file, but read as carefully as the player's: a pipe or a device in its
     // place must not hang the start-up.
@@ -66,13 +71,15 @@ BuildSettings BuildSettings::parse(std::string_view text, const std::filesystem:
                 b.scenes.push_back(name);
             }
         } else if (key == "ui_reference") {
-            // Sizes above 0 that a float holds.
+            // A screen's size in pixels: a size near 0 or past any screen scales the UI away.
             auto size = [](const json& v) {
-                return v.is_number() && v.get<double>() > 0 &&
-                       v.get<double>() <= std::numeric_limits<float>::max();
+                return v.is_number() && v.get<double>() >= min_ui_reference &&
+                       v.get<double>() <= max_ui_reference;
             };
             if (!value.is_array() || value.size() != 2 || !size(value[0]) || !size(value[1]))
-                throw fail("/ui_reference", "expected [width, height]");
+                throw fail("/ui_reference", "expected [width, height], each from " +
+                                                std::to_string(min_ui_reference) + " to " +
+                                                std::to_string(max_ui_reference) + " pixels");
             b.ui_reference = {value[0].get<float>(), value[1].get<float>()};
         } else if (key == "settings") {
             if (!value.is_object()) throw fail("/settings", "expected an object");
