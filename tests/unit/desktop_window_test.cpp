@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "app/window.h"
+#include "game_binary.h"
 #include "platform/desktop/renderer.h"
 #include "temp_dir.h"
 
@@ -51,6 +53,27 @@ TEST(DesktopWindow, ARendererThatCannotStartEndsTheGame) {
               "refused for the test");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "[desktop] renderer: shader does not compile: refused for the test");
+}
+
+// Without a sound card the game says so in one line; ALSA's own lines about each card it
+// looked for stay out of the player's terminal.
+TEST(DesktopWindow, NoSoundCardIsOneLine) {
+    if (!wanted()) GTEST_SKIP() << "set SNOWHAUL_DESKTOP_TESTS=1, with a display";
+    test::TempDir dir;
+    std::ofstream(dir / "s.scn") << "wait 0.5\n";
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    auto r = test::run_game(
+        {"--script", (dir / "s.scn").string(), "--data-dir", (dir / "data").string()}, dir.path());
+    if (old) {
+        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        ::unsetenv("SDL_AUDIODRIVER");
+    }
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (r.err.find("no sound") == std::string::npos) GTEST_SKIP() << "this machine has sound";
+    EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/desktop/mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -182,8 +183,30 @@ Mixer::~Mixer() {
     }
 }
 
+namespace {
+
+void drop_alsa_line(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes a line of its own to stderr for each step of a failed search for a sound card
+// (nine on a machine with none); the game's one "no sound" line says it. SDL loads libasound
+// itself, so the handler set here, in the same library, is the one SDL's opens go through.
+void quiet_alsa() {
+    static const bool quiet = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);  // stays loaded for SDL
+        if (!alsa) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto* set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return set && set(&drop_alsa_line) == 0;
+    }();
+    (void)quiet;
+}
+
+}  // namespace
+
 bool Mixer::open_device(std::string* error) {
     if (impl_->device) return true;
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = std::string("no audio: ") + SDL_GetError();
         return false;
