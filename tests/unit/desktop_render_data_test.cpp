@@ -63,8 +63,9 @@ TEST(RenderData, ModelVerticesAreSharedAndEachTriangleEndsOnItsShade) {
     for (const char* name : {"a", "b"}) {
         snow::ModelNode node;
         node.name = name;
-        node.meshes.push_back(cube(node.name == "a" ? Vec3{} : Vec3{3, 0, 0}));
-        node.meshes.back().material = 0;
+        node.mesh = static_cast<int>(model.meshes.size());
+        model.meshes.push_back({cube(node.name == "a" ? Vec3{} : Vec3{3, 0, 0})});
+        model.meshes.back()[0].material = 0;
         model.nodes.push_back(node);
     }
     const auto mv = snow::desktop::model_vertices(model);
@@ -73,7 +74,7 @@ TEST(RenderData, ModelVerticesAreSharedAndEachTriangleEndsOnItsShade) {
     for (std::size_t n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
         const auto& part = mv.nodes[n];
-        const auto& mesh = model.nodes[n].meshes[0];
+        const auto& mesh = model.meshes_of(static_cast<int>(n))[0];
         ASSERT_EQ(part.count, mesh.indices.size());
         std::uint32_t low = UINT32_MAX, high = 0;
         for (std::size_t t = 0; t < part.count; t += 3) {
@@ -115,7 +116,7 @@ TEST(RenderData, EveryShippedModelSharesItsVerticesFaithfully) {
         std::size_t file_vertices = 0;
         for (std::size_t n = 0; n < model.nodes.size(); ++n) {
             std::vector<std::pair<std::array<Vec3, 3>, Vec3>> in;  // corners, normal
-            for (const auto& mesh : model.nodes[n].meshes) {
+            for (const auto& mesh : model.meshes_of(static_cast<int>(n))) {
                 file_vertices += mesh.positions.size();
                 for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
                     in.push_back(

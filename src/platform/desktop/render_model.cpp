@@ -145,7 +145,7 @@ ModelVertices model_vertices(const ModelData& model) {
         part.pose = model.pose_of(static_cast<int>(n));
         sphere_of(model.node_bounds(static_cast<int>(n)), part.centre, part.radius);
         SharedVertices shared(out);
-        for (const ModelMesh& mesh : node.meshes) {
+        for (const ModelMesh& mesh : model.meshes_of(static_cast<int>(n))) {
             const ModelMaterial fallback;
             const ModelMaterial& mat =
                 mesh.material >= 0 ? model.materials[static_cast<std::size_t>(mesh.material)]

@@ -2,12 +2,17 @@
 
 #include <tiny_gltf.h>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_data.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace snow {
@@ -67,11 +72,14 @@ AccessorView view_of(const Model& m, int index, const std::string& file, const s
         component_bytes(a.componentType) * static_cast<std::size_t>(std::max(v.components, 0));
     if (element == 0) fail(file, where + ": unknown component type");
     v.stride = bv.byteStride ? bv.byteStride : element;
-    const std::size_t start = bv.byteOffset + a.byteOffset;
-    const std::size_t span = v.count == 0 ? 0 : (v.count - 1) * v.stride + element;
-    if (bv.byteOffset + bv.byteLength > buffer.size() || a.byteOffset + span > bv.byteLength)
-        fail(file, where + ": reaches past its buffer");
-    v.data = buffer.data() + start;
+    // Offsets, lengths and counts are the file's: each step is checked against what is left, as
+    // their sums and products can wrap round to a small number.
+    const auto past = [&] { fail(file, where + ": reaches past its buffer"); };
+    if (bv.byteOffset > buffer.size() || bv.byteLength > buffer.size() - bv.byteOffset) past();
+    if (a.byteOffset > bv.byteLength) past();
+    const std::size_t room = bv.byteLength - a.byteOffset;
+    if (v.count > 0 && (element > room || v.count - 1 > (room - element) / v.stride)) past();
+    v.data = buffer.data() + bv.byteOffset + a.byteOffset;
     return v;
 }
 
@@ -101,22 +109,35 @@ float component(const AccessorView& v, std::size_t i, int c) {
     }
 }
 
-std::vector<Vec3> read_vec3(const Model& m, int index, const std::string& file, const char* what,
+std::vector<Vec3> read_vec3(const AccessorView& v, const std::string& file, const std::string& what,
                             bool mirror) {
-    const AccessorView v = view_of(m, index, file, what);
-    if (v.components != 3) fail(file, std::string(what) + ": not a VEC3 accessor");
+    if (v.components != 3) fail(file, what + ": not a VEC3 accessor");
     std::vector<Vec3> out(v.count);
     for (std::size_t i = 0; i < v.count; ++i) {
         out[i] = {component(v, i, 0), component(v, i, 1), component(v, i, 2)};
         if (!std::isfinite(out[i].x) || !std::isfinite(out[i].y) || !std::isfinite(out[i].z))
-            fail(file, std::string(what) + ": a value that is not a number");
+            fail(file, what + ": a value that is not a number");
         if (mirror) out[i].z = -out[i].z;
     }
     return out;
 }
 
+// What the file has made us hold so far, counted before each allocation.
+struct Budget {
+    std::size_t vertices = 0;
+    std::size_t triangles = 0;  // a mesh's once for each node that shows it
+};
+
+void charge(std::size_t& used, std::size_t amount, std::size_t times, std::size_t limit,
+            const std::string& file, const char* what) {
+    if (amount > 0 && times > (limit - used) / amount)
+        fail(file, "more than " + std::to_string(limit) + " " + what);
+    used += amount * times;
+}
+
+// One primitive of a mesh that `uses` nodes show.
 ModelMesh read_primitive(const Model& m, const tinygltf::Primitive& p, const std::string& file,
-                         const std::string& where) {
+                         const std::string& where, std::size_t uses, Budget& budget) {
     if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1)
         fail(file, where + ": only triangles are read (mode " + std::to_string(p.mode) + ")");
     const auto pos = p.attributes.find("POSITION");
@@ -125,11 +146,18 @@ ModelMesh read_primitive(const Model& m, const tinygltf::Primitive& p, const std
     mesh.material = p.material;
     if (p.material >= static_cast<int>(m.materials.size()))
         fail(file, where + ": no material " + std::to_string(p.material));
-    mesh.positions = read_vec3(m, pos->second, file, (where + " POSITION").c_str(), true);
-    const std::size_t n = mesh.positions.size();
+    const AccessorView positions = view_of(m, pos->second, file, where + " POSITION");
+    const std::size_t n = positions.count;
+    std::optional<AccessorView> indices;
+    if (p.indices >= 0) indices = view_of(m, p.indices, file, where + " indices");
+    charge(budget.vertices, n, 1, max_model_vertices, file, "vertices");
+    charge(budget.triangles, (indices ? indices->count : n) / 3, uses, max_model_triangles, file,
+           "triangles to draw");
+    mesh.positions = read_vec3(positions, file, where + " POSITION", true);
     if (auto it = p.attributes.find("NORMAL"); it != p.attributes.end()) {
-        mesh.normals = read_vec3(m, it->second, file, (where + " NORMAL").c_str(), true);
-        if (mesh.normals.size() != n) fail(file, where + ": NORMAL and POSITION differ in count");
+        const AccessorView v = view_of(m, it->second, file, where + " NORMAL");
+        if (v.count != n) fail(file, where + ": NORMAL and POSITION differ in count");
+        mesh.normals = read_vec3(v, file, where + " NORMAL", true);
     }
     if (auto it = p.attributes.find("COLOR_0"); it != p.attributes.end()) {
         const AccessorView v = view_of(m, it->second, file, where + " COLOR_0");
@@ -146,8 +174,8 @@ ModelMesh read_primitive(const Model& m, const tinygltf::Primitive& p, const std
         for (std::size_t i = 0; i < n; ++i)
             mesh.uvs.push_back({component(v, i, 0), component(v, i, 1)});
     }
-    if (p.indices >= 0) {
-        const AccessorView v = view_of(m, p.indices, file, where + " indices");
+    if (indices) {
+        const AccessorView& v = *indices;
         if (v.components != 1 || v.component_type == TINYGLTF_COMPONENT_TYPE_FLOAT)
             fail(file, where + ": indices are not integers");
         mesh.indices.resize(v.count);
@@ -227,6 +255,17 @@ void read_nodes(const Model& m, const std::string& file, ModelData& data) {
             data.unsupported.end())
             data.unsupported.emplace_back(what);
     };
+    // How many nodes show each mesh: its triangles are drawn once for each.
+    std::vector<std::size_t> uses(m.meshes.size());
+    for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+        const int mesh = m.nodes[i].mesh;
+        if (mesh < 0) continue;
+        if (static_cast<std::size_t>(mesh) >= m.meshes.size())
+            fail(file, "node " + std::to_string(i) + ": no mesh " + std::to_string(mesh));
+        ++uses[static_cast<std::size_t>(mesh)];
+    }
+    std::vector<int> read_as(m.meshes.size(), -1);  // into data.meshes
+    Budget budget;
     data.nodes.resize(m.nodes.size());
     for (std::size_t i = 0; i < m.nodes.size(); ++i) {
         const tinygltf::Node& src = m.nodes[i];
@@ -254,15 +293,21 @@ void read_nodes(const Model& m, const std::string& file, ModelData& data) {
             data.nodes[static_cast<std::size_t>(child)].parent = static_cast<int>(i);
         }
         if (src.mesh < 0) continue;
-        if (static_cast<std::size_t>(src.mesh) >= m.meshes.size())
-            fail(file, "node " + std::to_string(i) + ": no mesh " + std::to_string(src.mesh));
-        const tinygltf::Mesh& mesh = m.meshes[static_cast<std::size_t>(src.mesh)];
-        for (std::size_t k = 0; k < mesh.primitives.size(); ++k) {
-            if (!mesh.primitives[k].targets.empty()) note("morph targets");
-            node.meshes.push_back(
-                read_primitive(m, mesh.primitives[k], file,
-                               "mesh \"" + mesh.name + "\" primitive " + std::to_string(k)));
+        const auto index = static_cast<std::size_t>(src.mesh);
+        if (read_as[index] < 0) {
+            const tinygltf::Mesh& mesh = m.meshes[index];
+            std::vector<ModelMesh> primitives;
+            for (std::size_t k = 0; k < mesh.primitives.size(); ++k) {
+                if (!mesh.primitives[k].targets.empty()) note("morph targets");
+                primitives.push_back(
+                    read_primitive(m, mesh.primitives[k], file,
+                                   "mesh \"" + mesh.name + "\" primitive " + std::to_string(k),
+                                   uses[index], budget));
+            }
+            read_as[index] = static_cast<int>(data.meshes.size());
+            data.meshes.push_back(std::move(primitives));
         }
+        node.mesh = read_as[index];
     }
 }
 
@@ -300,11 +345,18 @@ ModelPose ModelData::pose_of(int node) const {
     return pose;
 }
 
+std::span<const ModelMesh> ModelData::meshes_of(int node) const {
+    if (node < 0 || static_cast<std::size_t>(node) >= nodes.size()) return {};
+    const int mesh = nodes[static_cast<std::size_t>(node)].mesh;
+    if (mesh < 0 || static_cast<std::size_t>(mesh) >= meshes.size()) return {};
+    return meshes[static_cast<std::size_t>(mesh)];
+}
+
 ModelBounds ModelData::bounds() const {
     ModelBounds b;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const ModelPose pose = pose_of(static_cast<int>(i));
-        for (const ModelMesh& mesh : nodes[i].meshes)
+        for (const ModelMesh& mesh : meshes_of(static_cast<int>(i)))
             for (const Vec3& p : mesh.positions)
                 b.add(pose.apply(p));
     }
@@ -313,8 +365,7 @@ ModelBounds ModelData::bounds() const {
 
 ModelBounds ModelData::node_bounds(int node) const {
     ModelBounds b;
-    if (node < 0 || static_cast<std::size_t>(node) >= nodes.size()) return b;
-    for (const ModelMesh& mesh : nodes[static_cast<std::size_t>(node)].meshes)
+    for (const ModelMesh& mesh : meshes_of(node))
         for (const Vec3& p : mesh.positions)
             b.add(p);
     return b;
@@ -322,29 +373,134 @@ ModelBounds ModelData::node_bounds(int node) const {
 
 std::size_t ModelData::triangles() const {
     std::size_t n = 0;
-    for (const ModelNode& node : nodes)
-        for (const ModelMesh& mesh : node.meshes)
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (const ModelMesh& mesh : meshes_of(static_cast<int>(i)))
             n += mesh.indices.size() / 3;
     return n;
 }
 
-ModelData load_model(const std::filesystem::path& path) {
-    const std::string file = path.filename().string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) fail(file, "no such model file");
+namespace {
+
+// The JSON chunk of a glTF binary file, where TinyGLTF will look for it; nothing when the
+// header is not one.
+std::optional<std::string_view> glb_json(std::string_view bytes) {
+    if (bytes.size() < 20 || bytes.substr(0, 4) != "glTF") return std::nullopt;
+    const auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t k = 4; k-- > 0;)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
+        return v;
+    };
+    constexpr std::uint32_t json_chunk = 0x4E4F534A;  // "JSON"
+    const std::size_t length = word(12);
+    if (word(16) != json_chunk || length > bytes.size() - 20) return std::nullopt;
+    return bytes.substr(20, length);
+}
+
+// Bounds what TinyGLTF would build from the JSON before it builds it: the depth (it recurses
+// into extras), the nodes, and the buffers (each of a .glb's is a copy of its binary chunk).
+void check_json(std::string_view text, const std::string& file) {
+    if (text.size() > max_model_json_size)
+        fail(file, "JSON larger than " + size_text(max_model_json_size));
+    try {
+        check_json_depth(text, file);
+    } catch (const SceneError& e) {
+        throw ModelError(e.what());
+    }
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (!root.is_object()) return;  // TinyGLTF says what is wrong with it
+    if (const auto nodes = root.find("nodes");
+        nodes != root.end() && nodes->is_array() && nodes->size() > max_model_nodes)
+        fail(file, "more than " + std::to_string(max_model_nodes) + " nodes");
+    const auto buffers = root.find("buffers");
+    if (buffers == root.end() || !buffers->is_array()) return;
+    std::uint64_t bytes = 0;
+    for (const auto& buffer : *buffers) {
+        const auto length = buffer.find("byteLength");
+        if (length == buffer.end() || !length->is_number_unsigned()) continue;
+        const auto n = length->get<std::uint64_t>();
+        if (n > max_model_file_size - bytes)
+            fail(file, "buffers of more than " + size_text(max_model_file_size));
+        bytes += n;
+    }
+}
+
+// The files a model names (buffers and pictures kept beside it) are read within the model's
+// own bounds: TinyGLTF's own reading waits for ever on a pipe and takes any size whole.
+struct NamedFiles {
+    std::size_t bytes = 0;  // read so far, all of them
+    std::string error;      // the first refusal, for the line
+};
+
+bool named_file_exists(const std::string& path, void*) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+bool read_named_file(std::vector<unsigned char>* out, std::string* err, const std::string& path,
+                     void* user) {
+    auto& named = *static_cast<NamedFiles*>(user);
+    const FileText file = read_regular_file(path, max_model_file_size);
+    std::string why = file.error;
+    if (file.state == FileText::State::read && file.text.size() > max_model_file_size - named.bytes)
+        why = "the files it names take more than " + size_text(max_model_file_size);
+    if (!why.empty()) {
+        if (named.error.empty())
+            named.error = std::filesystem::path(path).filename().string() + ": " + why;
+        if (err) *err = why;
+        return false;
+    }
+    named.bytes += file.text.size();
+    out->assign(file.text.begin(), file.text.end());
+    return true;
+}
+
+// The renderer shows no textures, so their pictures are never decoded: a picture of a few KiB
+// can unpack to gigabytes.
+bool skip_picture(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                  const unsigned char*, int, void*) {
+    return true;
+}
+
+std::string reason(std::string why) {
+    std::replace(why.begin(), why.end(), '\n', ' ');
+    while (!why.empty() && why.back() == ' ')
+        why.pop_back();
+    return why;
+}
+
+ModelData read_model(const std::filesystem::path& path, const std::string& file) {
+    const FileText bytes = read_regular_file(path, max_model_file_size);
+    if (bytes.state == FileText::State::missing) fail(file, "no such model file");
+    if (bytes.state != FileText::State::read) fail(file, bytes.error);
+    const bool binary = path.extension() == ".glb";
+    std::string_view json = bytes.text;
+    if (binary) {
+        const auto chunk = glb_json(bytes.text);
+        if (!chunk) fail(file, "not a glTF binary file");
+        json = *chunk;
+    }
+    check_json(json, file);
+
     Model m;
     tinygltf::TinyGLTF loader;
+    NamedFiles named;
+    loader.SetFsCallbacks({&named_file_exists, &tinygltf::ExpandFilePath, &read_named_file,
+                           &tinygltf::WriteWholeFile, &named});
+    loader.SetImageLoader(&skip_picture, nullptr);
     std::string err, warn;
-    const bool binary = path.extension() == ".glb";
-    const bool ok = binary ? loader.LoadBinaryFromFile(&m, &err, &warn, path.string())
-                           : loader.LoadASCIIFromFile(&m, &err, &warn, path.string());
-    if (!ok) {
-        std::string why = err.empty() ? "not a glTF file" : err;
-        std::replace(why.begin(), why.end(), '\n', ' ');
-        while (!why.empty() && why.back() == ' ')
-            why.pop_back();
-        fail(file, why);
-    }
+    const std::string dir = path.parent_path().string();
+    // Within max_model_file_size, so it fits TinyGLTF's unsigned int.
+    const auto size = static_cast<unsigned int>(bytes.text.size());
+    const bool ok = binary
+                        ? loader.LoadBinaryFromMemory(
+                              &m, &err, &warn,
+                              reinterpret_cast<const unsigned char*>(bytes.text.data()), size, dir)
+                        : loader.LoadASCIIFromString(&m, &err, &warn, bytes.text.data(), size, dir);
+    if (!ok)
+        fail(file, !named.error.empty() ? named.error
+                   : err.empty()        ? "not a glTF file"
+                                        : reason(err));
 
     ModelData data;
     data.file = file;
@@ -355,17 +511,6 @@ ModelData load_model(const std::filesystem::path& path) {
     };
     for (const auto& mat : m.materials)
         data.materials.push_back(read_material(m, mat, data.unsupported));
-    for (const auto& img : m.images) {
-        ModelImage out;
-        if (img.bits == 8 && img.component == 4 && img.width > 0 && img.height > 0 &&
-            img.image.size() ==
-                static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4) {
-            out.width = img.width;
-            out.height = img.height;
-            out.rgba = img.image;
-        }
-        data.images.push_back(std::move(out));
-    }
     if (!m.animations.empty()) note("animations");
     if (!m.skins.empty()) note("skins");
     if (!m.cameras.empty()) note("cameras");
@@ -374,15 +519,32 @@ ModelData load_model(const std::filesystem::path& path) {
         if (e != "KHR_materials_emissive_strength") note("required extensions");
 
     read_nodes(m, file, data);
-    // A node that is its own grandparent would loop for ever when posed.
+    // A node that is its own grandparent would loop for ever when posed, and every node is
+    // posed through all its parents.
     for (std::size_t i = 0; i < data.nodes.size(); ++i) {
         int n = data.nodes[i].parent;
-        for (std::size_t depth = 0; n >= 0;
-             ++depth, n = data.nodes[static_cast<std::size_t>(n)].parent)
-            if (depth > data.nodes.size()) fail(file, "the nodes' hierarchy loops");
+        for (int depth = 0; n >= 0; ++depth, n = data.nodes[static_cast<std::size_t>(n)].parent)
+            if (depth == max_model_node_depth)
+                fail(file, "node " + std::to_string(i) + ": more than " +
+                               std::to_string(max_model_node_depth) +
+                               " parents above it (or the hierarchy loops)");
     }
     if (data.triangles() == 0) fail(file, "no triangles");
     return data;
+}
+
+}  // namespace
+
+ModelData load_model(const std::filesystem::path& path) {
+    const std::string file = path.filename().string();
+    try {
+        return read_model(path, file);
+    } catch (const ModelError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // TinyGLTF throws on some files (std::out_of_range copying an empty buffer).
+        fail(file, "cannot be read (" + reason(e.what()) + ")");
+    }
 }
 
 const ModelData* ModelLibrary::get(const std::string& name, Log& log) {
@@ -400,6 +562,8 @@ const ModelData* ModelLibrary::get(const std::string& name, Log& log) {
         }
     } catch (const ModelError& e) {
         log.error(std::string("models: ") + e.what() + " (drawn as boxes)");
+    } catch (const std::exception& e) {
+        log.error("models: " + name + ".glb: " + e.what() + " (drawn as boxes)");
     }
     return models_.emplace(name, std::move(data)).first->second.get();
 }

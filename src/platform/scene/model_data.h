@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,20 @@
 #include "platform/core/math.h"
 
 namespace snow {
+
+// What one model file may make the game read and hold. The shipped models are at most 125 KiB
+// (16 KiB of JSON), five nodes, two deep, and 4,236 vertices; these leave them room to grow and
+// keep a broken or hostile file from asking for gigabytes. JSON nests at most max_json_depth
+// (platform/core/scene_data.h) deep, as a scene does.
+// Bytes of the file, of each file it names (a .gltf's buffers) and of those files together.
+inline constexpr std::size_t max_model_file_size = std::size_t{64} << 20;
+inline constexpr std::size_t max_model_json_size = std::size_t{1} << 20;
+inline constexpr std::size_t max_model_nodes = 65536;
+inline constexpr int max_model_node_depth = 64;  // parents above a node
+// Decoded, all meshes together.
+inline constexpr std::size_t max_model_vertices = std::size_t{1} << 20;
+// As drawn: a mesh's once for each node that shows it.
+inline constexpr std::size_t max_model_triangles = std::size_t{1} << 19;
 
 // "<file>: <what is wrong>", one line.
 class ModelError : public std::runtime_error {
@@ -29,14 +44,9 @@ struct ModelMaterial {
     float metallic = 1;  // glTF's defaults
     float roughness = 1;
     Vec3 emissive{0, 0, 0};
-    int base_color_texture = -1;  // into ModelData::images, -1 without
+    int base_color_texture = -1;  // the file's image, -1 without (not decoded: not shown)
     bool double_sided = false;
     bool blended = false;  // alphaMode BLEND
-};
-
-struct ModelImage {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;  // 8 bits per channel, rows from the top
 };
 
 // One glTF primitive: triangles with one material, in its node's frame. Triangles wind so that
@@ -56,7 +66,7 @@ struct ModelNode {
     Vec3 translation;
     Quat rotation;
     Vec3 scale{1, 1, 1};
-    std::vector<ModelMesh> meshes;
+    int mesh = -1;  // into ModelData::meshes, -1 without
 };
 
 struct ModelBounds {
@@ -76,13 +86,16 @@ struct ModelPose {
 struct ModelData {
     std::string file;  // the name it was read from, for messages
     std::vector<ModelNode> nodes;
+    // The file's meshes that nodes show, each as its primitives: read once, however many nodes
+    // show it.
+    std::vector<std::vector<ModelMesh>> meshes;
     std::vector<ModelMaterial> materials;
-    std::vector<ModelImage> images;
     // What the file has that a renderer of these models does not show ("textures",
     // "animations", "skins", ...), one word each.
     std::vector<std::string> unsupported;
 
     int find_node(std::string_view name) const;  // -1 when there is none
+    std::span<const ModelMesh> meshes_of(int node) const;
     ModelPose pose_of(int node) const;
     // Of every mesh in place (the whole model), or of one node's meshes in its own frame.
     ModelBounds bounds() const;
@@ -91,7 +104,8 @@ struct ModelData {
 };
 
 // Reads a .glb (or .gltf) file. Throws ModelError naming the file on anything it cannot read:
-// missing, not glTF, broken accessors, non-triangle primitives.
+// missing, not glTF, broken accessors, non-triangle primitives, past one of the bounds above;
+// nothing else escapes.
 ModelData load_model(const std::filesystem::path& path);
 
 class Log;
