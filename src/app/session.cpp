@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 #include "app/exit_codes.h"
 #include "app/game_types.h"
+#include "platform/core/files.h"
 
 namespace {
 
@@ -90,14 +90,16 @@ bool Session::open_trace(const SessionOptions& options, std::string* error, int*
     if (options.trace == "-") {
         trace_file_ = stdout;
     } else {
-        trace_file_ = std::fopen(options.trace.c_str(), "we");  // not inherited by children
+        // A path that cannot be written is a bad command line; so is a pipe nobody reads.
+        snow::OpenedFile file = snow::open_stream_for_writing(options.trace);
+        if (file) trace_file_ = ::fdopen(file.fd.get(), "w");
         if (!trace_file_) {
-            // A path that cannot be written is a bad command line.
             return refuse(error, exit_code,
                           "cannot write the trace file " + options.trace + ": " +
-                              std::system_category().message(errno),
+                              (file ? snow::errno_text(errno) : file.why),
                           exit_code::usage);
         }
+        file.fd.release();  // the FILE owns it now
         own_trace_file_ = true;
     }
     trace_name_ = options.trace == "-" ? "to stdout" : "file " + options.trace;
