@@ -31,9 +31,11 @@
 #include "platform/core/prefs.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
+#include "platform/physics/terrain.h"
 #include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
+#include "support.h"
 #include "temp_dir.h"
 
 namespace {
@@ -176,6 +178,55 @@ TEST(DataFiles, APipeInPlaceOfAFileIsRefusedWithoutBlocking) {
     }
 }
 
+// The small ground the cases below keep in a data directory's cache, and how a scene has it.
+void small_ground(snow::Terrain& t) {
+    t.size = 100;
+    t.resolution = 33;
+    t.height = 5;
+    t.seed = 9;
+}
+const std::string small_ground_scene = test::scene_json("s", R"([{"name": "ground", "components": [
+    {"type": "Terrain", "size": 100, "resolution": 33, "height": 5, "seed": 9}]}])");
+
+// Keeps the small ground's heights in `dir`'s cache, made in this process as if for the first
+// time; returns the file.
+fs::path keep_small_ground(const fs::path& dir) {
+    snow::Terrain t;
+    small_ground(t);
+    snow::Terrain::forget_made_heights();
+    snow::Terrain::prepare(t, dir);
+    snow::Terrain::forget_made_heights();
+    fs::path file;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "cache", ec))
+        if (e.path().extension() == ".bin") file = e.path();
+    return file;
+}
+
+// The ground kept from the last run is read on the menu's worker thread, or by the level load
+// when that comes first; the main thread waits for a worker stuck in an open.
+TEST(DataFiles, APipeInPlaceOfTheGroundsCacheFileIsRefusedWithoutBlocking) {
+    test::TempDir scratch;
+    const fs::path name = keep_small_ground(scratch.path()).filename();
+    ASSERT_FALSE(name.empty());
+    test::TestGame game;
+    const fs::path cache = game.user_dir() / "cache";
+    fs::create_directories(cache);
+    ASSERT_EQ(::mkfifo((cache / name).c_str(), 0644), 0);
+    EXPECT_FALSE(blocked_on(cache / name, [&] { game.show(small_ground_scene); }))
+        << "waited on the pipe";
+    EXPECT_EQ(game.component<snow::Terrain>("ground").heights().size(), 33u * 33u);
+    std::vector<std::string> said;
+    for (const auto& line : game.log.lines())
+        if (line.text.find(name.string()) != std::string::npos) said.push_back(line.text);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(name.string() + ": not a regular file; made again"), std::string::npos)
+        << said[0];
+    // Kept in its place for the next run.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache / name)));
+    EXPECT_EQ(read_text(cache / name), read_text(scratch / "cache" / name.string()));
+}
+
 // The memory this process takes.
 long resident_bytes() {
     std::ifstream statm("/proc/self/statm");
@@ -273,6 +324,13 @@ TEST(DataFiles, WhatStandsAtATemporaryNameIsNeverWrittenThrough) {
              snow::Log log;
              snow::sandbox::ConsentService consent(dir, snow::consent::Region::eea, log, nullptr);
              return consent.decision() == true;
+         }},
+        {"the ground's cache",
+         [](const fs::path& dir, snow::Log&) { return keep_small_ground(dir); },
+         [](const fs::path& dir) {
+             test::TempDir fresh;
+             const fs::path made = keep_small_ground(fresh.path());
+             return read_text(made) == read_text(dir / "cache" / made.filename());
          }},
     };
     struct Planted {

@@ -1,10 +1,10 @@
-// Opening, reading and writing the files the game keeps or loads (the data directory,
-// build.json, ad_network.json, the scenes, a script). Any of them may have been replaced by
-// something else: a pipe would block an open or a read for ever, a device would feed endless
-// bytes, a link would lead a write into another file. So every open is non-blocking, only a
-// regular file is kept (everything else is refused with a reason for the log line), what is
-// read whole has a size bound, and a file is written under a temporary name that is created
-// afresh, never through a link, then renamed into place.
+// Opening, reading and writing the files the game keeps or loads (the data directory, the
+// terrain cache, build.json, ad_network.json, the scenes, a script). Any of them may have been
+// replaced by something else: a pipe would block an open or a read for ever, a device would
+// feed endless bytes, a link would lead a write into another file. So every open is
+// non-blocking, only a regular file is kept (everything else is refused with a reason for the
+// log line), what is read whole has a size bound, and a file is written under a temporary name
+// that is created afresh, never through a link, then renamed into place.
 #pragma once
 
 #include <sys/types.h>
