@@ -820,6 +820,19 @@ std::optional<DataDirLock> DataDirLock::acquire(const fs::path& dir, std::string
         }
         return fail(Failure::unusable, "cannot lock " + path.string() + ": " + errno_text(err));
     }
+    // The lock file of an earlier run opens for writing even where nothing can be made beside
+    // it (a read-only directory or file system): that is found out now, not by losing the
+    // run's progress at its first save.
+    const fs::path probe = dir / "snowhaul.lock.probe";
+    OpenedFile made = create_exclusive(probe);
+    if (!made) {
+        return fail(Failure::unusable,
+                    "cannot write in data directory " + dir.string() + ": " +
+                        (made.not_regular ? probe.filename().string() + ": " + made.why
+                                          : errno_text(made.error)));
+    }
+    made.fd.reset();
+    ::unlink(probe.c_str());
     return DataDirLock(lock.fd.release());
 }
 
