@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/exit_codes.h"
+#include "app/game_data.h"
 #include "app/game_types.h"
 #include "platform/core/files.h"
 
@@ -50,6 +51,9 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     if (!read_build(options, &build, &region, error, exit_code)) return nullptr;
     if (!s->lock_data_dir(options, error, exit_code)) return nullptr;
     if (options.log_to_stderr) s->log_.add_sink(snow::stderr_sink());
+    if (const std::string warning = game_data_writable_by_others(options.game_data);
+        !warning.empty())
+        s->log_.error(warning);
     s->prefs_ = std::make_unique<snow::PrefsStore>(options.data_dir, s->log_);
     register_all_types(s->types_);
     if (!s->open_backend(options, error, exit_code)) return nullptr;
