@@ -1,5 +1,7 @@
 #include "app/game_data.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -64,4 +66,16 @@ std::string missing_game_data_message(const GameDataLookup& lookup) {
     if (lookup.looked.empty()) m += "any place (--game-data DIR names one)";
     if (!lookup.named_by.empty()) m += " (from " + lookup.named_by + ")";
     return m;
+}
+
+std::string game_data_writable_by_others(const fs::path& dir) {
+    for (const fs::path& place : {dir, dir / "scenes", dir / "build.json"}) {
+        struct stat st {};
+        if (::stat(place.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) != 0) {
+            return "[game data] " + place.string() +
+                   ": writable by other users, who can change what the game loads and the pages "
+                   "it opens";
+        }
+    }
+    return {};
 }

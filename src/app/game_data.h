@@ -34,3 +34,8 @@ GameDataPlaces game_data_places(const std::filesystem::path& option);
 // One line for a failed lookup: "no game data (build.json) in A, B or C", or "... in A (from
 // SNOWHAUL_DATA_DIR)".
 std::string missing_game_data_message(const GameDataLookup& lookup);
+
+// One line for the log when users other than the player may change the game data (the
+// directory, its scenes/ or build.json writable by all, as a copy unpacked with the wrong
+// umask may be): they could change what the game loads and the pages it opens. Empty when not.
+std::string game_data_writable_by_others(const std::filesystem::path& dir);

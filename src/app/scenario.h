@@ -53,8 +53,9 @@ struct Script {
 // commands, takes about 30 MB).
 inline constexpr std::uintmax_t max_script_bytes = std::uintmax_t{1024} * 1024;
 
-// The text of a script file; null with a one-line reason when it is not a regular file, cannot
-// be read or is over max_script_bytes.
+// The text of a script file, or of a pipe (`--script <(...)`) read until its writer closes it;
+// null with a one-line reason when it is neither, cannot be read, is over max_script_bytes or
+// is a pipe nothing came through.
 std::optional<std::string> read_script(const std::filesystem::path& path, std::string* error);
 
 // Parses the whole script; throws ScriptError at the first bad line. Type, field, operation

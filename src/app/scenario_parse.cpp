@@ -2,12 +2,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 
 #include "ads/AdsManager.h"
 #include "app/scenario.h"
 #include "platform/core/engine.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
@@ -655,26 +655,17 @@ void LineParser::is_consent(const Expectation& x, ScriptCommand& c) const {
 }  // namespace
 
 std::optional<std::string> read_script(const std::filesystem::path& path, std::string* error) {
-    std::error_code ec;
-    std::ifstream in;
-    const bool regular = std::filesystem::is_regular_file(path, ec);
-    if (regular) in.open(path, std::ios::binary);
-    const auto size = regular ? std::filesystem::file_size(path, ec) : 0;
-    if (!in.is_open() || ec) {
-        *error = "cannot read the script " + path.string();
-        return std::nullopt;
+    snow::FileText file = snow::read_file_or_pipe(path, max_script_bytes);
+    if (file.state == snow::FileText::State::read) return std::move(file.text);
+    if (file.too_large) {
+        *error =
+            "the script " + path.string() + " is " +
+            (file.size > max_script_bytes ? std::to_string(file.size) + " bytes, over" : "over") +
+            " the " + std::to_string(max_script_bytes) + " bytes (1 MiB) a script may have";
+    } else {
+        *error = "cannot read the script " + path.string() + ": " + file.error;
     }
-    if (size > max_script_bytes) {
-        *error = "the script " + path.string() + " is " + std::to_string(size) +
-                 " bytes, over the " + std::to_string(max_script_bytes) +
-                 " bytes (1 MiB) a script may have";
-        return std::nullopt;
-    }
-    // What the file held when it was looked at: one that grows meanwhile is read no further.
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+    return std::nullopt;
 }
 
 Script parse_script(std::string_view text, std::string file, const snow::ComponentTypes& types,

@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 #include "app/cli.h"
 #include "app/exit_codes.h"
+#include "app/game_data.h"
 #include "app/game_types.h"
+#include "platform/core/files.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ std::unique_ptr<Session> Session::open(const SessionOptions& options, std::strin
     if (!read_build(options, &build, &region, error, exit_code)) return nullptr;
     if (!s->lock_data_dir(options, error, exit_code)) return nullptr;
     if (options.log_to_stderr) s->log_.add_sink(snow::stderr_sink());
+    if (const std::string warning = game_data_writable_by_others(options.game_data);
+        !warning.empty())
+        s->log_.error(warning);
     s->prefs_ = std::make_unique<snow::PrefsStore>(options.data_dir, s->log_);
     register_all_types(s->types_);
     if (!s->open_backend(options, error, exit_code)) return nullptr;
@@ -91,14 +95,16 @@ bool Session::open_trace(const SessionOptions& options, std::string* error, int*
     if (options.trace == "-") {
         trace_file_ = stdout;
     } else {
-        trace_file_ = std::fopen(options.trace.c_str(), "we");  // not inherited by children
+        // A path that cannot be written is a bad command line; so is a pipe nobody reads.
+        snow::OpenedFile file = snow::open_stream_for_writing(options.trace);
+        if (file) trace_file_ = ::fdopen(file.fd.get(), "w");
         if (!trace_file_) {
-            // A path that cannot be written is a bad command line.
             return refuse(error, exit_code,
                           "cannot write the trace file " + options.trace + ": " +
-                              std::system_category().message(errno),
+                              (file ? snow::errno_text(errno) : file.why),
                           exit_code::usage);
         }
+        file.fd.release();  // the FILE owns it now
         own_trace_file_ = true;
     }
     trace_name_ = options.trace == "-" ? "to stdout" : "file " + options.trace;

@@ -1,6 +1,7 @@
 // The files the game keeps in its data directory, and its own build.json and scenes, when
-// something else stands in their place: a pipe must not block the start-up, a full disk must
-// not tear analytics.jsonl.
+// something else stands in their place: a pipe must not block the start-up, a device or a huge
+// file must not fill the memory, a link planted where a save is written first must not lead it
+// into another file, a full disk must not tear analytics.jsonl.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,8 +31,11 @@
 #include "platform/core/prefs.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
+#include "platform/physics/terrain.h"
+#include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/analytics_sink.h"
 #include "platform/sandbox/consent_service.h"
+#include "support.h"
 #include "temp_dir.h"
 
 namespace {
@@ -121,6 +126,18 @@ TEST(DataFiles, APipeInPlaceOfAFileIsRefusedWithoutBlocking) {
              return std::string();
          },
          "cannot append to"},
+        {"ad_network.json",
+         [](const fs::path& dir, snow::Log&) {
+             snow::sandbox::AdNetworkSettings settings;
+             try {
+                 snow::sandbox::load_ad_network_settings((dir / "ad_network.json").string(),
+                                                         &settings);
+             } catch (const std::exception& e) {
+                 return std::string(e.what());
+             }
+             return std::string("loaded");
+         },
+         "ad_network.json: not a regular file"},
         {"build.json",
          [](const fs::path& dir, snow::Log&) {
              try {
@@ -157,6 +174,210 @@ TEST(DataFiles, APipeInPlaceOfAFileIsRefusedWithoutBlocking) {
             EXPECT_EQ(log.error_count(), 1u);
         } else {
             EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        }
+    }
+}
+
+// The small ground the cases below keep in a data directory's cache, and how a scene has it.
+void small_ground(snow::Terrain& t) {
+    t.size = 100;
+    t.resolution = 33;
+    t.height = 5;
+    t.seed = 9;
+}
+const std::string small_ground_scene = test::scene_json("s", R"([{"name": "ground", "components": [
+    {"type": "Terrain", "size": 100, "resolution": 33, "height": 5, "seed": 9}]}])");
+
+// Keeps the small ground's heights in `dir`'s cache, made in this process as if for the first
+// time; returns the file.
+fs::path keep_small_ground(const fs::path& dir) {
+    snow::Terrain t;
+    small_ground(t);
+    snow::Terrain::forget_made_heights();
+    snow::Terrain::prepare(t, dir);
+    snow::Terrain::forget_made_heights();
+    fs::path file;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "cache", ec))
+        if (e.path().extension() == ".bin") file = e.path();
+    return file;
+}
+
+// The ground kept from the last run is read on the menu's worker thread, or by the level load
+// when that comes first; the main thread waits for a worker stuck in an open.
+TEST(DataFiles, APipeInPlaceOfTheGroundsCacheFileIsRefusedWithoutBlocking) {
+    test::TempDir scratch;
+    const fs::path name = keep_small_ground(scratch.path()).filename();
+    ASSERT_FALSE(name.empty());
+    test::TestGame game;
+    const fs::path cache = game.user_dir() / "cache";
+    fs::create_directories(cache);
+    ASSERT_EQ(::mkfifo((cache / name).c_str(), 0644), 0);
+    EXPECT_FALSE(blocked_on(cache / name, [&] { game.show(small_ground_scene); }))
+        << "waited on the pipe";
+    EXPECT_EQ(game.component<snow::Terrain>("ground").heights().size(), 33u * 33u);
+    std::vector<std::string> said;
+    for (const auto& line : game.log.lines())
+        if (line.text.find(name.string()) != std::string::npos) said.push_back(line.text);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(name.string() + ": not a regular file; made again"), std::string::npos)
+        << said[0];
+    // Kept in its place for the next run.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache / name)));
+    EXPECT_EQ(read_text(cache / name), read_text(scratch / "cache" / name.string()));
+}
+
+// The memory this process takes.
+long resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, pages = 0;
+    statm >> size >> pages;
+    return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// A file read whole is bounded before it is read: a link to an endless device, or a file far
+// past the bound, costs the game no memory. Each case runs in a child that is stopped as soon
+// as it takes 128 MiB more than it started with.
+TEST(DataFiles, AnEndlessOrHugeFileIsRefusedUnread) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> make;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         "ad_network.json: not a regular file"},
+        {"a file of 1 GiB",
+         [](const fs::path& f) {
+             write_text(f, "{");
+             fs::resize_file(f, std::uintmax_t{1} << 30);  // sparse: takes no room on the disk
+         },
+         "ad_network.json: larger than 65536 bytes"},
+    };
+    constexpr int too_big = 90, refused = 0, wrong_line = 1, loaded = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "ad_network.json";
+        c.make(file);
+        const int code = test::in_child([&] {
+            const long start = resident_bytes();
+            std::thread([start] {
+                for (;;) {
+                    if (resident_bytes() - start > (long{128} << 20)) ::_exit(too_big);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }).detach();
+            snow::sandbox::AdNetworkSettings settings;
+            try {
+                snow::sandbox::load_ad_network_settings(file.string(), &settings);
+            } catch (const std::exception& e) {
+                if (std::string(e.what()).find(c.says) != std::string::npos) return refused;
+                std::fprintf(stderr, "said: %s\n", e.what());
+                return wrong_line;
+            }
+            return loaded;
+        });
+        EXPECT_NE(code, too_big) << "read it into memory";
+        EXPECT_EQ(code, refused);
+    }
+}
+
+// --- temporary files --------------------------------------------------------------------------
+
+// A save is written under a temporary name beside its file and renamed over it. Whatever stands
+// at that name (a link planted there, a file a crash left behind) leads the save into no other
+// file and does not stop it.
+TEST(DataFiles, WhatStandsAtATemporaryNameIsNeverWrittenThrough) {
+    struct Save {
+        const char* what;
+        // Saves something in `dir` and says which file it saved.
+        std::function<fs::path(const fs::path& dir, snow::Log& log)> save;
+        // Whether the saved file reads back as saved.
+        std::function<bool(const fs::path& dir)> saved;
+    };
+    const std::vector<Save> saves = {
+        {"prefs",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::PrefsStore store(dir, log);
+             store.set_int("coins", 300);
+             store.flush_and_wait();
+             return dir / "prefs.json";
+         },
+         [](const fs::path& dir) {
+             snow::Log log;
+             return snow::PrefsStore(dir, log).get_int("coins") == 300;
+         }},
+        {"consent",
+         [](const fs::path& dir, snow::Log& log) {
+             snow::MainThreadQueue queue;
+             snow::sandbox::ConsentService consent(dir, snow::consent::Region::eea, log, nullptr);
+             consent.attach(queue);
+             consent.request_info_update({}, [](auto) {});
+             queue.drain([](auto& job) { job(); });
+             consent.load_and_show_form_if_required([](auto) {});
+             consent.answer(true);
+             queue.drain([](auto& job) { job(); });
+             return dir / "consent.json";
+         },
+         [](const fs::path& dir) {
+             snow::Log log;
+             snow::sandbox::ConsentService consent(dir, snow::consent::Region::eea, log, nullptr);
+             return consent.decision() == true;
+         }},
+        {"the ground's cache",
+         [](const fs::path& dir, snow::Log&) { return keep_small_ground(dir); },
+         [](const fs::path& dir) {
+             test::TempDir fresh;
+             const fs::path made = keep_small_ground(fresh.path());
+             return read_text(made) == read_text(dir / "cache" / made.filename());
+         }},
+    };
+    struct Planted {
+        const char* what;
+        // Puts something at `tmp`; `dir` holds the file a link leads to.
+        std::function<void(const fs::path& tmp, const fs::path& dir)> plant;
+    };
+    const std::vector<Planted> planted = {
+        {"a link to another file",
+         [](const fs::path& tmp, const fs::path& dir) {
+             write_text(dir / "precious", "precious");
+             fs::create_symlink(dir / "precious", tmp);
+         }},
+        {"a link to nowhere",
+         [](const fs::path& tmp, const fs::path& dir) {
+             fs::create_symlink(dir / "nowhere", tmp);
+         }},
+        {"a file left by a crash",
+         [](const fs::path& tmp, const fs::path&) { write_text(tmp, "{"); }},
+    };
+    for (const auto& s : saves) {
+        for (const auto& p : planted) {
+            SCOPED_TRACE(std::string(s.what) + ", " + p.what);
+            test::TempDir dir, elsewhere;
+            const fs::path data = dir / "data";
+            // The file's name is known from a first save, which is then undone.
+            fs::path file;
+            {
+                snow::Log log;
+                file = s.save(data, log);
+            }
+            ASSERT_FALSE(file.empty());
+            fs::remove(file);
+            fs::path tmp = file;
+            tmp += ".tmp";
+            p.plant(tmp, elsewhere.path());
+
+            snow::Log log;
+            EXPECT_EQ(s.save(data, log), file);
+            EXPECT_EQ(log.error_count(), 0u) << log.lines()[0].text;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << "not a file of its own";
+            EXPECT_TRUE(s.saved(data));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tmp)));
+            EXPECT_FALSE(fs::exists(elsewhere / "nowhere"));
+            if (fs::exists(elsewhere / "precious")) {
+                EXPECT_EQ(read_text(elsewhere / "precious"), "precious");
+            }
         }
     }
 }

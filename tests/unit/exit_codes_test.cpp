@@ -1,6 +1,7 @@
 // The game's exit codes mean one thing each (src/app/exit_codes.h): another game holding the
 // data directory is not the same as a data directory the game cannot use, nor as broken game
 // data or a missing window.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -17,7 +18,9 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "app/window.h"
+#include "child_process.h"
 #include "game_binary.h"
+#include "platform/core/files.h"
 #include "platform/headless/headless_backend.h"
 #include "temp_dir.h"
 
@@ -75,6 +78,64 @@ TEST(ExitCodes, TheDataDirectoryInUseOrUnusable) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         held.reset();
     }
+}
+
+// Stands for a directory nothing can be made in, which root's permissions do not show: a file
+// that is there opens, for writing too; one that would be made is refused.
+int nothing_made(const fs::path& path, int flags) {
+    std::error_code ec;
+    return (flags & O_CREAT) && !fs::exists(fs::symlink_status(path, ec)) ? EACCES : 0;
+}
+
+// The lock file of an earlier run opens even when nothing can be written beside it (a read-only
+// directory or file system): that is found out at the start, not by losing the run's progress.
+TEST(ExitCodes, ADataDirectoryThatCannotBeWrittenIsRefusedAtTheStart) {
+    test::TempDir dir;
+    std::ofstream(dir / "build.json")
+        << R"({"scenes": ["splash"], "settings": {"consent_region": "other"}})";
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "snowhaul.lock");
+    SessionOptions options;
+    options.game_data = dir.path();
+    options.data_dir = data;
+    options.log_to_stderr = false;
+    std::string error;
+    int code = 0;
+    snow::set_open_fault(&nothing_made);
+    auto session = Session::open(options, &error, &code);
+    snow::set_open_fault(nullptr);
+    EXPECT_FALSE(session);
+    EXPECT_EQ(code, exit_code::data_dir);
+    EXPECT_EQ(error, "cannot write in data directory " + data.string() + ": Permission denied");
+    session.reset();
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(data), {}),
+              std::vector<fs::path>{data / "snowhaul.lock"})
+        << "nothing left behind";
+
+    // The same with real permissions, the game run as an ordinary user: the directory is
+    // root's, the lock file anyone's.
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod((data / "snowhaul.lock").c_str(), 0666);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    ::chmod(out.c_str(), 0777);
+    std::ofstream(dir / "s.scn") << "wait 1\n";
+    const int child = test::in_child(
+        [&] {
+            auto r = test::run_game(
+                {"--headless", "--script", (dir / "s.scn").string(), "--data-dir", data.string()},
+                out);
+            std::fprintf(stderr, "%s", r.err.c_str());
+            if (r.code != exit_code::data_dir) return 1;
+            if (r.err.find("cannot write in data directory " + data.string() +
+                           ": Permission denied") == std::string::npos)
+                return 2;
+            return 0;
+        },
+        /*as_ordinary_user=*/true);
+    if (child == test::cannot_drop_root) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(child, 0);
 }
 
 // Sets (or, with null, unsets) environment variables for the life of the object.

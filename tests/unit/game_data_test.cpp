@@ -1,6 +1,8 @@
 // Where the game finds its own files (build.json, scenes/): a place the player names is the only
 // one tried, else the build tree beside the binary, a moved install, then the configured path;
 // a failed lookup names every place, and a copied binary fails with exit 5 instead of starting.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "app/build_config.h"
 #include "app/cli.h"
 #include "app/game_data.h"
+#include "app/session.h"
 #include "game_binary.h"
 #include "temp_dir.h"
 
@@ -182,6 +185,56 @@ TEST(GameDataCommandLine, TakesADirectoryAndTheVersionFlag) {
              {{"--game-data", "--headless"}, "--game-data needs a value"}}) {
         EXPECT_FALSE(parse_command_line(args, &error));
         EXPECT_EQ(error, message);
+    }
+}
+
+// Game data that others may change (the directory, its scenes/ or build.json writable by
+// all) could send the game anywhere, its store link included: the run says so once, naming it.
+TEST(GameDataFiles, GameDataOthersMayChangeIsNamedOnce) {
+    struct Case {
+        const char* what;
+        const char* writable;  // made writable by all; "" for none
+    };
+    const std::vector<Case> cases = {
+        {"none", ""},
+        {"the directory", "."},
+        {"its scenes", "scenes"},
+        {"build.json", "build.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        fs::create_directories(dir / "scenes");
+        ::chmod((dir / "scenes").c_str(), 0755);
+        std::ofstream(dir / "build.json")
+            << R"({"scenes": ["splash"], "settings": {"consent_region": "other"}})";
+        ::chmod((dir / "build.json").c_str(), 0644);
+        const fs::path writable = (dir.path() / c.writable).lexically_normal();
+        if (*c.writable) {
+            ::chmod(writable.c_str(), fs::is_directory(writable) ? 0777 : 0666);
+        }
+        SessionOptions options;
+        options.game_data = dir.path();
+        options.data_dir = dir / "data";
+        options.log_to_stderr = false;
+        std::string error;
+        int code = 0;
+        auto session = Session::open(options, &error, &code);
+        ASSERT_TRUE(session) << error;
+        std::vector<std::string> said;
+        for (const auto& line : session->log().lines())
+            if (line.text.find("writable by") != std::string::npos) said.push_back(line.text);
+        if (!*c.writable) {
+            EXPECT_TRUE(said.empty()) << said[0];
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        std::string name = writable.string();
+        if (name.ends_with('/')) name.pop_back();
+        EXPECT_EQ(said[0], "[game data] " + name +
+                               ": writable by other users, who can change what the game loads "
+                               "and the pages it opens");
     }
 }
 

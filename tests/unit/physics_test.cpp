@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -820,9 +824,64 @@ TEST(Terrain, HeightsAreMadeOncePerProcessForEachSetOfFields) {
     }
 }
 
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A cache file's checksum over bytes [from, to), eight bytes at a time as the game sums them:
+// anyone who reads the file can work it out, so it stands for no check but an accident's.
+std::uint64_t cache_sum(const std::string& bytes, std::size_t from, std::size_t to) {
+    std::uint64_t h = 14695981039346656037ull;
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < to; ++i)
+        h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+    return h;
+}
+
+// A cache file as someone who changed it on purpose leaves it: the samples and the stored
+// range where the game keeps them (last, before the checksum), and the checksum made to match.
+struct CraftedCache {
+    std::string bytes;
+    std::size_t count;    // samples
+    std::size_t summed;   // where the checksum starts counting
+    std::size_t samples;  // offset of the first sample; the minimum and maximum lie before it
+
+    CraftedCache(std::string file, std::size_t n) : bytes(std::move(file)), count(n) {
+        const std::size_t end = bytes.size() - 8;
+        samples = end - count * sizeof(float);
+        std::uint64_t stored;
+        std::memcpy(&stored, bytes.data() + end, 8);
+        // From the start, after the magic, or over the range and samples, or the samples alone.
+        summed = end;
+        for (std::size_t from : {std::size_t{0}, std::size_t{8}, samples - 8, samples})
+            if (cache_sum(bytes, from, end) == stored) summed = from;
+    }
+    void set(std::size_t at, float v) { std::memcpy(bytes.data() + at, &v, sizeof v); }
+    void sample(std::size_t i, float v) { set(samples + i * sizeof(float), v); }
+    void min(float v) { set(samples - 8, v); }
+    void max(float v) { set(samples - 4, v); }
+    std::string resealed() const {
+        std::string out = bytes;
+        const std::uint64_t sum = cache_sum(out, summed, out.size() - 8);
+        std::memcpy(out.data() + out.size() - 8, &sum, 8);
+        return out;
+    }
+};
+
 // The first load of the next run reads the ground the last run made, from the data
-// directory; a file cut short, of other fields or with a changed sample is made (and written)
-// again.
+// directory; a file cut short, of other fields, with a changed sample, or changed on purpose
+// (heights that are not numbers or out of all proportion, a range that does not hold the
+// samples, the checksum made to match) is taken as missing: made (and written) again.
 TEST(Terrain, HeightsAreKeptOnDiskForTheNextRun) {
     namespace fs = std::filesystem;
     const std::string scene = test::scene_json("s", R"([{"name": "ground", "components": [
@@ -835,7 +894,9 @@ TEST(Terrain, HeightsAreKeptOnDiskForTheNextRun) {
     snow::Terrain::forget_made_heights();
     test::TestGame first;
     first.show(scene);
-    const std::vector<float> made = first.component<snow::Terrain>("ground").heights();
+    auto& made_ground = first.component<snow::Terrain>("ground");
+    const std::vector<float> made = made_ground.heights();
+    const float made_min = made_ground.min_height(), made_max = made_ground.max_height();
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(cache_of(first)))
         files.push_back(e.path());
@@ -855,11 +916,42 @@ TEST(Terrain, HeightsAreKeptOnDiskForTheNextRun) {
         std::function<void(const fs::path&)> damage;
         bool read;
     };
+    const std::size_t count = made.size();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Rewrites the file as `craft` changes it, the checksum made to match.
+    auto crafted = [&](std::function<void(CraftedCache&)> craft) {
+        return [&, craft](const fs::path& f) {
+            CraftedCache c(read_file(f), count);
+            craft(c);
+            write_file(f, c.resealed());
+        };
+    };
     const Case cases[] = {
         {"as written", [](const fs::path&) {}, true},
         {"cut short", [&](const fs::path& f) { fs::resize_file(f, whole / 2); }, false},
         {"of other fields", [&](const fs::path& f) { flip(f, 16); }, false},
         {"a sample changed", [&](const fs::path& f) { flip(f, whole - 100); }, false},
+        {"every sample NaN", crafted([&](CraftedCache& c) {
+             for (std::size_t i = 0; i < count; ++i)
+                 c.sample(i, nan);
+         }),
+         false},
+        {"one sample NaN", crafted([&](CraftedCache& c) { c.sample(1000, nan); }), false},
+        {"one sample infinite", crafted([&](CraftedCache& c) { c.sample(1000, inf); }), false},
+        {"one sample of 1e30, the maximum with it", crafted([&](CraftedCache& c) {
+             c.sample(1000, 1e30f);
+             c.max(1e30f);
+         }),
+         false},
+        {"the minimum above a sample", crafted([&](CraftedCache& c) { c.min(made_min + 1); }),
+         false},
+        {"the maximum NaN", crafted([&](CraftedCache& c) { c.max(nan); }), false},
+        // One bit of the stored range, the checksum left as it was.
+        {"a bit of the minimum", [&](const fs::path& f) { flip(f, whole - 8 - count * 4 - 5); },
+         false},
+        {"a bit of the maximum", [&](const fs::path& f) { flip(f, whole - 8 - count * 4 - 1); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -871,9 +963,16 @@ TEST(Terrain, HeightsAreKeptOnDiskForTheNextRun) {
         c.damage(file);
         const auto before = inode(file);
         next.show(scene);
-        EXPECT_EQ(next.component<snow::Terrain>("ground").heights(), made);
+        auto& ground = next.component<snow::Terrain>("ground");
+        EXPECT_TRUE(ground.heights() == made);
+        EXPECT_EQ(ground.min_height(), made_min);
+        EXPECT_EQ(ground.max_height(), made_max);
         EXPECT_EQ(inode(file) == before, c.read);  // made again: written again, whole
         EXPECT_EQ(fs::file_size(file), whole);
+        EXPECT_TRUE(read_file(file) == read_file(written)) << "written again as it was made";
+        EXPECT_EQ(next.log.error_count(), 0u);
+        // The next level change lets go of the ground's body.
+        next.show(test::scene_json("t", "[]"));
     }
 }
 

@@ -1,5 +1,7 @@
 // The scenario runner: a bad script is refused line by line before anything runs, and the
 // game binary's exit codes tell a passed script from a failed one and from a locked directory.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -613,6 +615,82 @@ TEST_F(GameBinary, AScriptPastTheSizeLimitIsRefusedUnread) {
     EXPECT_NE(at.err.find("s.scn:" + std::to_string(last_line) + ": unknown command \"fly\""),
               std::string::npos)
         << at.err;
+}
+
+// A script may come through a pipe, as `--script <(...)` hands it over: read whole, to the
+// same bound as a file, before anything runs. A pipe that nothing is written to is refused at
+// once, never waited on; what is neither a file nor a pipe is refused with the reason.
+TEST_F(GameBinary, AScriptThroughAPipeIsReadWhole) {
+    // The game run by a shell with its script through `<(COMMAND)`.
+    auto through_pipe = [&](const std::string& command) {
+        return test::run_binary(
+            "/bin/bash",
+            {"-c", "exec \"$0\" --headless --script <(" + command + ") --data-dir \"$1\"",
+             SNOWHAUL_GAME_BINARY, data()},
+            dir.path());
+    };
+    const std::string file = script("wait 1\nexpect scene splash\n");
+    auto r = through_pipe("cat '" + file + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    script("wait 1\nfly away\n");
+    r = through_pipe("cat '" + file + "'");
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(":2: unknown command \"fly\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/dev/fd/"), std::string::npos) << r.err;
+
+    r = through_pipe("head -c 1048577 /dev/zero | tr '\\0' '#'");
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(" is over the 1048576 bytes (1 MiB) a script may have"), std::string::npos)
+        << r.err;
+
+    r = through_pipe("true");
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(": nothing came through the pipe"), std::string::npos) << r.err;
+
+    const auto fifo = dir.path() / "f.scn";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        std::string script;
+        std::string says;
+    };
+    for (const auto& c : {Case{fifo.string(), "nothing came through the pipe"},
+                          Case{dir.path().string(), "neither a regular file nor a pipe"},
+                          Case{"/dev/zero", "neither a regular file nor a pipe"}}) {
+        SCOPED_TRACE(c.script);
+        auto refused = run_game({"--headless", "--script", c.script, "--data-dir", data()},
+                                dir.path(), SNOWHAUL_GAME_BINARY, 20);
+        EXPECT_EQ(refused.code, 2) << refused.err;
+        EXPECT_NE(refused.err.find("cannot read the script " + c.script + ": " + c.says),
+                  std::string::npos)
+            << refused.err;
+    }
+}
+
+// A trace may go into a pipe, but the game does not wait for a reader to come.
+TEST_F(GameBinary, ATraceIntoAPipeWithoutAReaderIsRefused) {
+    const auto fifo = dir.path() / "trace.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    auto r = run_game({"--headless", "--script", script("wait 1\n"), "--data-dir", data(),
+                       "--trace", fifo.string()},
+                      dir.path(), SNOWHAUL_GAME_BINARY, 20);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(
+        r.err.find("cannot write the trace file " + fifo.string() + ": a pipe with no reader"),
+        std::string::npos)
+        << r.err;
+
+    // Into a pipe with a reader the whole trace arrives.
+    auto piped = test::run_binary(
+        "/bin/bash",
+        {"-c",
+         "\"$0\" --headless --script \"$1\" --data-dir \"$2\" --trace /dev/stdout | "
+         "grep -c '\"ev\":\"scene\"'",
+         SNOWHAUL_GAME_BINARY, script("wait 1\nexpect scene splash\n"), data()},
+        dir.path());
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out, "1\n") << piped.err;
+    EXPECT_EQ(piped.err.find("[trace]"), std::string::npos) << piped.err;
 }
 
 TEST_F(GameBinary, BadFlagsAreNamed) {

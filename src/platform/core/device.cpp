@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+
+#include "platform/core/files.h"
 
 namespace snow {
 
@@ -14,7 +15,8 @@ namespace {
 
 std::int32_t read_os_memory_mb() {
     std::int64_t kib = 0;
-    std::ifstream in("/proc/meminfo");
+    // A few kilobytes, read through the same bounded reader as every other file.
+    std::istringstream in(read_regular_file("/proc/meminfo", std::size_t{1} << 20).text);
     for (std::string line; std::getline(in, line);) {
         if (!line.starts_with("MemTotal:")) continue;
         std::istringstream(line.substr(9)) >> kib;

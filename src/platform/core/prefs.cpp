@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,13 +10,11 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -377,75 +374,6 @@ bool same_bits(const PrefValue& a, const PrefValue& b) {
 
 // --- files ------------------------------------------------------------------------------------
 
-// Writes `data` to `path` (created or truncated) and makes it durable.
-std::string write_durably(const fs::path& path, std::string_view data) {
-    OpenedFile file = open_regular(path, O_CREAT | O_TRUNC | O_WRONLY);
-    if (!file) return path.filename().string() + ": " + file.why;
-    std::string err = write_all(file.fd.get(), data);
-    if (err.empty() && ::fsync(file.fd.get()) != 0) err = "fsync: " + errno_text(errno);
-    if (file.fd.close() != 0 && err.empty()) err = "close: " + errno_text(errno);
-    if (!err.empty()) err = path.filename().string() + ": " + err;
-    return err;
-}
-
-std::string fsync_dir(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return "open directory: " + errno_text(errno);
-    std::string err;
-    if (::fsync(fd) != 0) err = "fsync directory: " + errno_text(errno);
-    ::close(fd);
-    return err;
-}
-
-// Copies `from` to `to` durably, for file systems without hard links.
-std::string copy_durably(const fs::path& from, const fs::path& to) {
-    FileText src = read_regular_file(from, max_file_size);
-    if (src.state != FileText::State::read) return from.filename().string() + ": " + src.error;
-    return write_durably(to, src.text);
-}
-
-bool link_unsupported(int err) {
-    return err == EPERM || err == EXDEV || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK ||
-           err == ENOSYS;
-}
-
-// Renames `from` to `to` unless `to` exists. Returns 0 or an errno value.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS) return err;
-    // No RENAME_NOREPLACE on this file system: a hard link fails on an existing name too.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    err = errno;
-    if (!link_unsupported(err)) return err;
-    if (::access(to.c_str(), F_OK) == 0) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-std::string utc_stamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    ::gmtime_r(&now, &tm);
-    char buf[32];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return std::string(buf, n);
-}
-
-// Moves an unreadable file out of the way under a name no earlier file has; says where.
-std::string keep_aside(const fs::path& path) {
-    const std::string base = path.filename().string() + ".corrupt-" + utc_stamp();
-    for (int n = 0; n < 1000; ++n) {
-        const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
-        const int err = rename_no_replace(path, path.parent_path() / name);
-        if (err == 0) return "kept as " + name;
-        if (err != EEXIST) return "could not move it aside (" + errno_text(err) + ")";
-    }
-    return "could not move it aside (too many earlier copies)";
-}
-
 struct LoadedFile {
     FileText::State state = FileText::State::missing;
     std::optional<PrefParseResult> prefs;  // set when state is `read` and it parsed
@@ -614,14 +542,8 @@ std::string serialize_prefs(const std::map<std::string, PrefValue, std::less<>>&
 // --- writer thread ----------------------------------------------------------------------------
 
 struct PrefsStore::Writer {
-    Writer(const fs::path& dir, const fs::path& file, Log& log)
-        : dir(dir),
-          file(file),
-          tmp(with_suffix(file, ".tmp")),
-          bak(with_suffix(file, ".bak")),
-          bak_tmp(with_suffix(file, ".bak.tmp")),
-          log(log),
-          thread([this] { run(); }) {}
+    Writer(const fs::path& file, Log& log)
+        : file(file), bak(with_suffix(file, ".bak")), log(log), thread([this] { run(); }) {}
 
     ~Writer() {
         {
@@ -667,15 +589,7 @@ struct PrefsStore::Writer {
     }
 
     bool write(const std::string& text) {
-        std::string err = write_durably(tmp, text);
-        if (err.empty()) {
-            keep_last_good();
-            if (::rename(tmp.c_str(), file.c_str()) != 0) {
-                err = "rename: " + errno_text(errno);
-            } else {
-                err = fsync_dir(dir);
-            }
-        }
+        const std::string err = replace_file(file, text, [this] { keep_last_good(); });
         if (!err.empty()) {
             if (!failing) {
                 log.error("[prefs] " + file.string() + ": cannot save (" + err +
@@ -692,27 +606,14 @@ struct PrefsStore::Writer {
     // The file about to be replaced becomes the last good copy. Not being able to keep it is
     // worth a log line but no reason to lose the new values.
     void keep_last_good() {
-        std::string err;
-        int res = ::link(file.c_str(), bak_tmp.c_str());
-        if (res != 0 && errno == EEXIST) {  // left behind by a crash between link and rename
-            ::unlink(bak_tmp.c_str());
-            res = ::link(file.c_str(), bak_tmp.c_str());
-        }
-        if (res != 0) {
-            const int e = errno;
-            if (e == ENOENT) return;  // nothing written yet
-            err = link_unsupported(e) ? copy_durably(file, bak_tmp) : "link: " + errno_text(e);
-        }
-        if (err.empty() && ::rename(bak_tmp.c_str(), bak.c_str()) != 0) {
-            err = "rename: " + errno_text(errno);
-        }
+        const std::string err = keep_copy(file, bak, max_file_size);
         if (!err.empty() && !bak_failing) {
             log.error("[prefs] " + bak.string() + ": cannot keep the last good copy (" + err + ")");
         }
         bak_failing = !err.empty();
     }
 
-    const fs::path dir, file, tmp, bak, bak_tmp;
+    const fs::path file, bak;
     Log& log;
 
     std::mutex mutex;
@@ -740,7 +641,7 @@ struct PrefsStore::Writer {
 PrefsStore::PrefsStore(fs::path dir, Log& log)
     : dir_(std::move(dir)), file_(dir_ / "prefs.json"), log_(log) {
     load();
-    writer_ = std::make_unique<Writer>(dir_, file_, log_);
+    writer_ = std::make_unique<Writer>(file_, log_);
 }
 
 PrefsStore::~PrefsStore() {
@@ -919,6 +820,19 @@ std::optional<DataDirLock> DataDirLock::acquire(const fs::path& dir, std::string
         }
         return fail(Failure::unusable, "cannot lock " + path.string() + ": " + errno_text(err));
     }
+    // The lock file of an earlier run opens for writing even where nothing can be made beside
+    // it (a read-only directory or file system): that is found out now, not by losing the
+    // run's progress at its first save.
+    const fs::path probe = dir / "snowhaul.lock.probe";
+    OpenedFile made = create_exclusive(probe);
+    if (!made) {
+        return fail(Failure::unusable,
+                    "cannot write in data directory " + dir.string() + ": " +
+                        (made.not_regular ? probe.filename().string() + ": " + made.why
+                                          : errno_text(made.error)));
+    }
+    made.fd.reset();
+    ::unlink(probe.c_str());
     return DataDirLock(lock.fd.release());
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/files.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
 #include "platform/physics/physics.h"
@@ -123,9 +123,9 @@ struct HeightsKey {
 
 class HeightsCache {
   public:
-    // `make` returns the heights and why they could not be kept on disk (empty when they
-    // were). That line is handed to the first caller that takes it (`note` not null); one
-    // made ahead for a prefetch (`note` null) keeps it for the load.
+    // `make` returns the heights and a line on what went wrong with their file on disk (empty
+    // when nothing did). That line is handed to the first caller that takes it (`note` not
+    // null); one made ahead for a prefetch (`note` null) keeps it for the load.
     template <class Make>
     std::shared_ptr<const TerrainHeights> get(const HeightsKey& key, Make&& make,
                                               std::string* note) {
@@ -177,15 +177,26 @@ HeightsCache& heights_cache() {
 
 // The ground kept on disk for the next run, in the data directory's "cache" folder: one file
 // per set of fields, named by a hash of them, holding the fields themselves (checked on
-// reading), the samples and a checksum. A file that is missing, short, of another version or
-// of other fields is made again; one that cannot be written is only missed next time.
+// reading), the samples' range, the samples and a checksum of all of them. A file that is
+// missing, short, of another version or of other fields is made again; one that cannot be
+// written is only missed next time. Anyone may have written the file, so what is read is
+// checked as input: the checksum catches accidents, the checks of the range and of every
+// sample the rest (a NaN or a height far out of the hills' range breaks the physics world).
 namespace disk {
 constexpr char magic[8] = {'s', 'n', 'o', 'w', 'g', 'r', 'n', 'd'};
-constexpr std::uint32_t version = 1;  // of the generator and of the file
+// Of the generator and of the file. 2: the checksum covers the range and the fields.
+constexpr std::uint32_t version = 2;
 
 template <class T>
 void put(std::string& out, const T& v) {
     out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <class T>
+T get(const std::string& in, std::size_t at) {
+    T v;
+    std::memcpy(&v, in.data() + at, sizeof v);
+    return v;
 }
 
 std::string key_bytes(const HeightsKey& k) {
@@ -215,18 +226,13 @@ std::uint64_t fnv1a(const void* data, std::size_t n, std::uint64_t h = 146959810
     return h;
 }
 
-// The samples' checksum: the same mixing, eight bytes at a time.
-std::uint64_t checksum(const std::vector<float>& samples) {
+// The checksum of bytes [from, to): the same mixing, eight bytes at a time.
+std::uint64_t checksum(const std::string& bytes, std::size_t from, std::size_t to) {
     std::uint64_t h = 14695981039346656037ull;
-    const std::size_t bytes = samples.size() * sizeof(float);
-    const auto* b = reinterpret_cast<const unsigned char*>(samples.data());
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, b + i, 8);
-        h = (h ^ word) * 1099511628211ull;
-    }
-    return fnv1a(b + i, bytes - i, h);
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8)
+        h = (h ^ get<std::uint64_t>(bytes, i)) * 1099511628211ull;
+    return fnv1a(bytes.data() + i, to - i, h);
 }
 
 std::filesystem::path file_for(const std::filesystem::path& dir, const std::string& key) {
@@ -236,62 +242,78 @@ std::filesystem::path file_for(const std::filesystem::path& dir, const std::stri
     return dir / name;
 }
 
+// The file: the magic, then (under the checksum) the key's size and the key, the lowest and
+// highest sample, the samples; then the checksum.
+std::size_t file_size(const std::string& key, std::size_t count) {
+    return sizeof magic + sizeof(std::uint32_t) + key.size() + 2 * sizeof(float) +
+           count * sizeof(float) + sizeof(std::uint64_t);
+}
+
+// The heights the generator can make for `k` lie between 0 and its `height` (the hills are in
+// [0, 1] of it, a road levels them to an average of them); a little more for rounding.
+bool within_reach(const HeightsKey& k, float lo, float hi) {
+    const float slack = 0.01f * std::fabs(k.height) + 0.01f;
+    return lo >= std::min(0.0f, k.height) - slack && hi <= std::max(0.0f, k.height) + slack;
+}
+
+// The heights in `file`, or null when it is missing or unusable. Why a file that is there
+// could not be read goes to `refused` (damage and other versions say nothing: they are only
+// made again).
 std::shared_ptr<const TerrainHeights> read(const std::filesystem::path& file,
-                                           const std::string& key, std::int32_t n) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    auto out = std::make_shared<TerrainHeights>();
-    const auto count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    char head[sizeof magic];
-    std::uint32_t key_size = 0;
-    std::string stored;
-    std::uint64_t sum = 0;
-    in.read(head, sizeof head);
-    in.read(reinterpret_cast<char*>(&key_size), sizeof key_size);
-    if (!in || std::memcmp(head, magic, sizeof magic) != 0 || key_size != key.size())
+                                           const std::string& key, const HeightsKey& k,
+                                           std::string& refused) {
+    const auto count =
+        static_cast<std::size_t>(k.resolution) * static_cast<std::size_t>(k.resolution);
+    const std::size_t size = file_size(key, count);
+    const FileText in = read_regular_file(file, size);
+    if (in.state == FileText::State::missing) return nullptr;
+    if (in.state != FileText::State::read && !in.too_large) {
+        refused = in.error;
         return nullptr;
-    stored.resize(key_size);
-    in.read(stored.data(), key_size);
-    if (!in || stored != key) return nullptr;
-    out->resolution = n;
+    }
+    const std::string& b = in.text;
+    if (b.size() != size || std::memcmp(b.data(), magic, sizeof magic) != 0) return nullptr;
+    std::size_t at = sizeof magic;
+    if (get<std::uint32_t>(b, at) != key.size()) return nullptr;
+    at += sizeof(std::uint32_t);
+    if (b.compare(at, key.size(), key) != 0) return nullptr;
+    at += key.size();
+    if (get<std::uint64_t>(b, size - sizeof(std::uint64_t)) !=
+        checksum(b, sizeof magic, size - sizeof(std::uint64_t)))
+        return nullptr;
+    auto out = std::make_shared<TerrainHeights>();
+    out->resolution = k.resolution;
+    out->min = get<float>(b, at);
+    out->max = get<float>(b, at + sizeof(float));
+    at += 2 * sizeof(float);
     out->samples.resize(count);
-    in.read(reinterpret_cast<char*>(&out->min), sizeof out->min);
-    in.read(reinterpret_cast<char*>(&out->max), sizeof out->max);
-    in.read(reinterpret_cast<char*>(out->samples.data()),
-            static_cast<std::streamsize>(count * sizeof(float)));
-    in.read(reinterpret_cast<char*>(&sum), sizeof sum);
-    if (!in || sum != checksum(out->samples)) return nullptr;
+    std::memcpy(out->samples.data(), b.data() + at, count * sizeof(float));
+    // The stored range is the samples' own, and the samples are numbers the generator can make.
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const float h : out->samples) {
+        if (!std::isfinite(h)) return nullptr;
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+    }
+    if (lo != out->min || hi != out->max || !within_reach(k, lo, hi)) return nullptr;
     return out;
 }
 
-// Written beside and renamed into place, so a reader never sees half a file.
 std::string write(const std::filesystem::path& file, const std::string& key,
                   const TerrainHeights& h) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return ec.message();
-    const std::filesystem::path tmp = file.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        const auto key_size = static_cast<std::uint32_t>(key.size());
-        const std::size_t bytes = h.samples.size() * sizeof(float);
-        const std::uint64_t sum = checksum(h.samples);
-        out.write(magic, sizeof magic);
-        out.write(reinterpret_cast<const char*>(&key_size), sizeof key_size);
-        out.write(key.data(), static_cast<std::streamsize>(key.size()));
-        out.write(reinterpret_cast<const char*>(&h.min), sizeof h.min);
-        out.write(reinterpret_cast<const char*>(&h.max), sizeof h.max);
-        out.write(reinterpret_cast<const char*>(h.samples.data()),
-                  static_cast<std::streamsize>(bytes));
-        out.write(reinterpret_cast<const char*>(&sum), sizeof sum);
-        if (!out.flush()) return "cannot write " + tmp.filename().string();
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return "cannot rename " + tmp.filename().string();
-    }
-    return {};
+    std::string out;
+    out.reserve(file_size(key, h.samples.size()));
+    out.append(magic, sizeof magic);
+    put(out, static_cast<std::uint32_t>(key.size()));
+    out += key;
+    put(out, h.min);
+    put(out, h.max);
+    out.append(reinterpret_cast<const char*>(h.samples.data()), h.samples.size() * sizeof(float));
+    put(out, checksum(out, sizeof magic, out.size()));
+    return replace_file(file, out);
 }
 }  // namespace disk
 
@@ -305,7 +327,7 @@ HeightsKey heights_key(const Terrain& t) {
 }
 
 // Heights kept in this process, else read from the data directory's "cache" folder, else made
-// (and kept there: `note` says why not).
+// (and kept there). `note` says what went wrong with the file, if anything.
 std::shared_ptr<const TerrainHeights> find_or_make_heights(const HeightsKey& key,
                                                            const std::filesystem::path& data_dir,
                                                            std::string* note) {
@@ -316,9 +338,16 @@ std::shared_ptr<const TerrainHeights> find_or_make_heights(const HeightsKey& key
             const std::string bytes = disk::key_bytes(key);
             const std::filesystem::path file = disk::file_for(dir, bytes);
             std::pair<std::shared_ptr<const TerrainHeights>, std::string> out;
-            if ((out.first = disk::read(file, bytes, key.resolution))) return out;
+            std::string refused;
+            if ((out.first = disk::read(file, bytes, key, refused))) return out;
             out.first = make_heights(key.size, key.resolution, key.height, key.seed, key.roads);
-            out.second = disk::write(file, bytes, *out.first);
+            const std::string unsaved = disk::write(file, bytes, *out.first);
+            if (!refused.empty()) {
+                out.second = file.string() + ": " + refused + "; made again";
+                if (!unsaved.empty()) out.second += ", not kept for the next run (" + unsaved + ")";
+            } else if (!unsaved.empty()) {
+                out.second = "terrain not kept for the next run: " + unsaved;
+            }
             return out;
         },
         note);
@@ -432,7 +461,7 @@ void Terrain::generate() {
     std::string why;
     heights_ =
         find_or_make_heights(heights_key(*this), engine().prefs().file().parent_path(), &why);
-    if (!why.empty()) engine().log().info("[physics] terrain not kept for the next run: " + why);
+    if (!why.empty()) engine().log().info("[physics] " + why);
 }
 
 void Terrain::prepare(const Terrain& t, const std::filesystem::path& data_dir) {

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -13,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
@@ -814,14 +813,10 @@ void parse_ad_network_settings(std::string_view text, const std::string& path,
 }
 
 void load_ad_network_settings(const std::string& path, AdNetworkSettings* settings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (!std::filesystem::exists(path)) return;
-        bad(path, "/", "cannot be read");
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > 65536) bad(path, "/", "over 65536 bytes");
-    parse_ad_network_settings(text, path, settings);
+    const FileText file = read_regular_file(path, 65536);
+    if (file.state == FileText::State::missing) return;
+    if (file.state != FileText::State::read) throw std::runtime_error(path + ": " + file.error);
+    parse_ad_network_settings(file.text, path, settings);
 }
 
 }  // namespace snow::sandbox

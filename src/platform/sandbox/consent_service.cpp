@@ -1,10 +1,6 @@
 #include "platform/sandbox/consent_service.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -287,24 +283,8 @@ void ConsentService::store_decision() {
     if (denied_) return;  // said at the start
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    const std::string text = consent_decision_text(*decision_);
-    auto tmp = file_;
-    tmp += ".tmp";
-    OpenedFile out = open_regular(tmp, O_WRONLY | O_CREAT | O_TRUNC);
-    std::string why =
-        out ? write_all(out.fd.get(), text) : tmp.filename().string() + ": " + out.why;
-    if (why.empty() && ::fsync(out.fd.get()) != 0) why = "fsync: " + errno_text(errno);
-    if (out && out.fd.close() != 0 && why.empty()) why = "close: " + errno_text(errno);
-    if (why.empty() && std::rename(tmp.c_str(), file_.c_str()) != 0)
-        why = "rename: " + errno_text(errno);
-    if (why.empty()) {
-        int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return;
-    }
+    const std::string why = replace_file(file_, consent_decision_text(*decision_));
+    if (why.empty()) return;
     log_.error("[consent] could not store the decision in " + file_.filename().string() + " (" +
                why + ")");
 }
