@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/window.h"
+#include "platform/core/data_dir.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"

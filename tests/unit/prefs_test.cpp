@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/data_dir.h"
 #include "platform/core/log.h"
 
 namespace snow {
