@@ -176,7 +176,7 @@ TEST(ExitCodes, NoWindow) {
         const char* says;
     };
     for (const Case& c : {
-             Case{"a video driver that does not exist", "no-such-driver", ":0", "no display"},
+             Case{"a video driver that does not exist", "no-such-driver", nullptr, "no display"},
              // SDL would fall back on its offscreen driver: a game nobody sees.
              Case{"no display at all", nullptr, nullptr,
                   "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
