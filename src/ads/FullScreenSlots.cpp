@@ -6,6 +6,7 @@
 
 using full_screen::format_of;
 using full_screen::guarded;
+using full_screen::guarded_close;
 using full_screen::guarded_failure;
 using full_screen::ready;
 using snow::ads::InterstitialAd;
@@ -72,7 +73,7 @@ void FullScreenSlots::RegisterInterEvents(std::size_t i, InterstitialAd& ad,
     const char* slot = interstitial_slots[i].field;
     ad.on_impression = guarded(core_, holder, ad.id(), slot, unit, "impression",
                                [this] { core_.isAdAlreadyShowing = true; });
-    ad.on_closed = guarded(core_, holder, ad.id(), slot, unit, "closed", [this, i] {
+    ad.on_closed = guarded_close(core_, holder, ad.id(), slot, unit, [this, i] {
         core_.wentToBackground = false;
         load_interstitial(i);
         core_.isAdAlreadyShowing = false;
@@ -87,6 +88,7 @@ bool FullScreenSlots::showAdmobInter(std::size_t i) {
     if (!ready(ad)) return false;
     core_.trace_ads(
         "show", {{"format", format_of<InterstitialAd>()}, {"slot", interstitial_slots[i].field}});
+    core_.shown(ad->id());
     ad->show();
     return true;
 }
@@ -124,7 +126,7 @@ void FullScreenSlots::RegisterRewardedInterEventHandlers(RewardedInterstitialAd&
     const char* slot = "rewardedInterstitialAD";
     ad.on_impression = guarded(core_, rewardedInterstitialAD, ad.id(), slot, unit, "impression",
                                [this] { core_.isAdAlreadyShowing = true; });
-    ad.on_closed = guarded(core_, rewardedInterstitialAD, ad.id(), slot, unit, "closed", [this] {
+    ad.on_closed = guarded_close(core_, rewardedInterstitialAD, ad.id(), slot, unit, [this] {
         core_.wentToBackground = false;
         core_.isAdAlreadyShowing = false;
         loadAdmobRewardedInterstitial();
@@ -145,6 +147,7 @@ void FullScreenSlots::ShowAdmobRewardedInterstitial() {
     }
     const char* format = format_of<RewardedInterstitialAd>();
     core_.trace_ads("show", {{"format", format}, {"slot", "rewardedInterstitialAD"}});
+    core_.shown(rewardedInterstitialAD->id());
     rewardedInterstitialAD->show(reward_handler(format, "rewardedInterstitialAD"));
 }
 
@@ -166,7 +169,7 @@ void FullScreenSlots::RegisterRewardedVideoEventHandlers(RewardedAd& ad, const s
     const char* slot = "videoAD";
     ad.on_impression = guarded(core_, videoAD, ad.id(), slot, unit, "impression",
                                [this] { core_.isAdAlreadyShowing = true; });
-    ad.on_closed = guarded(core_, videoAD, ad.id(), slot, unit, "closed", [this] {
+    ad.on_closed = guarded_close(core_, videoAD, ad.id(), slot, unit, [this] {
         core_.wentToBackground = false;
         core_.isAdAlreadyShowing = false;
         LoadVideoAD();
@@ -191,6 +194,7 @@ void FullScreenSlots::ShowAdmobRewardedVideoAd() {
     }
     const char* format = format_of<RewardedAd>();
     core_.trace_ads("show", {{"format", format}, {"slot", "videoAD"}});
+    core_.shown(videoAD->id());
     videoAD->show(reward_handler(format, "videoAD"));
 }
 
