@@ -3,6 +3,7 @@
 // reloaded after every close. While it is on screen the showing banners are down.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ class AppOpenSlot {
     void application_paused(bool paused);
 
   private:
+    // Lets go of the ad that closed or failed, if the holder still holds it.
+    void drop(std::uint64_t id);
+
     AdsCore& core_;
     BannerSlots& banners_;
 };

@@ -721,7 +721,7 @@ TEST(AdsAppOpen, AFailedShowDropsTheAdAndRequestsNothing) {
     EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
 }
 
-TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
+TEST(AdsAppOpen, ALoadDestroysTheHeldAdAndLeavesTheOneOnScreenUntilItCloses) {
     for (bool on_screen : {false, true}) {
         SCOPED_TRACE(on_screen ? "on screen" : "held, not shown");
         Harness h(app_open_settings);
@@ -738,14 +738,18 @@ TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
         h.game.ads.calls.clear();
 
         h.ads->LoadAppOpenAd();
-        EXPECT_EQ(h.calls_on("destroy", "app_open"), Ids{id});
+        EXPECT_EQ(h.calls_on("destroy", "app_open"), on_screen ? Ids{} : Ids{id});
         EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
+        EXPECT_EQ(h.ads->isShowingAppOpenAd, on_screen) << "until the ad on screen closes";
+        EXPECT_TRUE(h.calls_on("show", "banner").empty());
+        EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
+        // A destroyed ad reports nothing more; the one on screen reports its close.
+        h.closed(id);
+        EXPECT_FALSE(h.ads->wentToBackground);
         EXPECT_FALSE(h.ads->isShowingAppOpenAd);
         EXPECT_EQ(h.calls_on("show", "banner"), on_screen ? Ids{top_left} : Ids{});
-        EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
-        // The destroyed ad reports nothing more.
-        h.closed(id);
-        EXPECT_EQ(h.ads->wentToBackground, on_screen);
+        EXPECT_EQ(h.calls_on("destroy", "app_open"), Ids{id});
+        EXPECT_EQ(h.loads(Format::app_open).size(), on_screen ? 2u : 1u) << "a close reloads";
 
         h.complete(Format::app_open);
         ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
@@ -756,6 +760,53 @@ TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
         EXPECT_EQ(h.calls_on("show", "app_open"), Ids{next}) << "a later return shows the next ad";
         EXPECT_EQ(h.calls_on("hide", "banner"), Ids{top_left});
     }
+}
+
+TEST(AdsAppOpen, ACheckUnderTheShownAdReplacesItAndLeavesItOnScreen) {
+    Harness h(app_open_settings);
+    h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
+    const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
+    const std::uint64_t shown = h.load_app_open();
+    h.leave_and_return();
+    h.game.run_for(0.3);
+    ASSERT_EQ(h.calls_on("show", "app_open"), Ids{shown});
+    h.impression(shown);
+    // The app is back under the ad, and the SDK no longer offers the shown ad for showing.
+    h.game.ads.set_can_show(shown, false);
+    h.game.ads.calls.clear();
+
+    h.leave_and_return();
+    h.game.run_for(0.3);
+    EXPECT_TRUE(h.calls_on("show", "app_open").empty());
+    EXPECT_EQ(h.loads(Format::app_open), Units{"ao"}) << "the next ad is asked for";
+    EXPECT_TRUE(h.calls_on("destroy", "app_open").empty()) << "not while it is on screen";
+    EXPECT_TRUE(h.ads->isShowingAppOpenAd);
+    EXPECT_TRUE(h.calls_on("show", "banner").empty()) << "the banners stay under the ad";
+    h.complete(Format::app_open);
+    ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
+    const std::uint64_t fresh = h.ads->app_open().thisAppOpenAd->id();
+
+    // A later check while the first ad is still up shows nothing over it.
+    h.leave_and_return();
+    h.game.run_for(0.3);
+    EXPECT_TRUE(h.calls_on("show", "app_open").empty());
+    EXPECT_TRUE(h.ads->app_open().thisAppOpenAd);
+
+    h.closed(shown);
+    EXPECT_FALSE(h.ads->isShowingAppOpenAd);
+    EXPECT_FALSE(h.ads->wentToBackground);
+    EXPECT_EQ(h.calls_on("show", "banner"), Ids{top_left});
+    // The destroy that the check's load step held back comes now; the close reloads, as after
+    // any close, which replaces the fresh ad.
+    EXPECT_EQ(h.calls_on("destroy", "app_open"), (Ids{shown, fresh}));
+    EXPECT_EQ(h.loads(Format::app_open), (Units{"ao", "ao"}));
+    h.complete(Format::app_open);
+    ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
+    const std::uint64_t next = h.ads->app_open().thisAppOpenAd->id();
+    h.leave_and_return();
+    h.game.run_for(0.3);
+    EXPECT_EQ(h.calls_on("show", "app_open"), Ids{next});
+    EXPECT_EQ(h.game.ads.live("app_open"), Ids{next});
 }
 
 // ---------------------------------------------------------------- the ad on screen
