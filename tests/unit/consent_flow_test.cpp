@@ -211,6 +211,45 @@ TEST(UmpManager, AnErrorTakesTheFallbackScene) {
     }
 }
 
+// An information update slower than the splash's 4 s answers under the menu: the flow goes on
+// from there, to the form where one is asked and then to the ads.
+TEST(UmpManager, AnUpdateAnsweredAfterTheSplashStillStartsTheAds) {
+    for (const FlowCase& c : {
+             FlowCase{"outside the EEA", Region::other, {}, true},
+             FlowCase{"accepted in the EEA", Region::eea, Answer{7, true}, true},
+             FlowCase{"refused in the EEA", Region::eea, Answer{7, false}, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        RealGame g(c.region);
+        test::TestGame& game = g.game;
+        game.consent->set_update_latency(5);
+        g.start();
+        // The service answers as the device's clock passes its time, before each frame.
+        auto run_pumped_to = [&game](double time) {
+            while (game.engine().time().time < time) {
+                game.consent->pump(game.wall.load());
+                game.frame();
+            }
+        };
+        run_pumped_to(5);
+        EXPECT_EQ(active(game), "mainscen7");
+        EXPECT_EQ(game.consent->status(), Status::unknown) << "not answered yet";
+        EXPECT_TRUE(game.ads.ops("initialize").empty());
+        run_pumped_to(5.5);
+        EXPECT_NE(game.consent->status(), Status::unknown);
+        EXPECT_EQ(game.consent->form_open(), c.region == Region::eea);
+        if (c.answer) {
+            run_pumped_to(c.answer->at);
+            ASSERT_TRUE(game.consent->answer(c.answer->accept));
+            game.frames(3);
+        }
+        EXPECT_EQ(game.ads.ops("initialize").size(), c.ads ? 1u : 0u);
+        EXPECT_EQ(active(game), "mainscen7");
+        EXPECT_TRUE(async_loads(game).empty()) << "no fallback";
+        EXPECT_EQ(consent_errors(game), 0);
+    }
+}
+
 TEST(UmpManager, OnALowMemoryDeviceTheAdsStartUpTakesTheFallback) {
     // The shipped splash stops ads below 2048 MB.
     RealGame g(Region::other, 2047);
