@@ -50,9 +50,14 @@ class AdsCore : public snow::Component {
     bool wentToBackground = false;    // cleared by the close of any full-screen or app-open ad
     std::int32_t bannerInc = 0;       // next entry of admobBannerIds
     bool isShowingAppOpenAd = false;
+    // The player withdrew consent in the privacy options: every held ad was dropped, and none
+    // is requested or shown until consent allows ads again.
+    bool consent_withdrawn = false;
 
     // The low-memory gate: ads are off on this device.
     bool low_memory() const;
+    // What every load, show and ready query tests: the low-memory gate or withdrawn consent.
+    bool ads_off() const { return low_memory() || consent_withdrawn; }
     snow::ads::Request CreateAdRequest() const;
 
     // ---- for the parts

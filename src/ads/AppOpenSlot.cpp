@@ -11,7 +11,7 @@
 using full_screen::ready;
 
 void AppOpenSlot::LoadAppOpenAd() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     // The ad on screen stays there until it closes, and its showing with it: a check under it
     // that finds it spent asks for the next one, not for a second show over it.
     full_screen::destroy_held(core_, thisAppOpenAd, "thisAppOpenAd");
@@ -55,13 +55,17 @@ void AppOpenSlot::drop(std::uint64_t id) {
     if (thisAppOpenAd && thisAppOpenAd->id() == id) core_.retire(std::move(thisAppOpenAd));
 }
 
+void AppOpenSlot::drop_all() {
+    full_screen::destroy_held(core_, thisAppOpenAd, "thisAppOpenAd");
+}
+
 void AppOpenSlot::DelayInAppOpen() {
     if (core_.wentToBackground && core_.showAppOpenAd && !core_.isAdAlreadyShowing)
         ShowAdmobAppOpenAd();
 }
 
 void AppOpenSlot::ShowAdmobAppOpenAd() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     // A load started here completes later, so this check shows nothing.
     if (!ready(thisAppOpenAd)) LoadAppOpenAd();
     if (ready(thisAppOpenAd) && !core_.isShowingAppOpenAd) {

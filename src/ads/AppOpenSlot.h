@@ -26,6 +26,8 @@ class AppOpenSlot {
     void RegisterAppOpenEventHandlers(snow::ads::AppOpenAd& ad, const std::string& unit);
     // Going to the background marks it; the return checks for an app-open ad 0.15 s later.
     void application_paused(bool paused);
+    // Consent withdrawn: the held ad destroyed (one on screen stays there until it closes).
+    void drop_all();
 
   private:
     // Lets go of the ad that closed or failed, if the holder still holds it.

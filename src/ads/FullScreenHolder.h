@@ -82,6 +82,12 @@ void request(AdsCore& core, std::unique_ptr<Ad>& holder, const char* slot, const
                     std::unique_ptr<Ad> ad, std::optional<snow::ads::Error> error) {
         AdsCore* m = owner.get();
         if (!m) return;
+        if (ad && !error && m->consent_withdrawn) {
+            // Asked for before the player withdrew consent: not kept.
+            m->trace_ads("destroy", {{"format", format_of<Ad>()}, {"slot", slot}});
+            ad->destroy();
+            return;
+        }
         if (ad && !error) {
             m->trace_ads("loaded", {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
             // With two requests out, the later ad takes the holder; the earlier one is released

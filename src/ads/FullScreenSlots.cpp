@@ -47,7 +47,7 @@ std::function<void(const snow::ads::Reward&)> FullScreenSlots::reward_handler(co
 // ---------------------------------------------------------------- interstitials
 
 void FullScreenSlots::load_interstitial(std::size_t i) {
-    if (!core_.sdk() || core_.low_memory() || i >= interstitial_slots.size()) return;
+    if (!core_.sdk() || core_.ads_off() || i >= interstitial_slots.size()) return;
     full_screen::destroy_held(core_, interstitial(i), interstitial_slots[i].field);
     if (core_.ShowTestAds)
         loadInterstitialAdCustom(i, AdsCore::test_interstitial_id);
@@ -94,7 +94,7 @@ bool FullScreenSlots::showAdmobInter(std::size_t i) {
 }
 
 void FullScreenSlots::showAdmobInterstitial() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     // The lowest ready slot, always; then every slot is reloaded, ready or not.
     for (std::size_t i = 0; i < interstitial_slots.size(); ++i)
         if (showAdmobInter(i)) break;
@@ -106,10 +106,19 @@ void FullScreenSlots::tryToLoadAllInterstitials() {
         core_.invoke(interstitial_slots[i].load_op, 0.5 * static_cast<double>(i + 1));
 }
 
+// ---------------------------------------------------------------- all of them
+
+void FullScreenSlots::drop_all() {
+    for (std::size_t i = 0; i < interstitial_slots.size(); ++i)
+        full_screen::destroy_held(core_, interstitial(i), interstitial_slots[i].field);
+    full_screen::destroy_held(core_, rewardedInterstitialAD, "rewardedInterstitialAD");
+    full_screen::destroy_held(core_, videoAD, "videoAD");
+}
+
 // ---------------------------------------------------------------- rewarded interstitial
 
 void FullScreenSlots::loadAdmobRewardedInterstitial() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     full_screen::destroy_held(core_, rewardedInterstitialAD, "rewardedInterstitialAD");
     full_screen::request(
         core_, rewardedInterstitialAD, "rewardedInterstitialAD",
@@ -136,11 +145,11 @@ void FullScreenSlots::RegisterRewardedInterEventHandlers(RewardedInterstitialAd&
 }
 
 bool FullScreenSlots::checkIfAdmobRewardedInterstitialIsLoaded() {
-    return core_.sdk() && !core_.low_memory() && ready(rewardedInterstitialAD);
+    return core_.sdk() && !core_.ads_off() && ready(rewardedInterstitialAD);
 }
 
 void FullScreenSlots::ShowAdmobRewardedInterstitial() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     if (!ready(rewardedInterstitialAD)) {
         loadAdmobRewardedInterstitial();
         return;
@@ -154,7 +163,7 @@ void FullScreenSlots::ShowAdmobRewardedInterstitial() {
 // ---------------------------------------------------------------- rewarded
 
 void FullScreenSlots::LoadVideoAD() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     full_screen::destroy_held(core_, videoAD, "videoAD");
     full_screen::request(
         core_, videoAD, "videoAD",
@@ -179,7 +188,7 @@ void FullScreenSlots::RegisterRewardedVideoEventHandlers(RewardedAd& ad, const s
 }
 
 bool FullScreenSlots::CheckIfAdmobRewardedVideoIsReady() {
-    if (!core_.sdk() || core_.low_memory() || !videoAD) return false;
+    if (!core_.sdk() || core_.ads_off() || !videoAD) return false;
     if (videoAD->can_show()) return true;
     // Held but spent: replace it for the next ask.
     LoadVideoAD();
@@ -187,7 +196,7 @@ bool FullScreenSlots::CheckIfAdmobRewardedVideoIsReady() {
 }
 
 void FullScreenSlots::ShowAdmobRewardedVideoAd() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     if (!ready(videoAD)) {
         LoadVideoAD();
         return;
@@ -199,12 +208,12 @@ void FullScreenSlots::ShowAdmobRewardedVideoAd() {
 }
 
 bool FullScreenSlots::CheckIfAdmobRewardVideoRewardInterIsLoaded() {
-    if (!core_.sdk() || core_.low_memory()) return false;
+    if (!core_.sdk() || core_.ads_off()) return false;
     return ready(videoAD) || checkIfAdmobRewardedInterstitialIsLoaded();
 }
 
 void FullScreenSlots::ShowAdmobRewardVideoRewardInter() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     if (ready(videoAD)) {
         ShowAdmobRewardedVideoAd();
     } else if (checkIfAdmobRewardedInterstitialIsLoaded()) {
