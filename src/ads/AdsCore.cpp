@@ -1,5 +1,7 @@
 #include "ads/AdsCore.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/core/main_thread.h"
 
@@ -50,4 +52,25 @@ void AdsCore::retire(std::unique_ptr<snow::ads::Object> ad) {
     // A close handler reloads its own slot, which lets go of the very ad whose handler is
     // running; the object goes at the next drain of the queue, after that handler returned.
     engine().main_thread().post([ad = std::shared_ptr<snow::ads::Object>(std::move(ad))] {});
+}
+
+bool AdsCore::on_screen(std::uint64_t ad_id) const {
+    return std::find(on_screen_.begin(), on_screen_.end(), ad_id) != on_screen_.end();
+}
+
+void AdsCore::keep_until_closed(std::unique_ptr<snow::ads::FullScreenAd> ad, const char* format,
+                                const char* slot) {
+    if (ad) kept_.push_back({std::move(ad), format, slot});
+}
+
+void AdsCore::ended(std::uint64_t ad_id) {
+    std::erase(on_screen_, ad_id);
+    auto kept = std::find_if(kept_.begin(), kept_.end(),
+                             [ad_id](const Kept& k) { return k.ad->id() == ad_id; });
+    if (kept == kept_.end()) return;
+    Kept k = std::move(*kept);
+    kept_.erase(kept);
+    trace_ads("destroy", {{"format", k.format}, {"slot", k.slot}});
+    k.ad->destroy();
+    retire(std::move(k.ad));
 }

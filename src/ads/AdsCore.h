@@ -1,7 +1,7 @@
 // What the ad manager and its three parts (BannerSlots, FullScreenSlots, AppOpenSlot) share:
-// the scene settings, the state flags, the low-memory gate, the SDK, the `ads` trace and the
-// release of ad objects. AdsManager derives from it and owns the parts; each part keeps a
-// reference to it, so the parts never need the ad manager's own header.
+// the scene settings, the state flags, the low-memory gate, the SDK, the `ads` trace, the
+// release of ad objects and the full-screen ad on screen. AdsManager derives from it and owns the
+// parts; each part keeps a reference to it, so the parts never need the ad manager's own header.
 //
 // Threads: every SDK completion and notification reaches the parts on the main thread (the SDK
 // hands them to the main-thread queue), one at a time with the rest of the game. The handlers
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -49,9 +50,14 @@ class AdsCore : public snow::Component {
     bool wentToBackground = false;    // cleared by the close of any full-screen or app-open ad
     std::int32_t bannerInc = 0;       // next entry of admobBannerIds
     bool isShowingAppOpenAd = false;
+    // The player withdrew consent in the privacy options: every held ad was dropped, and none
+    // is requested or shown until consent allows ads again.
+    bool consent_withdrawn = false;
 
     // The low-memory gate: ads are off on this device.
     bool low_memory() const;
+    // What every load, show and ready query tests: the low-memory gate or withdrawn consent.
+    bool ads_off() const { return low_memory() || consent_withdrawn; }
     snow::ads::Request CreateAdRequest() const;
 
     // ---- for the parts
@@ -66,9 +72,28 @@ class AdsCore : public snow::Component {
     // What a part's SDK handlers hold: the handler does nothing once the ad manager is gone.
     snow::Ref<AdsCore> self() const { return snow::Ref<AdsCore>(this); }
 
+    // ---- the full-screen ad on screen: from its show to its close or failure to show
+    void shown(std::uint64_t ad_id) { on_screen_.push_back(ad_id); }
+    bool on_screen(std::uint64_t ad_id) const;
+    // A holder that lets go of the ad on screen (a load step, a later load) leaves it here: a
+    // destroyed or released ad reports nothing more, and its close is what clears the flags.
+    void keep_until_closed(std::unique_ptr<snow::ads::FullScreenAd> ad, const char* format,
+                           const char* slot);
+    // The ad has closed or failed to show. One kept here gets the destroy held back for it.
+    void ended(std::uint64_t ad_id);
+
   protected:
     AdsCore() = default;
 
   private:
+    struct Kept {
+        std::unique_ptr<snow::ads::FullScreenAd> ad;
+        const char* format;
+        const char* slot;
+    };
+
     bool no_sdk_logged_ = false;
+    // Ids: one ad, and for a moment more while the SDK has yet to refuse a second show.
+    std::vector<std::uint64_t> on_screen_;
+    std::vector<Kept> kept_;
 };

@@ -158,6 +158,20 @@ void AdsManager::InitializeAdmob() {
     });
 }
 
+void AdsManager::consent_changed(bool ads_allowed) {
+    if (ads_allowed) {
+        if (consent_withdrawn) engine().log().info("[ads] consent given again: ads are back");
+        consent_withdrawn = false;
+        return;
+    }
+    if (!consent_withdrawn)
+        engine().log().info("[ads] consent withdrawn: every ad dropped, none asked for");
+    consent_withdrawn = true;
+    banners().drop_all();
+    full_screen().drop_all();
+    app_open().drop_all();
+}
+
 void AdsManager::checkForAdIds() {
     // Only the first banner entry; later empty ones give their turn to the test unit.
     if (admobBannerIds.size() > 0 && admobBannerIds.items[0].empty())

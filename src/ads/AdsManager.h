@@ -45,6 +45,10 @@ class AdsManager : public AdsCore {
     virtual void InitializeAdmob();
     void checkForAdIds();
     void OnInitializationComp();
+    // The player's answer in the privacy options. A refusal drops every held ad of every
+    // format, and nothing is requested or shown until an answer allows ads again; the game's
+    // next asks after that are requested as usual.
+    void consent_changed(bool ads_allowed);
 
     // ---- banners: one show operation per slot. The three that the game's code calls are
     // virtual so that tests can stand in.

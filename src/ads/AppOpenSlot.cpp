@@ -1,5 +1,6 @@
 #include "ads/AppOpenSlot.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -10,17 +11,10 @@
 using full_screen::ready;
 
 void AppOpenSlot::LoadAppOpenAd() {
-    if (!core_.sdk() || core_.low_memory()) return;
-    if (thisAppOpenAd) {
-        full_screen::destroy_held(core_, thisAppOpenAd, "thisAppOpenAd");
-        if (core_.isShowingAppOpenAd) {
-            // That was the ad on screen, and a destroyed ad never reports its close: end its
-            // showing here, or no app-open ad would show again this run and the banners it
-            // took down would stay down.
-            core_.isShowingAppOpenAd = false;
-            banners_.ShowBannersForAppOpenAd();
-        }
-    }
+    if (!core_.sdk() || core_.ads_off()) return;
+    // The ad on screen stays there until it closes, and its showing with it: a check under it
+    // that finds it spent asks for the next one, not for a second show over it.
+    full_screen::destroy_held(core_, thisAppOpenAd, "thisAppOpenAd");
     full_screen::request(
         core_, thisAppOpenAd, "thisAppOpenAd",
         core_.ShowTestAds ? AdsCore::test_app_open_id : core_.appOpenAdID,
@@ -37,23 +31,32 @@ void AppOpenSlot::LoadAppOpenAd() {
 
 void AppOpenSlot::RegisterAppOpenEventHandlers(snow::ads::AppOpenAd& ad, const std::string& unit) {
     const char* slot = "thisAppOpenAd";
-    ad.on_impression = full_screen::guarded(core_, thisAppOpenAd, ad.id(), slot, unit, "impression",
+    const std::uint64_t id = ad.id();
+    ad.on_impression = full_screen::guarded(core_, thisAppOpenAd, id, slot, unit, "impression",
                                             [this] { core_.isShowingAppOpenAd = true; });
-    // After a close or a failure the ad is dropped, not destroyed.
-    ad.on_closed =
-        full_screen::guarded(core_, thisAppOpenAd, ad.id(), slot, unit, "closed", [this] {
-            core_.wentToBackground = false;
-            core_.retire(std::move(thisAppOpenAd));
-            core_.isShowingAppOpenAd = false;
-            LoadAppOpenAd();
-            banners_.ShowBannersForAppOpenAd();
-        });
+    ad.on_closed = full_screen::guarded_close(core_, thisAppOpenAd, id, slot, unit, [this, id] {
+        core_.wentToBackground = false;
+        drop(id);
+        core_.isShowingAppOpenAd = false;
+        LoadAppOpenAd();
+        banners_.ShowBannersForAppOpenAd();
+    });
     ad.on_failed_to_show =
-        full_screen::guarded_failure(core_, thisAppOpenAd, ad.id(), slot, unit, [this] {
-            core_.retire(std::move(thisAppOpenAd));
+        full_screen::guarded_failure(core_, thisAppOpenAd, id, slot, unit, [this, id] {
+            drop(id);
             core_.isShowingAppOpenAd = false;
             banners_.ShowBannersForAppOpenAd();
         });
+}
+
+void AppOpenSlot::drop(std::uint64_t id) {
+    // After a close or a failure the ad is dropped, not destroyed. One that a load step had
+    // already taken out of the holder (kept while on screen) leaves a newer ad there.
+    if (thisAppOpenAd && thisAppOpenAd->id() == id) core_.retire(std::move(thisAppOpenAd));
+}
+
+void AppOpenSlot::drop_all() {
+    full_screen::destroy_held(core_, thisAppOpenAd, "thisAppOpenAd");
 }
 
 void AppOpenSlot::DelayInAppOpen() {
@@ -62,12 +65,13 @@ void AppOpenSlot::DelayInAppOpen() {
 }
 
 void AppOpenSlot::ShowAdmobAppOpenAd() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     // A load started here completes later, so this check shows nothing.
     if (!ready(thisAppOpenAd)) LoadAppOpenAd();
     if (ready(thisAppOpenAd) && !core_.isShowingAppOpenAd) {
         core_.trace_ads("show", {{"format", full_screen::format_of<snow::ads::AppOpenAd>()},
                                  {"slot", "thisAppOpenAd"}});
+        core_.shown(thisAppOpenAd->id());
         thisAppOpenAd->show();
         banners_.HideBannersForAppOpenAd();
     }

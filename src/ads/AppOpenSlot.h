@@ -3,6 +3,7 @@
 // reloaded after every close. While it is on screen the showing banners are down.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,8 +26,13 @@ class AppOpenSlot {
     void RegisterAppOpenEventHandlers(snow::ads::AppOpenAd& ad, const std::string& unit);
     // Going to the background marks it; the return checks for an app-open ad 0.15 s later.
     void application_paused(bool paused);
+    // Consent withdrawn: the held ad destroyed (one on screen stays there until it closes).
+    void drop_all();
 
   private:
+    // Lets go of the ad that closed or failed, if the holder still holds it.
+    void drop(std::uint64_t id);
+
     AdsCore& core_;
     BannerSlots& banners_;
 };

@@ -91,7 +91,7 @@ static_assert(slot_rows.size() == BannerSlots::slot_count && rows_in_slot_order(
 // ---------------------------------------------------------------- show
 
 void BannerSlots::show(Slot id) {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     const SlotRow& slot = slot_rows[static_cast<std::size_t>(id)];
     std::unique_ptr<BannerView>& view = this->*slot.view;
     if (!(this->*slot.loaded) || !view) {
@@ -108,7 +108,7 @@ std::unique_ptr<BannerView> BannerSlots::showAdmobBanner(std::unique_ptr<BannerV
                                                          Size size, Position position,
                                                          std::string_view slot) {
     snow::ads::AdsSdk* sdk = core_.sdk();
-    if (!sdk || core_.low_memory()) return nullptr;
+    if (!sdk || core_.ads_off()) return nullptr;
     if (current) {
         core_.trace_ads("destroy", {{"slot", slot}, {"format", "banner"}});
         current->destroy();
@@ -176,6 +176,18 @@ void BannerSlots::hide(Position position) {
             core_.trace_ads("hide", {{"slot", slot.field}});
             view->hide();
         }
+        this->*slot.showing = false;
+    }
+}
+
+void BannerSlots::drop_all() {
+    for (const SlotRow& slot : slot_rows) {
+        if (std::unique_ptr<BannerView>& view = this->*slot.view) {
+            core_.trace_ads("destroy", {{"slot", slot.field}, {"format", "banner"}});
+            view->destroy();
+            view.reset();
+        }
+        this->*slot.loaded = false;
         this->*slot.showing = false;
     }
 }

@@ -145,6 +145,8 @@ class BannerSlots {
     void ListenToAdEvents(snow::ads::BannerView& view);
     // Sets both flags of the slot whose current view has this id; a replaced view matches none.
     void changeBannerBools(std::uint64_t view_id, bool value);
+    // Consent withdrawn: every view destroyed (off the screen) and every slot empty.
+    void drop_all();
     // Which banners the app-open ad takes down and brings back: those whose showing flag is set.
     void HideBannersForAppOpenAd();
     void ShowBannersForAppOpenAd();

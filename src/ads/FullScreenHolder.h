@@ -1,6 +1,6 @@
 // What the full-screen holders share (the interstitial slots, the two rewarded formats and the
 // app-open ad): destroying the held ad, requesting a new one into the holder, and notification
-// handlers that speak only for the ad the holder still holds.
+// handlers that speak only for the ad the holder still holds or the ad on screen.
 #pragma once
 
 #include <cstdint>
@@ -56,9 +56,14 @@ bool ready(const std::unique_ptr<Ad>& ad) {
 constexpr auto no_retry = [](const std::optional<snow::ads::Error>&) {};
 constexpr auto nothing = [] {};
 
+// The ad on screen is not destroyed under the player: it is kept until it closes.
 template <class Ad>
 void destroy_held(AdsCore& core, std::unique_ptr<Ad>& held, const char* slot) {
     if (!held) return;
+    if (core.on_screen(held->id())) {
+        core.keep_until_closed(std::move(held), format_of<Ad>(), slot);
+        return;
+    }
     core.trace_ads("destroy", {{"format", format_of<Ad>()}, {"slot", slot}});
     held->destroy();
     core.retire(std::move(held));
@@ -77,10 +82,18 @@ void request(AdsCore& core, std::unique_ptr<Ad>& holder, const char* slot, const
                     std::unique_ptr<Ad> ad, std::optional<snow::ads::Error> error) {
         AdsCore* m = owner.get();
         if (!m) return;
+        if (ad && !error && m->consent_withdrawn) {
+            // Asked for before the player withdrew consent: not kept.
+            m->trace_ads("destroy", {{"format", format_of<Ad>()}, {"slot", slot}});
+            ad->destroy();
+            return;
+        }
         if (ad && !error) {
             m->trace_ads("loaded", {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
             // With two requests out, the later ad takes the holder; the earlier one is released
-            // without a destroy.
+            // without a destroy (or kept, should it be on screen by now).
+            if (*holder && m->on_screen((*holder)->id()))
+                m->keep_until_closed(std::move(*holder), format_of<Ad>(), slot);
             *holder = std::move(ad);
             on_loaded(**holder, unit);
         } else {
@@ -92,16 +105,34 @@ void request(AdsCore& core, std::unique_ptr<Ad>& holder, const char* slot, const
     start_load(*sdk, unit, core.CreateAdRequest(), std::move(done));
 }
 
-// A notification handler that runs `fn` only while the holder still holds ad `id`: an ad the
-// manager has let go of reports nothing more.
+// Whether a notification of ad `id` still counts: its holder holds it, or it is on screen
+// (wherever it is kept). An ad the manager has let go of reports nothing more.
+template <class Ad>
+bool counts(const AdsCore& m, const std::unique_ptr<Ad>& holder, std::uint64_t id) {
+    return (holder && holder->id() == id) || m.on_screen(id);
+}
+
+// A notification handler that runs `fn` only while ad `id` counts.
 template <class Ad, class F>
 std::function<void()> guarded(AdsCore& core, std::unique_ptr<Ad>& holder, std::uint64_t id,
                               const char* slot, const std::string& unit, const char* op, F fn) {
     return [owner = core.self(), holder = &holder, id, slot, unit, op, fn] {
         AdsCore* m = owner.get();
-        if (!m) return;
-        if (!*holder || (*holder)->id() != id) return;
+        if (!m || !counts(*m, *holder, id)) return;
         m->trace_ads(op, {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
+        fn();
+    };
+}
+
+// The close: the ad is off screen before `fn` runs, so that a load step in `fn` destroys it.
+template <class Ad, class F>
+std::function<void()> guarded_close(AdsCore& core, std::unique_ptr<Ad>& holder, std::uint64_t id,
+                                    const char* slot, const std::string& unit, F fn) {
+    return [owner = core.self(), holder = &holder, id, slot, unit, fn] {
+        AdsCore* m = owner.get();
+        if (!m || !counts(*m, *holder, id)) return;
+        m->trace_ads("closed", {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
+        m->ended(id);
         fn();
     };
 }
@@ -113,9 +144,9 @@ std::function<void(const snow::ads::Error&)> guarded_failure(AdsCore& core,
                                                              const std::string& unit, F fn) {
     return [owner = core.self(), holder = &holder, id, slot, unit, fn](const snow::ads::Error&) {
         AdsCore* m = owner.get();
-        if (!m) return;
-        if (!*holder || (*holder)->id() != id) return;
+        if (!m || !counts(*m, *holder, id)) return;
         m->trace_ads("failed_to_show", {{"id", unit}, {"format", format_of<Ad>()}, {"slot", slot}});
+        m->ended(id);
         fn();
     };
 }

@@ -6,6 +6,7 @@
 
 using full_screen::format_of;
 using full_screen::guarded;
+using full_screen::guarded_close;
 using full_screen::guarded_failure;
 using full_screen::ready;
 using snow::ads::InterstitialAd;
@@ -46,7 +47,7 @@ std::function<void(const snow::ads::Reward&)> FullScreenSlots::reward_handler(co
 // ---------------------------------------------------------------- interstitials
 
 void FullScreenSlots::load_interstitial(std::size_t i) {
-    if (!core_.sdk() || core_.low_memory() || i >= interstitial_slots.size()) return;
+    if (!core_.sdk() || core_.ads_off() || i >= interstitial_slots.size()) return;
     full_screen::destroy_held(core_, interstitial(i), interstitial_slots[i].field);
     if (core_.ShowTestAds)
         loadInterstitialAdCustom(i, AdsCore::test_interstitial_id);
@@ -72,7 +73,7 @@ void FullScreenSlots::RegisterInterEvents(std::size_t i, InterstitialAd& ad,
     const char* slot = interstitial_slots[i].field;
     ad.on_impression = guarded(core_, holder, ad.id(), slot, unit, "impression",
                                [this] { core_.isAdAlreadyShowing = true; });
-    ad.on_closed = guarded(core_, holder, ad.id(), slot, unit, "closed", [this, i] {
+    ad.on_closed = guarded_close(core_, holder, ad.id(), slot, unit, [this, i] {
         core_.wentToBackground = false;
         load_interstitial(i);
         core_.isAdAlreadyShowing = false;
@@ -87,12 +88,13 @@ bool FullScreenSlots::showAdmobInter(std::size_t i) {
     if (!ready(ad)) return false;
     core_.trace_ads(
         "show", {{"format", format_of<InterstitialAd>()}, {"slot", interstitial_slots[i].field}});
+    core_.shown(ad->id());
     ad->show();
     return true;
 }
 
 void FullScreenSlots::showAdmobInterstitial() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     // The lowest ready slot, always; then every slot is reloaded, ready or not.
     for (std::size_t i = 0; i < interstitial_slots.size(); ++i)
         if (showAdmobInter(i)) break;
@@ -104,10 +106,19 @@ void FullScreenSlots::tryToLoadAllInterstitials() {
         core_.invoke(interstitial_slots[i].load_op, 0.5 * static_cast<double>(i + 1));
 }
 
+// ---------------------------------------------------------------- all of them
+
+void FullScreenSlots::drop_all() {
+    for (std::size_t i = 0; i < interstitial_slots.size(); ++i)
+        full_screen::destroy_held(core_, interstitial(i), interstitial_slots[i].field);
+    full_screen::destroy_held(core_, rewardedInterstitialAD, "rewardedInterstitialAD");
+    full_screen::destroy_held(core_, videoAD, "videoAD");
+}
+
 // ---------------------------------------------------------------- rewarded interstitial
 
 void FullScreenSlots::loadAdmobRewardedInterstitial() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     full_screen::destroy_held(core_, rewardedInterstitialAD, "rewardedInterstitialAD");
     full_screen::request(
         core_, rewardedInterstitialAD, "rewardedInterstitialAD",
@@ -124,7 +135,7 @@ void FullScreenSlots::RegisterRewardedInterEventHandlers(RewardedInterstitialAd&
     const char* slot = "rewardedInterstitialAD";
     ad.on_impression = guarded(core_, rewardedInterstitialAD, ad.id(), slot, unit, "impression",
                                [this] { core_.isAdAlreadyShowing = true; });
-    ad.on_closed = guarded(core_, rewardedInterstitialAD, ad.id(), slot, unit, "closed", [this] {
+    ad.on_closed = guarded_close(core_, rewardedInterstitialAD, ad.id(), slot, unit, [this] {
         core_.wentToBackground = false;
         core_.isAdAlreadyShowing = false;
         loadAdmobRewardedInterstitial();
@@ -134,24 +145,25 @@ void FullScreenSlots::RegisterRewardedInterEventHandlers(RewardedInterstitialAd&
 }
 
 bool FullScreenSlots::checkIfAdmobRewardedInterstitialIsLoaded() {
-    return core_.sdk() && !core_.low_memory() && ready(rewardedInterstitialAD);
+    return core_.sdk() && !core_.ads_off() && ready(rewardedInterstitialAD);
 }
 
 void FullScreenSlots::ShowAdmobRewardedInterstitial() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     if (!ready(rewardedInterstitialAD)) {
         loadAdmobRewardedInterstitial();
         return;
     }
     const char* format = format_of<RewardedInterstitialAd>();
     core_.trace_ads("show", {{"format", format}, {"slot", "rewardedInterstitialAD"}});
+    core_.shown(rewardedInterstitialAD->id());
     rewardedInterstitialAD->show(reward_handler(format, "rewardedInterstitialAD"));
 }
 
 // ---------------------------------------------------------------- rewarded
 
 void FullScreenSlots::LoadVideoAD() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     full_screen::destroy_held(core_, videoAD, "videoAD");
     full_screen::request(
         core_, videoAD, "videoAD",
@@ -166,7 +178,7 @@ void FullScreenSlots::RegisterRewardedVideoEventHandlers(RewardedAd& ad, const s
     const char* slot = "videoAD";
     ad.on_impression = guarded(core_, videoAD, ad.id(), slot, unit, "impression",
                                [this] { core_.isAdAlreadyShowing = true; });
-    ad.on_closed = guarded(core_, videoAD, ad.id(), slot, unit, "closed", [this] {
+    ad.on_closed = guarded_close(core_, videoAD, ad.id(), slot, unit, [this] {
         core_.wentToBackground = false;
         core_.isAdAlreadyShowing = false;
         LoadVideoAD();
@@ -176,7 +188,7 @@ void FullScreenSlots::RegisterRewardedVideoEventHandlers(RewardedAd& ad, const s
 }
 
 bool FullScreenSlots::CheckIfAdmobRewardedVideoIsReady() {
-    if (!core_.sdk() || core_.low_memory() || !videoAD) return false;
+    if (!core_.sdk() || core_.ads_off() || !videoAD) return false;
     if (videoAD->can_show()) return true;
     // Held but spent: replace it for the next ask.
     LoadVideoAD();
@@ -184,23 +196,24 @@ bool FullScreenSlots::CheckIfAdmobRewardedVideoIsReady() {
 }
 
 void FullScreenSlots::ShowAdmobRewardedVideoAd() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     if (!ready(videoAD)) {
         LoadVideoAD();
         return;
     }
     const char* format = format_of<RewardedAd>();
     core_.trace_ads("show", {{"format", format}, {"slot", "videoAD"}});
+    core_.shown(videoAD->id());
     videoAD->show(reward_handler(format, "videoAD"));
 }
 
 bool FullScreenSlots::CheckIfAdmobRewardVideoRewardInterIsLoaded() {
-    if (!core_.sdk() || core_.low_memory()) return false;
+    if (!core_.sdk() || core_.ads_off()) return false;
     return ready(videoAD) || checkIfAdmobRewardedInterstitialIsLoaded();
 }
 
 void FullScreenSlots::ShowAdmobRewardVideoRewardInter() {
-    if (!core_.sdk() || core_.low_memory()) return;
+    if (!core_.sdk() || core_.ads_off()) return;
     if (ready(videoAD)) {
         ShowAdmobRewardedVideoAd();
     } else if (checkIfAdmobRewardedInterstitialIsLoaded()) {

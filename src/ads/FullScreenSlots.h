@@ -53,6 +53,9 @@ class FullScreenSlots {
     bool CheckIfAdmobRewardVideoRewardInterIsLoaded();
     void ShowAdmobRewardVideoRewardInter();
 
+    // Consent withdrawn: every held ad destroyed (one on screen stays there until it closes).
+    void drop_all();
+
   private:
     std::unique_ptr<snow::ads::InterstitialAd>& interstitial(std::size_t i);
     std::function<void(const snow::ads::Reward&)> reward_handler(const char* format,

@@ -1,5 +1,7 @@
 #include "ads/PrivacyOptions.h"
 
+#include "ads/AdsManager.h"
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/schema.h"
@@ -15,9 +17,15 @@ void PrivacyOptions::ShowPrivacyOptionsForm() {
         engine().log().error("[consent] no consent SDK in this build");
         return;
     }
-    // The answer may come after the menu has gone: it reaches only the engine's log.
+    // The answer may come after the menu has gone: it reaches only the engine and the ad
+    // manager's singleton.
     snow::Engine& engine = this->engine();
-    sdk->show_privacy_options_form([&engine](std::optional<snow::consent::FormError> error) {
-        if (error) engine.log().error("[consent] " + error->message);
+    sdk->show_privacy_options_form([&engine, sdk](std::optional<snow::consent::FormError> error) {
+        if (error) {
+            engine.log().error("[consent] " + error->message);
+            return;
+        }
+        const bool allowed = sdk->can_request_ads();
+        with_ads([allowed](AdsManager& ads) { ads.consent_changed(allowed); });
     });
 }

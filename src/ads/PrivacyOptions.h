@@ -1,6 +1,7 @@
 // The settings panel's "Privacy" entry: opens the consent form again so that the player can
 // change the decision. The consent service keeps the new decision, and the ad network honours
-// it from the next ad request.
+// it from the next ad request; a refusal also has the ad manager drop every ad it holds and
+// ask for none until consent is given again.
 #pragma once
 
 #include "platform/core/component.h"

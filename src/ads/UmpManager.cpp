@@ -20,23 +20,23 @@ void UmpManager::FuncStart() {
     }
     snow::consent::RequestParameters params;
     params.tag_for_under_age_of_consent = false;
-    snow::Ref<UmpManager> self(this);
-    sdk->request_info_update(params, [self](std::optional<snow::consent::FormError> error) {
-        // The scene may be gone by now: then so is this flow.
-        if (UmpManager* me = self.get()) me->OnConsentInfoUpdated(std::move(error));
-    });
+    // An update slower than the splash's 4 s answers after this scene has gone; the flow goes
+    // on all the same, through the engine and the ad manager's singleton only.
+    sdk->request_info_update(params,
+                             [&engine = engine()](std::optional<snow::consent::FormError> error) {
+                                 OnConsentInfoUpdated(engine, std::move(error));
+                             });
 }
 
-void UmpManager::OnConsentInfoUpdated(std::optional<snow::consent::FormError> error) {
-    snow::Engine& engine = this->engine();
+void UmpManager::OnConsentInfoUpdated(snow::Engine& engine,
+                                      std::optional<snow::consent::FormError> error) {
     if (error) {
         engine.load_next_scene_async();
         engine.log().error("[consent] " + error->message);
         return;
     }
     auto* sdk = engine.consent();
-    // The form's answer may come after this scene has gone (the menu opens at 4 s whatever the
-    // player is doing): it reaches only the engine and the ad manager's singleton.
+    // Likewise the form's answer (the menu opens at 4 s whatever the player is doing).
     sdk->load_and_show_form_if_required([&engine, sdk](std::optional<snow::consent::FormError> e) {
         if (e) {
             engine.log().error("[consent] " + e->message);

@@ -18,5 +18,7 @@ class UmpManager : public snow::Component {
     void start() override;
 
     void FuncStart();
-    void OnConsentInfoUpdated(std::optional<snow::consent::FormError> error);
+    // The update's answer. It may come after the scene has gone, so it needs no component.
+    static void OnConsentInfoUpdated(snow::Engine& engine,
+                                     std::optional<snow::consent::FormError> error);
 };

@@ -254,8 +254,8 @@ TEST(AdsInterstitials, AShowTakesTheLowestReadySlotThenReloadsEverySlot) {
         EXPECT_TRUE(h.loads(Format::interstitial).empty()) << "the reloads are staggered";
         h.game.run_for(3);
 
-        // Every slot is requested anew, slot i at (i + 1) * 0.5 s; a slot that holds an ad,
-        // shown or ready, destroys it just before.
+        // Every slot is requested anew, slot i at (i + 1) * 0.5 s; a slot that holds a ready
+        // ad destroys it just before. The shown ad is on screen: it goes when it closes.
         EXPECT_EQ(h.loads(Format::interstitial), (Units{"i0", "i1", "i2", "i3", "i4"}));
         auto requested = h.timeline("load", Format::interstitial, t0);
         ASSERT_EQ(requested.size(), 5u);
@@ -266,7 +266,7 @@ TEST(AdsInterstitials, AShowTakesTheLowestReadySlotThenReloadsEverySlot) {
         Ids destroyed_ids;
         std::vector<std::size_t> destroyed_slots;
         for (std::size_t i = 0; i < 5; ++i)
-            if (held[i]) {
+            if (held[i] && c.shown != i) {
                 destroyed_ids.push_back(held[i]);
                 destroyed_slots.push_back(i);
             }
@@ -280,7 +280,14 @@ TEST(AdsInterstitials, AShowTakesTheLowestReadySlotThenReloadsEverySlot) {
         }
         for (auto holder : interstitial_holders)
             EXPECT_FALSE(h.ads->full_screen().*holder);
-        EXPECT_TRUE(h.game.ads.live("interstitial").empty());
+        EXPECT_EQ(h.game.ads.live("interstitial"), c.shown ? Ids{held[*c.shown]} : Ids{});
+        if (c.shown) {
+            h.closed(held[*c.shown]);
+            destroyed_ids.push_back(held[*c.shown]);
+            EXPECT_EQ(h.calls_on("destroy", "interstitial"), destroyed_ids);
+            h.game.frame();
+            EXPECT_TRUE(h.game.ads.live("interstitial").empty());
+        }
     }
 }
 
@@ -714,7 +721,7 @@ TEST(AdsAppOpen, AFailedShowDropsTheAdAndRequestsNothing) {
     EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
 }
 
-TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
+TEST(AdsAppOpen, ALoadDestroysTheHeldAdAndLeavesTheOneOnScreenUntilItCloses) {
     for (bool on_screen : {false, true}) {
         SCOPED_TRACE(on_screen ? "on screen" : "held, not shown");
         Harness h(app_open_settings);
@@ -731,14 +738,18 @@ TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
         h.game.ads.calls.clear();
 
         h.ads->LoadAppOpenAd();
-        EXPECT_EQ(h.calls_on("destroy", "app_open"), Ids{id});
+        EXPECT_EQ(h.calls_on("destroy", "app_open"), on_screen ? Ids{} : Ids{id});
         EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
+        EXPECT_EQ(h.ads->isShowingAppOpenAd, on_screen) << "until the ad on screen closes";
+        EXPECT_TRUE(h.calls_on("show", "banner").empty());
+        EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
+        // A destroyed ad reports nothing more; the one on screen reports its close.
+        h.closed(id);
+        EXPECT_FALSE(h.ads->wentToBackground);
         EXPECT_FALSE(h.ads->isShowingAppOpenAd);
         EXPECT_EQ(h.calls_on("show", "banner"), on_screen ? Ids{top_left} : Ids{});
-        EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
-        // The destroyed ad reports nothing more.
-        h.closed(id);
-        EXPECT_EQ(h.ads->wentToBackground, on_screen);
+        EXPECT_EQ(h.calls_on("destroy", "app_open"), Ids{id});
+        EXPECT_EQ(h.loads(Format::app_open).size(), on_screen ? 2u : 1u) << "a close reloads";
 
         h.complete(Format::app_open);
         ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
@@ -748,6 +759,149 @@ TEST(AdsAppOpen, ALoadThatDestroysTheAdOnScreenEndsItsShowing) {
         h.game.run_for(0.3);
         EXPECT_EQ(h.calls_on("show", "app_open"), Ids{next}) << "a later return shows the next ad";
         EXPECT_EQ(h.calls_on("hide", "banner"), Ids{top_left});
+    }
+}
+
+TEST(AdsAppOpen, ACheckUnderTheShownAdReplacesItAndLeavesItOnScreen) {
+    Harness h(app_open_settings);
+    h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
+    const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
+    const std::uint64_t shown = h.load_app_open();
+    h.leave_and_return();
+    h.game.run_for(0.3);
+    ASSERT_EQ(h.calls_on("show", "app_open"), Ids{shown});
+    h.impression(shown);
+    // The app is back under the ad, and the SDK no longer offers the shown ad for showing.
+    h.game.ads.set_can_show(shown, false);
+    h.game.ads.calls.clear();
+
+    h.leave_and_return();
+    h.game.run_for(0.3);
+    EXPECT_TRUE(h.calls_on("show", "app_open").empty());
+    EXPECT_EQ(h.loads(Format::app_open), Units{"ao"}) << "the next ad is asked for";
+    EXPECT_TRUE(h.calls_on("destroy", "app_open").empty()) << "not while it is on screen";
+    EXPECT_TRUE(h.ads->isShowingAppOpenAd);
+    EXPECT_TRUE(h.calls_on("show", "banner").empty()) << "the banners stay under the ad";
+    h.complete(Format::app_open);
+    ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
+    const std::uint64_t fresh = h.ads->app_open().thisAppOpenAd->id();
+
+    // A later check while the first ad is still up shows nothing over it.
+    h.leave_and_return();
+    h.game.run_for(0.3);
+    EXPECT_TRUE(h.calls_on("show", "app_open").empty());
+    EXPECT_TRUE(h.ads->app_open().thisAppOpenAd);
+
+    h.closed(shown);
+    EXPECT_FALSE(h.ads->isShowingAppOpenAd);
+    EXPECT_FALSE(h.ads->wentToBackground);
+    EXPECT_EQ(h.calls_on("show", "banner"), Ids{top_left});
+    // The destroy that the check's load step held back comes now; the close reloads, as after
+    // any close, which replaces the fresh ad.
+    EXPECT_EQ(h.calls_on("destroy", "app_open"), (Ids{shown, fresh}));
+    EXPECT_EQ(h.loads(Format::app_open), (Units{"ao", "ao"}));
+    h.complete(Format::app_open);
+    ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
+    const std::uint64_t next = h.ads->app_open().thisAppOpenAd->id();
+    h.leave_and_return();
+    h.game.run_for(0.3);
+    EXPECT_EQ(h.calls_on("show", "app_open"), Ids{next});
+    EXPECT_EQ(h.game.ads.live("app_open"), Ids{next});
+}
+
+// ---------------------------------------------------------------- the ad on screen
+
+// A full-screen ad is on screen from its show to its close. Frames may run under it (the app
+// back in the foreground under the ad), and a load step of its holder may run then: the
+// stagger that its show started, or a ready check that finds the shown ad spent.
+struct OnScreenCase {
+    const char* name;
+    Format format;
+    const char* kind;
+    const char* field;
+    std::function<std::uint64_t(Harness&)> show;  // loads and shows the ad; returns its id
+    std::function<void(Harness&, std::uint64_t)> reload;
+    std::function<snow::ads::FullScreenAd*(AdsManager&)> held;
+};
+
+const OnScreenCase on_screen_cases[] = {
+    {"interstitial, the stagger's reload", Format::interstitial, "interstitial", "interstitialAd0",
+     [](Harness& h) {
+         const std::uint64_t id = h.load_interstitial(0);
+         h.ads->showAdmobInterstitial();
+         return id;
+     },
+     [](Harness& h, std::uint64_t) { h.game.run_for(0.6); },
+     [](AdsManager& m) -> snow::ads::FullScreenAd* {
+         return m.full_screen().interstitialAd0.get();
+     }},
+    {"rewarded, the ready check", Format::rewarded, "rewarded", "videoAD",
+     [](Harness& h) {
+         h.ads->LoadVideoAD();
+         h.complete(Format::rewarded);
+         const std::uint64_t id = h.ads->full_screen().videoAD->id();
+         h.ads->ShowAdmobRewardedVideoAd();
+         return id;
+     },
+     [](Harness& h, std::uint64_t id) {
+         h.game.ads.set_can_show(id, false);
+         EXPECT_FALSE(h.ads->CheckIfAdmobRewardedVideoIsReady());
+     },
+     [](AdsManager& m) -> snow::ads::FullScreenAd* { return m.full_screen().videoAD.get(); }},
+    {"rewarded interstitial, a second show", Format::rewarded_interstitial, "rewarded_interstitial",
+     "rewardedInterstitialAD",
+     [](Harness& h) {
+         h.ads->loadAdmobRewardedInterstitial();
+         h.complete(Format::rewarded_interstitial);
+         const std::uint64_t id = h.ads->full_screen().rewardedInterstitialAD->id();
+         h.ads->ShowAdmobRewardedInterstitial();
+         return id;
+     },
+     [](Harness& h, std::uint64_t id) {
+         h.game.ads.set_can_show(id, false);
+         h.ads->ShowAdmobRewardedInterstitial();
+     },
+     [](AdsManager& m) -> snow::ads::FullScreenAd* {
+         return m.full_screen().rewardedInterstitialAD.get();
+     }},
+};
+
+TEST(AdsOnScreen, TheCloseOfTheAdOnScreenCountsAfterItsHolderWasReloaded) {
+    for (const OnScreenCase& c : on_screen_cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(R"("showAppOpenAd": true, "appOpenAdID": "ao", )" + five_interstitials + ", " +
+                  rewarded_units);
+        const std::uint64_t app_open = h.load_app_open();
+        const std::uint64_t id = c.show(h);
+        ASSERT_EQ(h.calls_on("show", c.kind), Ids{id});
+        h.impression(id);
+        ASSERT_TRUE(h.ads->isAdAlreadyShowing);
+        h.ads->wentToBackground = true;
+        h.game.ads.calls.clear();
+
+        // The holder asks for its next ad; the one on screen stays until it closes.
+        c.reload(h, id);
+        EXPECT_EQ(h.loads(c.format).size(), 1u);
+        EXPECT_EQ(c.held(*h.ads), nullptr);
+        EXPECT_TRUE(h.calls_on("destroy", c.kind).empty()) << "not while it is on screen";
+        EXPECT_EQ(h.game.ads.live(c.kind), Ids{id});
+        h.complete(c.format);
+        ASSERT_NE(c.held(*h.ads), nullptr);
+        const std::uint64_t next = c.held(*h.ads)->id();
+        EXPECT_TRUE(h.ads->isAdAlreadyShowing) << "the ad is still on screen";
+
+        h.closed(id);
+        EXPECT_FALSE(h.ads->isAdAlreadyShowing);
+        EXPECT_FALSE(h.ads->wentToBackground);
+        // The close's own load step replaces the next ad, as after any close.
+        EXPECT_EQ(h.calls_on("destroy", c.kind), (Ids{id, next}));
+        EXPECT_EQ(h.loads(c.format).size(), 2u);
+        h.game.frame();  // the closed ad goes once its handler has returned
+        EXPECT_TRUE(h.game.ads.live(c.kind).empty());
+        // Nothing on screen now: the next return shows the app-open ad.
+        h.leave_and_return();
+        h.game.run_for(0.3);
+        EXPECT_EQ(h.calls_on("show", "app_open"), Ids{app_open});
     }
 }
 

@@ -668,6 +668,12 @@ TEST(AdsStress, NotificationsFromManyThreadsWhileTheGamePlays) {
     for (auto& t : sdk_threads)
         t.join();
     game.run_for(8);  // the last deliveries, delayed loads and released ads
+    // The player closes what is still on screen: an ad kept there after its holder moved on
+    // goes with its close.
+    for (const char* kind : {"interstitial", "rewarded", "rewarded_interstitial", "app_open"})
+        for (std::uint64_t id : game.ads.live(kind))
+            if (ads.on_screen(id)) game.ads.closed(id);
+    game.run_for(1);
 
     std::size_t held_banners = 0;
     for (const SlotRow& row : slot_rows) {

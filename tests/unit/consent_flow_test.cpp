@@ -10,7 +10,9 @@
 #include <optional>
 #include <thread>
 
+#include "ads/AdsManager.h"
 #include "ads/GDPRScript.h"
+#include "ads/PrivacyOptions.h"
 #include "game_binary.h"
 #include "support.h"
 
@@ -211,6 +213,45 @@ TEST(UmpManager, AnErrorTakesTheFallbackScene) {
     }
 }
 
+// An information update slower than the splash's 4 s answers under the menu: the flow goes on
+// from there, to the form where one is asked and then to the ads.
+TEST(UmpManager, AnUpdateAnsweredAfterTheSplashStillStartsTheAds) {
+    for (const FlowCase& c : {
+             FlowCase{"outside the EEA", Region::other, {}, true},
+             FlowCase{"accepted in the EEA", Region::eea, Answer{7, true}, true},
+             FlowCase{"refused in the EEA", Region::eea, Answer{7, false}, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        RealGame g(c.region);
+        test::TestGame& game = g.game;
+        game.consent->set_update_latency(5);
+        g.start();
+        // The service answers as the device's clock passes its time, before each frame.
+        auto run_pumped_to = [&game](double time) {
+            while (game.engine().time().time < time) {
+                game.consent->pump(game.wall.load());
+                game.frame();
+            }
+        };
+        run_pumped_to(5);
+        EXPECT_EQ(active(game), "mainscen7");
+        EXPECT_EQ(game.consent->status(), Status::unknown) << "not answered yet";
+        EXPECT_TRUE(game.ads.ops("initialize").empty());
+        run_pumped_to(5.5);
+        EXPECT_NE(game.consent->status(), Status::unknown);
+        EXPECT_EQ(game.consent->form_open(), c.region == Region::eea);
+        if (c.answer) {
+            run_pumped_to(c.answer->at);
+            ASSERT_TRUE(game.consent->answer(c.answer->accept));
+            game.frames(3);
+        }
+        EXPECT_EQ(game.ads.ops("initialize").size(), c.ads ? 1u : 0u);
+        EXPECT_EQ(active(game), "mainscen7");
+        EXPECT_TRUE(async_loads(game).empty()) << "no fallback";
+        EXPECT_EQ(consent_errors(game), 0);
+    }
+}
+
 TEST(UmpManager, OnALowMemoryDeviceTheAdsStartUpTakesTheFallback) {
     // The shipped splash stops ads below 2048 MB.
     RealGame g(Region::other, 2047);
@@ -397,6 +438,99 @@ TEST(GDPRScript, ShowsTheFormWhileConsentIsRequired) {
         EXPECT_TRUE(game.ads.calls.empty());
         EXPECT_TRUE(game.events("load").empty());
     }
+}
+
+// ---------------------------------------------------------------- the privacy options
+
+// The menu's PRIVACY button, and an ad manager holding an ad of every format, with a rewarded
+// interstitial still on its way, when the player answers the form.
+class PrivacyOptionsAnswer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        game.show(test::scene_json("menu", R"([
+            {"name": "Ads", "components": [{"type": "AdsManager", "showAppOpenAd": true,
+             "appOpenAdID": "ao", "admobBannerIds": ["b"], "admobInterstitialIds": ["i0"],
+             "admobRewardedVideoID": "rv", "admobRewardedInterstitialID": "ri"}]},
+            {"name": "Privacy", "components": [{"type": "PrivacyOptions"}]}])"));
+        ads = &game.component<AdsManager>("Ads");
+        // Outside the EEA: ads may be requested once the update has answered.
+        game.consent->request_info_update({}, [](auto) {});
+        game.frame();
+        ASSERT_TRUE(game.consent->can_request_ads());
+        ads->showAdMobBannerTopLeft();
+        game.ads.banner_loaded(ads->banners().bannerViewTopLeft->id());
+        ads->loadAdMobInterstital0();
+        ads->LoadVideoAD();
+        ads->LoadAppOpenAd();
+        ads->loadAdmobRewardedInterstitial();
+        for (Format f : {Format::interstitial, Format::rewarded, Format::app_open})
+            ASSERT_TRUE(game.ads.complete(f));
+        game.frame();
+        ASSERT_TRUE(ads->banners().bannerViewTopLeftShowing);
+        ASSERT_TRUE(ads->full_screen().interstitialAd0);
+        ASSERT_TRUE(ads->full_screen().videoAD);
+        ASSERT_TRUE(ads->app_open().thisAppOpenAd);
+    }
+    void answer(bool accept) {
+        game.component<PrivacyOptions>("Privacy").ShowPrivacyOptionsForm();
+        ASSERT_TRUE(game.consent->answer(accept));
+        game.frame();
+    }
+    // Every way the game asks for an ad, and the time for the delayed loads to run.
+    void ask_for_every_format() {
+        ads->showAdMobBannerTopLeft();
+        ads->showAdmobInterstitial();
+        ads->ShowAdmobRewardVideoRewardInter();
+        ads->ShowAdmobRewardedInterstitial();
+        ads->LoadAppOpenAd();
+        game.engine().set_background(true);
+        game.engine().set_background(false);
+        game.run_for(3);
+    }
+
+    // Calls of `op` on (or loads of) objects of `kind`.
+    std::size_t calls(const std::string& op, const std::string& kind) const {
+        return static_cast<std::size_t>(
+            std::count_if(game.ads.calls.begin(), game.ads.calls.end(),
+                          [&](auto& c) { return c.op == op && c.detail == kind; }));
+    }
+
+    using Format = snow::ads::Format;
+    test::TestGame game;
+    AdsManager* ads = nullptr;
+};
+
+TEST_F(PrivacyOptionsAnswer, ARefusalDropsEveryAdAndAsksForNoneUntilConsentIsBack) {
+    game.ads.calls.clear();
+    answer(false);
+    ASSERT_FALSE(game.consent->can_request_ads());
+    for (const char* kind : {"banner", "interstitial", "rewarded", "app_open"})
+        EXPECT_EQ(calls("destroy", kind), 1u) << kind;
+    auto slot = ads->banner_slot("bannerViewTopLeft");
+    ASSERT_TRUE(slot);
+    EXPECT_FALSE(slot->view || slot->loaded || slot->showing);
+    EXPECT_FALSE(ads->full_screen().interstitialAd0);
+    EXPECT_FALSE(ads->full_screen().videoAD);
+    EXPECT_FALSE(ads->app_open().thisAppOpenAd);
+    // The ad that was on its way when the player refused is not kept either.
+    ASSERT_TRUE(game.ads.complete(Format::rewarded_interstitial));
+    game.frames(2);
+    EXPECT_FALSE(ads->full_screen().rewardedInterstitialAD);
+    for (const char* kind :
+         {"banner", "interstitial", "rewarded", "rewarded_interstitial", "app_open"})
+        EXPECT_TRUE(game.ads.live(kind).empty()) << kind;
+
+    game.ads.calls.clear();
+    ask_for_every_format();
+    EXPECT_TRUE(game.ads.calls.empty()) << game.ads.calls.size() << " calls";
+    EXPECT_FALSE(ads->CheckIfAdmobRewardVideoRewardInterIsLoaded());
+
+    // Consent given back: the game's next asks are requested again.
+    answer(true);
+    ask_for_every_format();
+    EXPECT_EQ(game.ads.ops("create_banner").size(), 1u);
+    for (const char* format : {"interstitial", "rewarded", "rewarded_interstitial", "app_open"})
+        EXPECT_GE(calls("load", format), 1u) << format;
 }
 
 // ---------------------------------------------------------------- analytics
