@@ -300,7 +300,7 @@ std::string keep_copy(const fs::path& file, const fs::path& copy, std::size_t li
     }
     if (res == 0) {
         if (::rename(tmp.c_str(), copy.c_str()) == 0) return {};
-        const std::string err = "rename: " + errno_text(errno);
+        std::string err = "rename: " + errno_text(errno);
         ::unlink(tmp.c_str());
         return err;
     }
