@@ -6,9 +6,12 @@ hand. `--check` (used by the tests) fails when the committed scene is out of dat
 """
 
 import argparse
+import re
 import sys
+from pathlib import Path
 
 from scenegen import SCENES, Scene, button, call_on, full_rect, panel, rect, render, text, write_or_check
+from scenegen import PALETTE, TYPE, find_object, icon, restyle, set_action
 
 
 def menu(op, arg=None):
@@ -209,11 +212,73 @@ def player_comfort(s):
     return s
 
 
+# ---------------------------------------------------------------- the desktop screen
+# Enter and Escape on every panel (each panel's go-on and back buttons name their actions),
+# the icons of the UI's icon set in place of coloured squares, the about panel with the game's
+# logo, its version and credits.
+
+CREDITS = [
+    "Built with SDL2, OpenGL, Dear ImGui, Bullet Physics and TinyGLTF.",
+    "Icons: Material Design Icons. Type: DejaVu Sans. Models made with Blender.",
+]
+
+
+def game_version():
+    text_ = (Path(__file__).resolve().parent.parent / "CMakeLists.txt").read_text()
+    return re.search(r"project\(snowhaul [^)]*VERSION ([0-9.]+)", text_).group(1)
+
+
+def desktop_keys(s):
+    for oid, action in (("play_button", "confirm"), ("exit_button", "back"),
+                        ("career_button", "confirm"), ("mode_back_button", "back"),
+                        ("levels_back_button", "back"), ("settings_back_button", "back confirm"),
+                        ("about_back_button", "back confirm"), ("yes_button", "confirm"),
+                        ("no_button", "back")):
+        set_action(s, oid, action)
+    # Enter takes the last level that is open: the front one of those a press would reach.
+    for lvl in range(10):
+        set_action(s, f"level_button_{lvl + 1}", "confirm")
+
+
+def desktop_icons(s):
+    coin = find_object(s, "coin")
+    coin["components"] = [{"type": "Icon", "icon": "coin", "color": PALETTE["accent"]}]
+    for entry in range(10):
+        lock = f"lock_{entry}"
+        icon(s, lock + " icon", lock, rect(0.5, 0.32, 64, 64), "lock", "#cccccc", id=lock + "_icon")
+        for c in find_object(s, lock + "_text")["components"]:
+            if c["type"] == "Text":
+                c["font_size"] = TYPE["hint"]
+                if entry == 9:
+                    c["text"] = "DELIVER ALL TEN FOR THE BADGE"
+        find_object(s, lock + "_text")["rect"] = rect(0.5, 0.72, 520, 44)
+    # The about panel: the logo turns as the snowflake did, then the words, the version and
+    # the credits.
+    panl = find_object(s, "panl")
+    panl["rect"] = rect(0.5, 0.2, 200, 200)
+    panl["components"][0] = {"type": "Image", "color": "#ffffff", "sprite": "logo.png",
+                             "raycast_target": False}
+    for i in range(len(ABOUT)):
+        find_object(s, f"about_line_{i + 1}")["rect"] = rect(0.5, 0.4 + i * 0.075, 1500, 64)
+    text(s, "about version", "aboutpnl", rect(0.5, 0.64, 900, 50), "Snowhaul " + game_version(),
+         TYPE["hint"], PALETTE["accent"], id="about_version")
+    for i, line in enumerate(CREDITS):
+        text(s, f"about credit {i + 1}", "aboutpnl", rect(0.5, 0.71 + i * 0.055, 1500, 44), line,
+             TYPE["hint"] - 2, "#c9d6df", id=f"about_credit_{i + 1}")
+
+
+def desktop_screen(s):
+    desktop_keys(s)
+    desktop_icons(s)
+    restyle(s)
+    return s
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
     args = ap.parse_args()
-    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", player_comfort(build())),
+    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", desktop_screen(player_comfort(build()))),
                           args.check)
 
 

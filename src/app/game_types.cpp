@@ -20,6 +20,7 @@
 #include "gameplay/LevelPause.h"
 #include "gameplay/PauseRectangle.h"
 #include "gameplay/RouteGuide.h"
+#include "gameplay/SeatBeltIcon.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
@@ -47,6 +48,7 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<RouteGuide>();
     types.add<PlayerOptions>();
     types.add<FirstRunHelp>();
+    types.add<SeatBeltIcon>();
     types.add<AdsManager>();
     types.add<BannerAds>();
     types.add<UmpManager>();

@@ -14,6 +14,7 @@
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/input.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -81,14 +82,14 @@ class DesktopLevel : public Desktop {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.keysym.sym = sym;
-        controls.event(e);
+        controls.event(game.engine(), e);
     }
     void axis(SDL_GameControllerAxis which, float value) {
         SDL_Event e{};
         e.type = SDL_CONTROLLERAXISMOTION;
         e.caxis.axis = static_cast<Uint8>(which);
         e.caxis.value = static_cast<Sint16>(value * 32767);
-        controls.event(e);
+        controls.event(game.engine(), e);
     }
     void update(double dt = 1.0 / 60) { controls.update(game.engine(), dt); }
     void expect_input(float throttle, float steer, float brake, const std::string& why) {
@@ -148,22 +149,24 @@ TEST_F(DesktopMenu, ASliderFollowsTheDragFromThePress) {
 }
 
 TEST_F(DesktopLevel, EnterPressesTheFrontPanelsGoOnButtonOnly) {
+    auto confirm = [&] { return snow::press_key(game.engine(), "Return"); };
     ASSERT_TRUE(showing("objectpnl"));
     show("pasuepnl");
-    EXPECT_FALSE(ui.confirm(game.engine())) << "the pause panel covers OK";
-    show("pasuepnl", false);
-    EXPECT_TRUE(ui.confirm(game.engine()));  // OK
+    game.frames(1);
+    EXPECT_TRUE(confirm()) << "RESUME, in front of OK";
+    EXPECT_FALSE(showing("pasuepnl"));
+    EXPECT_TRUE(confirm());  // OK
     EXPECT_FALSE(showing("objectpnl"));
     EXPECT_TRUE(showing("startbtn"));
-    EXPECT_TRUE(ui.confirm(game.engine()));  // START
+    EXPECT_TRUE(confirm());  // START
     EXPECT_TRUE(showing("gameplybtn"));
-    EXPECT_FALSE(ui.confirm(game.engine())) << "driving: nothing to go on with";
+    EXPECT_FALSE(confirm()) << "driving: nothing to go on with";
     // The open road is not the UI's.
     EXPECT_FALSE(ui.pointer_down(game.engine(), vp, 640, 300));
     ui.pointer_up(game.engine(), vp, 640, 300);
 
     show("btnpanl");
-    EXPECT_TRUE(ui.confirm(game.engine()));
+    EXPECT_TRUE(confirm());
     EXPECT_EQ(mainscen7::Levelno, 2) << "NEXT";
 }
 
@@ -357,36 +360,35 @@ TEST_F(DesktopLevel, TheRunnersInputIsLeftAloneUnlessTheControlsAreInUse) {
 }
 
 TEST_F(DesktopMenu, EscapePressesTheShowingPanelsBackButton) {
-    Controls controls;
-    EXPECT_FALSE(controls.pause(game.engine())) << "the main menu has no Escape button";
+    show("menupnl", false);
     show("modepnl");  // as PLAY leaves it, once its ad has gone
-    EXPECT_TRUE(controls.pause(game.engine()));
+    EXPECT_TRUE(snow::press_key(game.engine(), "Escape"));
     game.frames(2);
     EXPECT_FALSE(showing("modepnl")) << "BACK pressed";
+    EXPECT_TRUE(showing("menupnl"));
+    EXPECT_TRUE(snow::press_key(game.engine(), "Escape"));
+    EXPECT_TRUE(showing("exitpannel")) << "the main menu's back is EXIT";
 }
 
 TEST_F(DesktopLevel, EscapePausesTheLevelAndResumesIt) {
-    key(SDLK_ESCAPE, true);
-    key(SDLK_ESCAPE, false);
-    update();
+    EXPECT_TRUE(snow::press_key(game.engine(), "Escape"));
     EXPECT_TRUE(showing("pasuepnl"));
-    EXPECT_TRUE(controls.pause(game.engine()));
+    EXPECT_TRUE(snow::press_key(game.engine(), "Escape"));
     EXPECT_FALSE(showing("pasuepnl"));
-    game.engine().load_scene("mainscen7");
-    game.frames(2);
-    EXPECT_FALSE(controls.pause(game.engine())) << "no level";
 }
 
 TEST_F(DesktopLevel, TheViewAndHornHaveAKeyAndAControllerButtonEach) {
     drive();
     auto& cam = named("truck_camera").get<snow::TruckCamera>();
-    EXPECT_EQ(snow::button_for_key(game.engine(), "C"), named("view_button").find<snow::Button>());
-    EXPECT_EQ(snow::button_for_key(game.engine(), "H"), named("horn_button").find<snow::Button>());
+    EXPECT_EQ(snow::button_for(game.engine(), snow::Action::camera),
+              named("view_button").find<snow::Button>());
+    EXPECT_EQ(snow::button_for(game.engine(), snow::Action::horn),
+              named("horn_button").find<snow::Button>());
     auto pad = [&](SDL_GameControllerButton b) {
         SDL_Event e{};
         e.type = SDL_CONTROLLERBUTTONDOWN;
         e.cbutton.button = static_cast<Uint8>(b);
-        controls.event(e);
+        controls.event(game.engine(), e);
         update();
     };
     const int before = cam.current_view();
@@ -400,9 +402,7 @@ TEST_F(DesktopLevel, TheViewAndHornHaveAKeyAndAControllerButtonEach) {
     pad(SDL_CONTROLLER_BUTTON_X);
     EXPECT_EQ(horns(), 1);
     // Under the pause panel the view and the horn are covered: nothing happens.
-    key(SDLK_ESCAPE, true);
-    key(SDLK_ESCAPE, false);
-    update();
+    pad(SDL_CONTROLLER_BUTTON_START);
     ASSERT_TRUE(showing("pasuepnl"));
     pad(SDL_CONTROLLER_BUTTON_Y);
     pad(SDL_CONTROLLER_BUTTON_X);

@@ -1,0 +1,31 @@
+// The UI's pictures (an Image's `sprite`: a PNG in the game data's ui/ folder), read and
+// uploaded the first time they are drawn and kept as GL textures while the UI lives. A file
+// that cannot be read is one error line, and the image shows its plain colour.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace snow {
+class Log;
+}
+
+namespace snow::desktop {
+
+class UiSprites {
+  public:
+    UiSprites() = default;
+    ~UiSprites();
+    UiSprites(const UiSprites&) = delete;
+    UiSprites& operator=(const UiSprites&) = delete;
+
+    // The texture (as ImGui takes it), or 0 when the file cannot be read.
+    std::uintptr_t texture(const std::filesystem::path& folder, const std::string& name, Log& log);
+
+  private:
+    std::map<std::string, unsigned int, std::less<>> textures_;  // 0: tried, cannot be read
+};
+
+}  // namespace snow::desktop
