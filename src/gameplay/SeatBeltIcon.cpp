@@ -34,8 +34,7 @@ void SeatBeltIcon::Toggle() {
     // The buttons may be hidden as touch controls: pressed here, not clicked at their place.
     snow::Button& b = fastened_ ? *belt_off : *belt_on;
     if (!b.is_active_and_enabled() || !b.interactable) return;
-    if (auto* trace = engine().trace())
-        trace->event("click", {{"obj", b.game_object().path()}});
+    if (auto* trace = engine().trace()) trace->event("click", {{"obj", b.game_object().path()}});
     b.press();
 }
 

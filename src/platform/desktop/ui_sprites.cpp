@@ -33,7 +33,8 @@ std::uintptr_t UiSprites::texture(const std::filesystem::path& folder, const std
         stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
                               static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!rgba) {
-        log.error("[desktop] ui/" + name + ": not a picture stb_image can read (drawn as its colour)");
+        log.error("[desktop] ui/" + name +
+                  ": not a picture stb_image can read (drawn as its colour)");
         return 0;
     }
     glGenTextures(1, &tex);

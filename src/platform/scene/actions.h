@@ -36,9 +36,9 @@ enum class PadButton : std::uint8_t { a, b, x, y, start, back, left_shoulder, ri
 
 struct ActionInfo {
     Action action;
-    std::string_view name;    // as a Button's `action` names it
-    std::string_view label;   // what the settings call it
-    const IntSetting* key;    // the player's key; null for the panels' fixed keys
+    std::string_view name;                  // as a Button's `action` names it
+    std::string_view label;                 // what the settings call it
+    const IntSetting* key;                  // the player's key; null for the panels' fixed keys
     std::array<std::string_view, 2> fixed;  // keys that press it whatever the setting
     std::optional<PadButton> pad;           // the driving actions are the pad's sticks
 };
