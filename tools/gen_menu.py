@@ -229,6 +229,9 @@ def game_version():
 
 
 def desktop_keys(s):
+    # The BACK buttons wide enough for their label and key cap.
+    for oid in ("mode_back_button", "levels_back_button", "settings_back_button", "about_back_button"):
+        find_object(s, oid)["rect"] = rect(0.1, 0.9, 300, 90)
     for oid, action in (("play_button", "confirm"), ("exit_button", "back"),
                         ("career_button", "confirm"), ("mode_back_button", "back"),
                         ("levels_back_button", "back"), ("settings_back_button", "back confirm"),
@@ -267,9 +270,72 @@ def desktop_icons(s):
              TYPE["hint"] - 2, "#c9d6df", id=f"about_credit_{i + 1}")
 
 
+KEY_ROWS = 8  # the actions whose keys the player chooses (src/platform/scene/actions.h)
+GRAPHICS = [("window", "Window"), ("scale", "Scale"), ("shadows", "Shadows"), ("snow", "Snow"),
+            ("antialiasing", "Antialiasing"), ("vsync", "Vsync")]
+
+
+def desktop_settings(s):
+    """The settings panel in three pages behind tabs: GENERAL (the volumes, the touch layout
+    and whether the on-screen controls always show), KEYS (each action's key, RESET) and
+    GRAPHICS (applied at once, kept for the next run)."""
+    pages = ["settings_general", "settings_keys", "settings_graphics"]
+    for k, (page, label) in enumerate(zip(pages, ("GENERAL", "KEYS", "GRAPHICS"))):
+        s.add(page.replace("_", " "), "setngpnl", id=page, rect=full_rect(), active=k == 0)
+        tab = f"tab_{page[9:]}"
+        binds = [{"activate": p} if p == page else {"deactivate": p} for p in pages]
+        binds += [{"activate": f"tab_{p[9:]}_mark"} if p == page else {"deactivate": f"tab_{p[9:]}_mark"}
+                  for p in pages]
+        button(s, tab, "setngpnl", rect(0.34 + k * 0.16, 0.28, 280, 76), label, binds, PALETTE["neutral"],
+               id=tab)
+        s.add(tab + " mark", tab, id=tab + "_mark", rect=rect(0.5, 0.94, 200, 8), active=k == 0,
+              components=[{"type": "Image", "color": PALETTE["accent"], "raycast_target": False}])
+    # GENERAL: what the panel had.
+    general = {"music_slider_label": rect(0.3, 0.40, 300, 80), "music_slider": rect(0.58, 0.40, 640, 60),
+               "sound_slider_label": rect(0.3, 0.51, 300, 80), "sound_slider": rect(0.58, 0.51, 640, 60),
+               "controls_label": rect(0.5, 0.61, 900, 60), "steer_button": rect(0.38, 0.70, 320, 90),
+               "buttons_button": rect(0.62, 0.70, 320, 90)}
+    for oid, r in general.items():
+        o = find_object(s, oid)
+        o["parent"] = "settings_general"
+        o["rect"] = r
+    for c in find_object(s, "controls_label")["components"]:
+        c["text"] = "ON-SCREEN CONTROLS (A FINGER ON THE SCREEN)"
+        c["font_size"] = TYPE["hint"] + 4
+    button(s, "touch controls", "settings_general", rect(0.5, 0.81, 820, 80), "ON-SCREEN CONTROLS: ON TOUCH",
+           [call_on("setngpnl", "GraphicsOptions", "TouchControls")], PALETTE["neutral"],
+           id="touch_controls_button")
+    # KEYS: a row per action, two columns; a row waits for the next key.
+    rows = []
+    for i in range(KEY_ROWS):
+        col, row = i // 4, i % 4
+        oid = f"key_row_{i}"
+        button(s, oid.replace("_", " "), "settings_keys", rect(0.32 + col * 0.36, 0.40 + row * 0.095, 600, 80),
+               "", [call_on("settings_keys", "KeyBindings", "Pick", i)], PALETTE["neutral"], id=oid)
+        rows.append(oid + "_label")
+    text(s, "keys message", "settings_keys", rect(0.5, 0.79, 1300, 50), "Press a row, then the key you want",
+         TYPE["hint"], PALETTE["accent"], id="keys_message")
+    button(s, "keys reset", "settings_keys", rect(0.5, 0.875, 300, 80), "RESET",
+           [call_on("settings_keys", "KeyBindings", "Reset")], PALETTE["back"], id="keys_reset_button")
+    find_object(s, "settings_keys")["components"] = [
+        {"type": "KeyBindings", "rows": rows, "message": "keys_message"}]
+    # GRAPHICS: a button per option, its label the option's value.
+    for i, (name, op) in enumerate(GRAPHICS):
+        col, row = i % 2, i // 2
+        button(s, f"graphics {name}", "settings_graphics", rect(0.32 + col * 0.36, 0.42 + row * 0.12, 600, 86),
+               "", [call_on("setngpnl", "GraphicsOptions", op)], PALETTE["neutral"], id=f"graphics_{name}")
+    text(s, "graphics note", "settings_graphics", rect(0.5, 0.8, 1300, 50),
+         "Applied at once in the window, and kept for the next run", TYPE["hint"], "#c9d6df",
+         id="graphics_note")
+    find_object(s, "setngpnl")["components"].append(
+        {"type": "GraphicsOptions", **{f"{name}_label": f"graphics_{name}_label" for name, _ in GRAPHICS},
+         "touch_label": "touch_controls_button_label"})
+
+
 def desktop_screen(s):
     desktop_keys(s)
     desktop_icons(s)
+    desktop_settings(s)
     restyle(s)
     return s
 
@@ -278,7 +344,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
     args = ap.parse_args()
-    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", desktop_screen(player_comfort(build()))),
+    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", player_comfort(desktop_screen(build()))),
                           args.check)
 
 

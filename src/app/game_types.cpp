@@ -12,6 +12,8 @@
 #include "flow/startscen.h"
 #include "frontend/AudioSystem.h"
 #include "frontend/AutoTypeText.h"
+#include "frontend/GraphicsOptions.h"
+#include "frontend/KeyBindings.h"
 #include "frontend/RestoreText.h"
 #include "frontend/VolumeChannels.h"
 #include "frontend/mainscen7.h"
@@ -49,6 +51,8 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<PlayerOptions>();
     types.add<FirstRunHelp>();
     types.add<SeatBeltIcon>();
+    types.add<KeyBindings>();
+    types.add<GraphicsOptions>();
     types.add<AdsManager>();
     types.add<BannerAds>();
     types.add<UmpManager>();

@@ -3,11 +3,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/desktop/viewport.h"
 #include "platform/scene/actions.h"
 #include "platform/scene/icons.h"
+#include "platform/scene/input.h"
 #include "platform/scene/minimap.h"
 
 namespace snow::desktop {
@@ -155,20 +158,25 @@ std::string hint_for_pad(PadButton b) {
 }
 
 // The hint a button shows: the key (or, after a controller's input, the controller button)
-// of the first of its actions that has one, else its own key; empty for none.
-std::string hint_of(const Engine& engine, const Button& b) {
+// of the first of its actions that would press it now (it is the front one: a covered level
+// button or a HUD button under the pause panel shows none), else its own key; empty for
+// none. `front` gives the button an action would press, worked out once a frame.
+template <class Front>
+std::string hint_of(Engine& engine, Button& b, Front&& front) {
     const bool pad = engine.input().last == InputKind::pad;
     std::string_view rest = b.action;
     while (!rest.empty()) {
         const std::size_t blank = rest.find(' ');
-        if (const ActionInfo* a = action_named(rest.substr(0, blank))) {
+        const ActionInfo* a = action_named(rest.substr(0, blank));
+        if (a && front(a->action) == &b) {
             if (pad && a->pad) return hint_for_pad(*a->pad);
-            if (!pad) return hint_for_key(key_for(const_cast<Engine&>(engine).prefs(), a->action));
+            if (!pad) return hint_for_key(key_for(engine.prefs(), a->action));
         }
         if (blank == std::string_view::npos) break;
         rest.remove_prefix(blank + 1);
     }
-    return pad || b.key.empty() ? std::string() : hint_for_key(b.key);
+    if (pad || b.key.empty() || button_for_key(engine, b.key) != &b) return {};
+    return hint_for_key(b.key);
 }
 
 // A key cap with the hint, inside the button: at its right end on a wide button, in its
@@ -382,6 +390,12 @@ void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont*
     const Vec2 screen = engine.build().ui_reference;
     const bool hints = engine.input().last != InputKind::touch;
     const std::filesystem::path sprites = engine.build().scene_dir.parent_path() / "ui";
+    std::array<std::optional<Button*>, action_count> fronts{};
+    auto front = [&](Action a) {
+        auto& f = fronts[static_cast<std::size_t>(a)];
+        if (!f) f = button_for(engine, a);
+        return *f;
+    };
     for_each_drawn(engine, [&](GameObject& o) {
         const ScreenRect sr = o.screen_rect();
         const WindowRect r = to_window(sr, vp);
@@ -416,7 +430,7 @@ void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont*
         if (auto* m = o.find<Minimap>(); m && m->enabled() && font)
             draw_minimap(list, *m, r, *font, vp.scale);
         if (button && hints && font) {
-            if (const std::string hint = hint_of(engine, *button); !hint.empty())
+            if (const std::string hint = hint_of(engine, *button, front); !hint.empty())
                 hints_.push_back({hint, Box{r.x0, r.y0, r.x1, r.y1}});
         }
     });

@@ -30,6 +30,8 @@ constexpr std::array kActions = {
     ActionInfo{Action::back, "back", "BACK", nullptr, Fixed{"Escape", ""}, PadButton::b},
 };
 
+static_assert(kActions.size() == action_count);
+
 // Keys the window keeps for itself (fullscreen, the frame time).
 constexpr std::array<std::string_view, 2> kWindowKeys = {"F3", "F11"};
 

@@ -31,6 +31,8 @@ enum class Action : std::uint8_t {
     back,
 };
 
+inline constexpr std::size_t action_count = 10;
+
 // A game controller's buttons, as SDL's game controller layout has them.
 enum class PadButton : std::uint8_t { a, b, x, y, start, back, left_shoulder, right_shoulder };
 
