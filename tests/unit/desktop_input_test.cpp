@@ -8,13 +8,20 @@
 #include <cmath>
 #include <numbers>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "frontend/AudioSystem.h"
 #include "frontend/mainscen7.h"
+#include "gameplay/SeatBeltIcon.h"
 #include "platform/desktop/controls.h"
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/icons.h"
 #include "platform/scene/input.h"
+#include "platform/scene/keys.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -408,6 +415,106 @@ TEST_F(DesktopLevel, TheViewAndHornHaveAKeyAndAControllerButtonEach) {
     pad(SDL_CONTROLLER_BUTTON_X);
     EXPECT_EQ(cam.current_view(), (before + 1) % 3);
     EXPECT_EQ(horns(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A controller without hardware: SDL's virtual joystick, laid out as a game controller.
+class VirtualPad {
+  public:
+    VirtualPad() {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "test pad";
+        index_ = SDL_JoystickAttachVirtualEx(&desc);
+        if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+    }
+    ~VirtualPad() {
+        if (joystick_) SDL_JoystickClose(joystick_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+    bool ready() const { return joystick_ != nullptr; }
+    // Presses and lets go of a button; SDL's events for it go to `controls`.
+    void tap(SDL_GameControllerButton b, snow::Engine& engine, Controls& controls) {
+        SDL_JoystickSetVirtualButton(joystick_, b, 1);
+        pump(engine, controls);
+        SDL_JoystickSetVirtualButton(joystick_, b, 0);
+        pump(engine, controls);
+    }
+    void pump(snow::Engine& engine, Controls& controls) {
+        SDL_JoystickUpdate();
+        SDL_GameControllerUpdate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            controls.event(engine, e);
+        controls.update(engine, 1.0 / 60);
+    }
+
+  private:
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+TEST_F(DesktopLevel, AControllersButtonsPressTheirActions) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    pad.pump(game.engine(), controls);  // the controller arrives and is opened
+    auto& cam = named("truck_camera").get<snow::TruckCamera>();
+    auto& belt = named("belt_button").get<SeatBeltIcon>();
+    // A: the objective's OK, then START.
+    pad.tap(SDL_CONTROLLER_BUTTON_A, game.engine(), controls);
+    EXPECT_FALSE(showing("objectpnl"));
+    pad.tap(SDL_CONTROLLER_BUTTON_A, game.engine(), controls);
+    EXPECT_TRUE(showing("gameplybtn"));
+    EXPECT_EQ(game.engine().input().last, snow::InputKind::pad);
+    const int view = cam.current_view();
+    pad.tap(SDL_CONTROLLER_BUTTON_Y, game.engine(), controls);
+    EXPECT_EQ(cam.current_view(), (view + 1) % 3);
+    pad.tap(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, game.engine(), controls);
+    EXPECT_TRUE(belt.fastened());
+    // Start pauses, B backs out of the pause panel.
+    pad.tap(SDL_CONTROLLER_BUTTON_START, game.engine(), controls);
+    EXPECT_TRUE(showing("pasuepnl"));
+    pad.tap(SDL_CONTROLLER_BUTTON_B, game.engine(), controls);
+    EXPECT_FALSE(showing("pasuepnl"));
+    controls.release();
+}
+
+TEST(DesktopKeys, TheKeyTableIsSdlsOwn) {
+    for (const snow::KeyName& k : snow::known_keys()) {
+        SCOPED_TRACE(std::string(k.name));
+        EXPECT_EQ(SDL_GetKeyFromName(std::string(k.name).c_str()), k.code);
+        EXPECT_EQ(std::string(SDL_GetKeyName(k.code)), k.name);
+    }
+    for (const snow::ActionInfo& a : snow::actions()) {
+        if (!a.pad) continue;
+        EXPECT_EQ(
+            std::string(SDL_GameControllerGetStringForButton(
+                static_cast<SDL_GameControllerButton>(*snow::desktop::pad_button_sdl(*a.pad)))),
+            snow::pad_button_name(*a.pad));
+    }
+}
+
+TEST(DesktopKeys, TheIconsAreTheInstalledFontsOwn) {
+    // Debian's fonts-materialdesignicons-webfont (scripts/setup.sh) names each code point.
+    std::ifstream css("/usr/share/fonts-materialdesignicons-webfont/css/materialdesignicons.css");
+    ASSERT_TRUE(css) << "install fonts-materialdesignicons-webfont";
+    const std::string sheet((std::istreambuf_iterator<char>(css)), {});
+    for (const snow::IconGlyph& g : snow::icon_glyphs()) {
+        char want[96];
+        std::snprintf(want, sizeof want, ".mdi-%.*s:before {\n  content: \"\\%X\";",
+                      static_cast<int>(g.name.size()), g.name.data(), g.code);
+        EXPECT_NE(sheet.find(want), std::string::npos) << g.name;
+    }
 }
 
 }  // namespace

@@ -409,6 +409,14 @@ std::optional<PadButton> pad_button(SDL_GameControllerButton button) {
     }
 }
 
+std::optional<SDL_GameControllerButton> pad_button_sdl(PadButton button) {
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+        const auto sdl = static_cast<SDL_GameControllerButton>(b);
+        if (pad_button(sdl) == button) return sdl;
+    }
+    return std::nullopt;
+}
+
 bool Controls::pad_in_use() const {
     return pad_steer_ != 0 || pad_gas_ > 0 || pad_brake_ > 0;
 }

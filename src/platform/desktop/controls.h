@@ -46,6 +46,8 @@ struct Viewport;
 
 // The game's name of a controller button; none for the buttons it has no use for.
 std::optional<PadButton> pad_button(SDL_GameControllerButton button);
+// And back.
+std::optional<SDL_GameControllerButton> pad_button_sdl(PadButton button);
 
 class Controls {
   public:
