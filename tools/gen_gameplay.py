@@ -976,12 +976,19 @@ def desktop_hud(s):
         set_color(s, oid, PALETTE["hud"])
     set_color(s, "beltclose", "#1f6f66ee")
     set_color(s, "beltopn", "#8e2c22ee")
-    for star in ("Star", "Star1", "Star2"):
+    # The checkpoint stars: the star model in front of the truck camera, turning and swelling
+    # for the 2 s the mission shows one (the checkpoint's chime plays with it).
+    for k, star in enumerate(("Star", "Star1", "Star2")):
         o = find_object(s, star)
-        o["components"] = [{"type": "Icon", "icon": "star", "color": PALETTE["accent"]},
-                           {"type": "Animation", "clip": {"length": 0.6, "loop": True, "tracks": [
+        o.pop("rect", None)
+        o["parent"] = "truck_camera"
+        o["position"] = [(k - 1) * 1.2, 2.3, 8.0]
+        o["components"] = [{"type": "Model", "model": "star"},
+                           {"type": "Animation", "clip": {"length": 1.0, "loop": True, "tracks": [
+                               {"target": "", "property": "rotation",
+                                "keys": [[0, [0, 0, 0]], [1.0, [0, 360, 0]]]},
                                {"target": "", "property": "scale",
-                                "keys": [[0, [1, 1, 1]], [0.3, [1.25, 1.25, 1]], [0.6, [1, 1, 1]]]}]}}]
+                                "keys": [[0, [0.6, 0.6, 0.6]], [0.25, [1.2, 1.2, 1.2]], [1.0, [1, 1, 1]]]}]}}]
 
 
 def help_lines(s, parent, oid, top, step, size):
