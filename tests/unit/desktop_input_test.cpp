@@ -22,6 +22,7 @@
 #include "platform/scene/icons.h"
 #include "platform/scene/input.h"
 #include "platform/scene/keys.h"
+#include "platform/scene/options.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -515,6 +516,38 @@ TEST(DesktopKeys, TheIconsAreTheInstalledFontsOwn) {
                       static_cast<int>(g.name.size()), g.name.data(), g.code);
         EXPECT_NE(sheet.find(want), std::string::npos) << g.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopLevel, TheOnScreenControlsShowAfterAFingerAndHideAfterAKeyOrAController) {
+    auto& in = game.engine().input();
+    const struct {
+        snow::InputKind kind;
+        int kept;  // options::touch_controls
+        bool shown;
+    } steps[] = {
+        {snow::InputKind::keys, 0, false}, {snow::InputKind::pointer, 0, false},
+        {snow::InputKind::touch, 0, true}, {snow::InputKind::pointer, 0, true},
+        {snow::InputKind::pad, 0, false},  {snow::InputKind::keys, 1, true},
+        {snow::InputKind::pad, 1, true},
+    };
+    for (const auto& s : steps) {
+        snow::options::touch_controls.set(*game.prefs, s.kept);
+        snow::desktop::input_used(game.engine(), s.kind);
+        EXPECT_EQ(in.touch_controls, s.shown) << static_cast<int>(s.kind) << " kept " << s.kept;
+        EXPECT_EQ(in.last, s.kind);
+    }
+    // Hidden, the wheel takes no press.
+    snow::options::touch_controls.set(*game.prefs, 0);
+    snow::desktop::input_used(game.engine(), snow::InputKind::keys);
+    drive();
+    Point p = at("control_wheel");
+    EXPECT_FALSE(controls.pointer_down(game.engine(), vp, p.x, p.y));
+    snow::desktop::input_used(game.engine(), snow::InputKind::touch);
+    EXPECT_TRUE(controls.pointer_down(game.engine(), vp, p.x, p.y));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/vehicle.h"
 #include "platform/scene/input.h"
+#include "platform/scene/options.h"
 #include "platform/scene/ui.h"
 
 namespace snow::desktop {
@@ -384,6 +385,16 @@ void Controls::rumble(Engine& engine, float dt) {
     }
     last_velocity_ = v;
     have_velocity_ = true;
+}
+
+void input_used(Engine& engine, InputKind kind) {
+    InputState& in = engine.input();
+    in.last = kind;
+    const bool kept = options::touch_controls.get(engine.prefs()) == 1;
+    if (kind == InputKind::touch || kept)
+        in.touch_controls = true;
+    else if (kind != InputKind::pointer)
+        in.touch_controls = false;
 }
 
 std::optional<PadButton> pad_button(SDL_GameControllerButton button) {

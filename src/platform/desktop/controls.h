@@ -28,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/scene/actions.h"
@@ -43,6 +44,11 @@ class GameObject;
 namespace snow::desktop {
 
 struct Viewport;
+
+// The player used a kind of input: the on-screen controls show after a finger's, hide after
+// a key's or a controller's (unless the player keeps them: options::touch_controls), and stay
+// as they were after the mouse's.
+void input_used(Engine& engine, InputKind kind);
 
 // The game's name of a controller button; none for the buttons it has no use for.
 std::optional<PadButton> pad_button(SDL_GameControllerButton button);

@@ -284,15 +284,11 @@ void DesktopBackend::Impl::key_down(Engine& engine, const SDL_Event& e) {
 }
 
 void DesktopBackend::Impl::use_keys(Engine& engine, InputKind kind) {
-    InputState& in = engine.input();
-    in.last = kind;
-    in.touch_controls = options::touch_controls.get(engine.prefs()) == 1;
+    input_used(engine, kind);
 }
 
 void DesktopBackend::Impl::use_touch(Engine& engine) {
-    InputState& in = engine.input();
-    in.last = InputKind::touch;
-    in.touch_controls = true;
+    input_used(engine, InputKind::touch);
 }
 
 void DesktopBackend::Impl::pointer(Engine& engine, const SDL_Event& e) {
@@ -382,8 +378,8 @@ void DesktopBackend::Impl::apply_options(Engine& engine) {
         seen = now;
         return differs;
     };
-    if (const int touch = options::touch_controls.get(prefs); changed(applied.touch, touch))
-        engine.input().touch_controls = touch == 1 || engine.input().last == InputKind::touch;
+    if (changed(applied.touch, options::touch_controls.get(prefs)))
+        input_used(engine, engine.input().last);
     if (changed(applied.fullscreen, options::fullscreen.get(prefs) == 1 ? 1 : 0) &&
         (applied.fullscreen == 1) != window->fullscreen())
         window->toggle_fullscreen();
