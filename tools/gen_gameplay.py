@@ -974,6 +974,14 @@ def desktop_hud(s):
     set_text(s, "guide_step", "", TYPE["hint"] + 8, PALETTE["accent"])
     for oid in ("speedometer", "time_panel"):
         set_color(s, oid, PALETTE["hud"])
+    set_color(s, "completpnl", PALETTE["action"] + "ee")
+    # The mission's messages below the title's backing, one row each, so that none covers
+    # another: the crane's and the bay's, the police posts', the belt's.
+    for oid, y in (("bpnl", 0.215), ("parkpnl", 0.215), ("procespnl", 0.34), ("procespnl1", 0.34),
+                   ("procespnll5", 0.34), ("procespn5", 0.34), ("image3", 0.34), ("image4", 0.34),
+                   ("beltclose", 0.45), ("beltopn", 0.45)):
+        find_object(s, oid)["rect"]["anchor"][1] = y
+    find_object(s, "help_ok_button")["rect"] = rect(0.5, 0.9, 380, 100)
     set_color(s, "beltclose", "#1f6f66ee")
     set_color(s, "beltopn", "#8e2c22ee")
     # The checkpoint stars: the star model in front of the truck camera, turning and swelling

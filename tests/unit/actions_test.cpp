@@ -3,6 +3,10 @@
 // hides, and the seat-belt icon's toggle that works with it hidden.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "frontend/KeyBindings.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/SeatBeltIcon.h"
@@ -113,7 +117,7 @@ TEST_F(Bindings, AStoredCodeThatIsNoKeyReadsAsTheDefault) {
     EXPECT_TRUE(snow::key_presses(prefs(), Action::horn, "H"));
 }
 
-class KeysPage : public ::testing::Test {
+class SettingsPages : public ::testing::Test {
   protected:
     void SetUp() override {
         game.engine().start();
@@ -127,10 +131,11 @@ class KeysPage : public ::testing::Test {
     }
     snow::Engine& e() { return game.engine(); }
     std::string text(const char* oid) { return find(e(), oid)->get<snow::Text>().text(); }
+    std::string text(const std::string& oid) { return text(oid.c_str()); }
     test::TestGame game{{.real_data = true}};
 };
 
-TEST_F(KeysPage, ARowTakesTheNextKeyRefusesATakenOneAndResets) {
+TEST_F(SettingsPages, ARowTakesTheNextKeyRefusesATakenOneAndResets) {
     EXPECT_EQ(text("key_row_4_label"), "SEAT BELT:  B");
     ASSERT_EQ(snow::click(e(), *find(e(), "key_row_4")), "");
     EXPECT_EQ(text("key_row_4_label"), "SEAT BELT:  ...");
@@ -158,7 +163,7 @@ TEST_F(KeysPage, ARowTakesTheNextKeyRefusesATakenOneAndResets) {
     EXPECT_EQ(snow::key_for(*game.prefs, Action::belt), "B");
 }
 
-TEST_F(KeysPage, LeavingThePageStopsWaiting) {
+TEST_F(SettingsPages, LeavingThePageStopsWaiting) {
     ASSERT_EQ(snow::click(e(), *find(e(), "key_row_0")), "");
     ASSERT_EQ(snow::click(e(), *find(e(), "tab_graphics")), "");
     EXPECT_FALSE(snow::press_key(e(), "J")) << "no row waits, and J presses nothing";
@@ -209,6 +214,51 @@ TEST_F(TouchUi, TheBeltKeyFastensAndOpensWithTheButtonsHidden) {
     e().input().touch_controls = true;
     ASSERT_EQ(snow::click(e(), *find(e(), "belt_on_button")), "");
     EXPECT_TRUE(icon.fastened());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsPages, TheGraphicsPageStepsEachOptionAndSaysItsValue) {
+    ASSERT_EQ(snow::click(e(), *find(e(), "tab_graphics")), "");
+    auto& prefs = *game.prefs;
+    const struct {
+        const char* button;
+        const snow::IntSetting* option;
+        std::vector<std::pair<int, std::string>> steps;  // the option and the label after each
+    } cases[] = {
+        {"graphics_window",
+         &snow::options::fullscreen,
+         {{1, "WINDOW: FULLSCREEN"}, {0, "WINDOW: WINDOWED"}}},
+        {"graphics_scale",
+         &snow::options::render_scale,
+         {{10, "3D VIEW: 100%"},
+          {9, "3D VIEW: 90%"},
+          {8, "3D VIEW: 80%"},
+          {7, "3D VIEW: 70%"},
+          {0, "3D VIEW: AUTO"}}},
+        {"graphics_shadows", &snow::options::shadows, {{0, "SHADOWS: OFF"}, {1, "SHADOWS: ON"}}},
+        {"graphics_snow",
+         &snow::options::falling_snow,
+         {{0, "FALLING SNOW: OFF"}, {1, "FALLING SNOW: ON"}}},
+        {"graphics_antialiasing",
+         &snow::options::antialiasing,
+         {{0, "ANTI-ALIASING: OFF"}, {1, "ANTI-ALIASING: ON"}}},
+        {"graphics_vsync", &snow::options::vsync, {{0, "VSYNC: OFF"}, {1, "VSYNC: ON"}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [value, label] : c.steps) {
+            SCOPED_TRACE(label);
+            ASSERT_EQ(snow::click(e(), *find(e(), c.button)), "");
+            EXPECT_EQ(c.option->get(prefs), value);
+            EXPECT_EQ(text((std::string(c.button) + "_label").c_str()), label);
+        }
+    }
+    // F11 in the window writes the option too: the label follows the store.
+    snow::options::fullscreen.set(prefs, 1);
+    game.frames(1);
+    EXPECT_EQ(text("graphics_window_label"), "WINDOW: FULLSCREEN");
 }
 
 }  // namespace

@@ -378,8 +378,10 @@ void DesktopBackend::Impl::apply_options(Engine& engine) {
         seen = now;
         return differs;
     };
-    if (changed(applied.touch, options::touch_controls.get(prefs)))
-        input_used(engine, engine.input().last);
+    // From the first frame on the desktop the on-screen controls wait for a finger (or show
+    // for good, as the player chose).
+    if (const int touch = options::touch_controls.get(prefs); changed(applied.touch, touch))
+        engine.input().touch_controls = touch == 1 || engine.input().last == InputKind::touch;
     if (changed(applied.fullscreen, options::fullscreen.get(prefs) == 1 ? 1 : 0) &&
         (applied.fullscreen == 1) != window->fullscreen())
         window->toggle_fullscreen();
