@@ -405,7 +405,8 @@ void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont*
         // Panels and buttons have rounded corners; what fills the screen has none.
         const bool whole = sr.x1 - sr.x0 >= screen.x && sr.y1 - sr.y0 >= screen.y;
         const float rounding =
-            whole ? 0 : std::min(std::min(r.w(), r.h()) * 0.3f, (button ? 14 : 18) * vp.scale);
+            whole ? 0
+                  : std::min(std::min(r.w(), r.h()) * 0.3f, (button ? 14.0f : 18.0f) * vp.scale);
         if (image && image->enabled()) {
             if (button && !o.find<Slider>() && image->sprite.empty()) {
                 Color c = image->color;
@@ -417,8 +418,7 @@ void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont*
             } else {
                 ImTextureID tex = nullptr;
                 if (!image->sprite.empty())
-                    tex = reinterpret_cast<ImTextureID>(
-                        sprites_.texture(sprites, image->sprite, engine.log()));
+                    tex = sprites_.texture(sprites, image->sprite, engine.log());
                 draw_image(list, o, r, to_u32(image->color), rounding, tex);
             }
         }

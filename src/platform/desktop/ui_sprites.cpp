@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 #include <stb_image.h>
 
+#include <cstdint>
+
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 
@@ -14,18 +16,18 @@ constexpr std::size_t kMaxSpriteBytes = 4u << 20;
 
 UiSprites::~UiSprites() {
     for (auto& [name, tex] : textures_)
-        if (tex) glDeleteTextures(1, &tex);
+        if (tex.gl) glDeleteTextures(1, &tex.gl);
 }
 
-std::uintptr_t UiSprites::texture(const std::filesystem::path& folder, const std::string& name,
-                                  Log& log) {
-    if (auto it = textures_.find(name); it != textures_.end()) return it->second;
-    unsigned int& tex = textures_[name];
+void* UiSprites::texture(const std::filesystem::path& folder, const std::string& name, Log& log) {
+    if (auto it = textures_.find(name); it != textures_.end()) return it->second.id;
+    Texture& made = textures_[name];
+    unsigned int& tex = made.gl;
     const std::filesystem::path file = folder / name;
     const FileText read = read_regular_file(file, kMaxSpriteBytes);
     if (read.state != FileText::State::read) {
         log.error("[desktop] ui/" + name + ": " + read.error + " (drawn as its colour)");
-        return 0;
+        return nullptr;
     }
     const std::string& bytes = read.text;
     int w = 0, h = 0, n = 0;
@@ -47,7 +49,10 @@ std::uintptr_t UiSprites::texture(const std::filesystem::path& folder, const std
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindTexture(GL_TEXTURE_2D, 0);
     stbi_image_free(rgba);
-    return tex;
+    // ImGui's OpenGL backend reads the GL name back out of the texture id, as an integer.
+    made.id = reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<std::uintptr_t>(tex));
+    return made.id;
 }
 
 }  // namespace snow::desktop

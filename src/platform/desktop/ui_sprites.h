@@ -3,7 +3,6 @@
 // that cannot be read is one error line, and the image shows its plain colour.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,11 +20,15 @@ class UiSprites {
     UiSprites(const UiSprites&) = delete;
     UiSprites& operator=(const UiSprites&) = delete;
 
-    // The texture (as ImGui takes it), or 0 when the file cannot be read.
-    std::uintptr_t texture(const std::filesystem::path& folder, const std::string& name, Log& log);
+    // The texture as ImGui takes it, or null when the file cannot be read.
+    void* texture(const std::filesystem::path& folder, const std::string& name, Log& log);
 
   private:
-    std::map<std::string, unsigned int, std::less<>> textures_;  // 0: tried, cannot be read
+    struct Texture {
+        unsigned int gl = 0;  // 0: tried, cannot be read
+        void* id = nullptr;   // what ImGui is given: the GL name, as its OpenGL backend reads it
+    };
+    std::map<std::string, Texture, std::less<>> textures_;
 };
 
 }  // namespace snow::desktop
