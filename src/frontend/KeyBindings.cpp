@@ -76,7 +76,12 @@ void KeyBindings::show() {
             static_cast<std::int32_t>(i) == waiting_
                 ? "..."
                 : std::string(snow::key_for(engine().prefs(), actions[i]->action));
-        t->set_text(std::string(actions[i]->label) + ":  " + key);
+        // The fixed second keys (A, D, W, S, Space) press it too, whatever the player chose.
+        std::string also;
+        for (std::string_view f : actions[i]->fixed)
+            if (!f.empty()) also += (also.empty() ? "  (also " : ", ") + std::string(f);
+        t->set_text(std::string(actions[i]->label) + ":  " + key +
+                    (also.empty() ? "" : also + ")"));
     }
 }
 
