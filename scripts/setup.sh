@@ -23,6 +23,7 @@ packages=(
   libfontconfig-dev    # finds the UI's font by name
   xdg-utils            # xdg-open, which opens the menu's links in the browser
   fonts-dejavu-core    # the UI's font (DejaVu Sans Bold)
+  fonts-materialdesignicons-webfont  # the UI's icons (merged into its font)
   libgl1-mesa-dri      # Mesa's software renderer, for the screenshot test
   xvfb                 # a virtual display for the screenshot test
   xauth                # which xvfb-run needs

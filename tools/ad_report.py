@@ -2,7 +2,7 @@
 """The ad-experience report of a game trace (snowhaul --trace FILE).
 
     tools/ad_report.py TRACE... [--windows 1920x1080,1440x1080,2520x1080] [--until SECONDS]
-                       [--check] [--json]
+                       [--check] [--max-per-minute X] [--max-before-driving N] [--json]
 
 For each session (one run of the game) it prints: the full-screen ads per minute of play, the
 shortest gap between two full-screen ads, the full-screen ads before the first second of
@@ -12,7 +12,9 @@ at each window size: the UI on its reference screen scaled to fit and centred, t
 the window's edges in dp as the desktop has them (540 dp to the window's height).
 
 With --check it exits 1 when a banner covers a control, a text or an icon at any of the window
-sizes, naming each; a trace it cannot read is exit 2 with one line naming the file and line.
+sizes, naming each, and, with --max-per-minute or --max-before-driving, when a session shows
+more full-screen ads a minute of play, or more before the first second of driving; a trace it
+cannot read is exit 2 with one line naming the file and line.
 """
 
 import argparse
@@ -229,6 +231,19 @@ def print_summary(r, windows, limit):
         print("    ... and %d more (--json lists them all)" % (len(covers) - limit))
 
 
+def over_limits(reports, per_minute, before_driving):
+    """One line for each session over a limit on full-screen ads (a limit of None: none)."""
+    out = []
+    for r in reports:
+        if per_minute is not None and r["full_screen_per_minute"] > per_minute:
+            out.append("session %d: %.2f full-screen ads a minute of play, over %.2f" % (
+                r["session"], r["full_screen_per_minute"], per_minute))
+        if before_driving is not None and r["full_screen_before_driving"] > before_driving:
+            out.append("session %d: %d full-screen ads before the first second of driving, over %d" % (
+                r["session"], r["full_screen_before_driving"], before_driving))
+    return out
+
+
 def parse_windows(text):
     out = []
     for w in text.split(","):
@@ -248,6 +263,8 @@ def main(argv=None):
     ap.add_argument("--windows", default=DEFAULT_WINDOWS, help="window sizes, default " + DEFAULT_WINDOWS)
     ap.add_argument("--until", type=float, help="only the first SECONDS of each session (device time)")
     ap.add_argument("--check", action="store_true", help="exit 1 when a banner covers a control, text or icon")
+    ap.add_argument("--max-per-minute", type=float, help="with --check: at most X full-screen ads a minute of play")
+    ap.add_argument("--max-before-driving", type=int, help="with --check: at most N full-screen ads before driving")
     ap.add_argument("--json", action="store_true", help="the report as JSON")
     ap.add_argument("--limit", type=int, default=20, help="overlaps listed per session (default 20)")
     args = ap.parse_args(argv)
@@ -268,6 +285,12 @@ def main(argv=None):
         print("ad_report: %s: banners cover %d control(s), text(s) or icon(s)" % (", ".join(args.traces), bad),
               file=sys.stderr)
         return 1
+    if args.check:
+        over = over_limits(reports, args.max_per_minute, args.max_before_driving)
+        for line in over:
+            print("ad_report: %s" % line, file=sys.stderr)
+        if over:
+            return 1
     return 0
 
 

@@ -84,6 +84,23 @@ class Report(unittest.TestCase):
                           ("2520x1080", "Canvas/coins", "top_right standard")])
         self.assertEqual([c["seconds"] for c in covers], [53, 53])
 
+    def test_the_limits_on_full_screen_ads_fail_the_check_past_them(self):
+        # The session has 2 ads, 2.22 a minute of play, both before driving.
+        cases = [
+            (["--max-per-minute", "2.3"], 0, ""),
+            (["--max-per-minute", "2.2"], 1, "2.22 full-screen ads a minute of play, over 2.20"),
+            (["--max-before-driving", "2"], 0, ""),
+            (["--max-before-driving", "1"], 1, "2 full-screen ads before the first second of driving, over 1"),
+        ]
+        for args, want, message in cases:
+            with self.subTest(args=args):
+                code, _, err = self.run_tool([menu_session(BUTTON_MIDDLE)], "--check", *args)
+                self.assertEqual(code, want)
+                self.assertIn(message, err)
+        # Without --check the limits only describe.
+        code, _, _ = self.run_tool([menu_session(BUTTON_MIDDLE)], "--max-per-minute", "0.1")
+        self.assertEqual(code, 0)
+
     def test_sessions_split_where_the_frames_start_again_and_until_cuts_each(self):
         code, reports, _ = self.run_tool([menu_session(BUTTON_MIDDLE), menu_session(BUTTON_MIDDLE)], "--until", "15")
         self.assertEqual(code, 0)

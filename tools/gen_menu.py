@@ -6,9 +6,12 @@ hand. `--check` (used by the tests) fails when the committed scene is out of dat
 """
 
 import argparse
+import re
 import sys
+from pathlib import Path
 
 from scenegen import SCENES, Scene, button, call_on, full_rect, panel, rect, render, text, write_or_check
+from scenegen import PALETTE, TYPE, find_object, icon, restyle, set_action
 
 
 def menu(op, arg=None):
@@ -209,11 +212,139 @@ def player_comfort(s):
     return s
 
 
+# ---------------------------------------------------------------- the desktop screen
+# Enter and Escape on every panel (each panel's go-on and back buttons name their actions),
+# the icons of the UI's icon set in place of coloured squares, the about panel with the game's
+# logo, its version and credits.
+
+CREDITS = [
+    "Built with SDL2, OpenGL, Dear ImGui, Bullet Physics and TinyGLTF.",
+    "Icons: Material Design Icons. Type: DejaVu Sans. Models made with Blender.",
+]
+
+
+def game_version():
+    text_ = (Path(__file__).resolve().parent.parent / "CMakeLists.txt").read_text()
+    return re.search(r"project\(snowhaul [^)]*VERSION ([0-9.]+)", text_).group(1)
+
+
+def desktop_keys(s):
+    # The BACK buttons wide enough for their label and key cap.
+    for oid in ("mode_back_button", "levels_back_button", "settings_back_button", "about_back_button"):
+        find_object(s, oid)["rect"] = rect(0.1, 0.9, 300, 90)
+    for oid, action in (("play_button", "confirm"), ("exit_button", "back"),
+                        ("career_button", "confirm"), ("mode_back_button", "back"),
+                        ("levels_back_button", "back"), ("settings_back_button", "back confirm"),
+                        ("about_back_button", "back confirm"), ("yes_button", "confirm"),
+                        ("no_button", "back")):
+        set_action(s, oid, action)
+    # Enter takes the last level that is open: the front one of those a press would reach.
+    for lvl in range(10):
+        set_action(s, f"level_button_{lvl + 1}", "confirm")
+
+
+def desktop_icons(s):
+    coin = find_object(s, "coin")
+    coin["components"] = [{"type": "Icon", "icon": "coin", "color": PALETTE["accent"]}]
+    for entry in range(10):
+        lock = f"lock_{entry}"
+        icon(s, lock + " icon", lock, rect(0.5, 0.32, 64, 64), "lock", "#cccccc", id=lock + "_icon")
+        for c in find_object(s, lock + "_text")["components"]:
+            if c["type"] == "Text":
+                c["font_size"] = TYPE["hint"]
+                if entry == 9:
+                    c["text"] = "DELIVER ALL TEN FOR THE BADGE"
+        find_object(s, lock + "_text")["rect"] = rect(0.5, 0.72, 520, 44)
+    # The about panel: the logo turns as the snowflake did, then the words, the version and
+    # the credits.
+    panl = find_object(s, "panl")
+    panl["rect"] = rect(0.5, 0.2, 200, 200)
+    panl["components"][0] = {"type": "Image", "color": "#ffffff", "sprite": "logo.png",
+                             "raycast_target": False}
+    for i in range(len(ABOUT)):
+        find_object(s, f"about_line_{i + 1}")["rect"] = rect(0.5, 0.4 + i * 0.075, 1500, 64)
+    text(s, "about version", "aboutpnl", rect(0.5, 0.64, 900, 50), "Snowhaul " + game_version(),
+         TYPE["hint"], PALETTE["accent"], id="about_version")
+    for i, line in enumerate(CREDITS):
+        text(s, f"about credit {i + 1}", "aboutpnl", rect(0.5, 0.71 + i * 0.055, 1500, 44), line,
+             TYPE["hint"] - 2, "#c9d6df", id=f"about_credit_{i + 1}")
+
+
+KEY_ROWS = 8  # the actions whose keys the player chooses (src/platform/scene/actions.h)
+GRAPHICS = [("window", "Window"), ("scale", "Scale"), ("shadows", "Shadows"), ("snow", "Snow"),
+            ("antialiasing", "Antialiasing"), ("vsync", "Vsync")]
+
+
+def desktop_settings(s):
+    """The settings panel in three pages behind tabs: GENERAL (the volumes, the touch layout
+    and whether the on-screen controls always show), KEYS (each action's key, RESET) and
+    GRAPHICS (applied at once, kept for the next run)."""
+    pages = ["settings_general", "settings_keys", "settings_graphics"]
+    for k, (page, label) in enumerate(zip(pages, ("GENERAL", "KEYS", "GRAPHICS"))):
+        s.add(page.replace("_", " "), "setngpnl", id=page, rect=full_rect(), active=k == 0)
+        tab = f"tab_{page[9:]}"
+        binds = [{"activate": p} if p == page else {"deactivate": p} for p in pages]
+        binds += [{"activate": f"tab_{p[9:]}_mark"} if p == page else {"deactivate": f"tab_{p[9:]}_mark"}
+                  for p in pages]
+        button(s, tab, "setngpnl", rect(0.34 + k * 0.16, 0.28, 280, 76), label, binds, PALETTE["neutral"],
+               id=tab)
+        s.add(tab + " mark", tab, id=tab + "_mark", rect=rect(0.5, 0.94, 200, 8), active=k == 0,
+              components=[{"type": "Image", "color": PALETTE["accent"], "raycast_target": False}])
+    # GENERAL: what the panel had.
+    general = {"music_slider_label": rect(0.3, 0.40, 300, 80), "music_slider": rect(0.58, 0.40, 640, 60),
+               "sound_slider_label": rect(0.3, 0.51, 300, 80), "sound_slider": rect(0.58, 0.51, 640, 60),
+               "controls_label": rect(0.5, 0.61, 900, 60), "steer_button": rect(0.38, 0.70, 320, 90),
+               "buttons_button": rect(0.62, 0.70, 320, 90)}
+    for oid, r in general.items():
+        o = find_object(s, oid)
+        o["parent"] = "settings_general"
+        o["rect"] = r
+    for c in find_object(s, "controls_label")["components"]:
+        c["text"] = "ON-SCREEN CONTROLS (A FINGER ON THE SCREEN)"
+        c["font_size"] = TYPE["hint"] + 4
+    button(s, "touch controls", "settings_general", rect(0.5, 0.81, 820, 80), "ON-SCREEN CONTROLS: ON TOUCH",
+           [call_on("setngpnl", "GraphicsOptions", "TouchControls")], PALETTE["neutral"],
+           id="touch_controls_button")
+    # KEYS: a row per action, two columns; a row waits for the next key.
+    rows = []
+    for i in range(KEY_ROWS):
+        col, row = i // 4, i % 4
+        oid = f"key_row_{i}"
+        button(s, oid.replace("_", " "), "settings_keys", rect(0.32 + col * 0.36, 0.40 + row * 0.095, 600, 80),
+               "", [call_on("settings_keys", "KeyBindings", "Pick", i)], PALETTE["neutral"], id=oid)
+        rows.append(oid + "_label")
+    text(s, "keys message", "settings_keys", rect(0.5, 0.79, 1300, 50), "Press a row, then the key you want",
+         TYPE["hint"], PALETTE["accent"], id="keys_message")
+    button(s, "keys reset", "settings_keys", rect(0.5, 0.875, 300, 80), "RESET",
+           [call_on("settings_keys", "KeyBindings", "Reset")], PALETTE["back"], id="keys_reset_button")
+    find_object(s, "settings_keys")["components"] = [
+        {"type": "KeyBindings", "rows": rows, "message": "keys_message"}]
+    # GRAPHICS: a button per option, its label the option's value.
+    for i, (name, op) in enumerate(GRAPHICS):
+        col, row = i % 2, i // 2
+        button(s, f"graphics {name}", "settings_graphics", rect(0.32 + col * 0.36, 0.42 + row * 0.12, 600, 86),
+               "", [call_on("setngpnl", "GraphicsOptions", op)], PALETTE["neutral"], id=f"graphics_{name}")
+    text(s, "graphics note", "settings_graphics", rect(0.5, 0.8, 1300, 50),
+         "Applied at once in the window, and kept for the next run", TYPE["hint"], "#c9d6df",
+         id="graphics_note")
+    find_object(s, "setngpnl")["components"].append(
+        {"type": "GraphicsOptions", **{f"{name}_label": f"graphics_{name}_label" for name, _ in GRAPHICS},
+         "touch_label": "touch_controls_button_label"})
+
+
+def desktop_screen(s):
+    desktop_keys(s)
+    desktop_icons(s)
+    desktop_settings(s)
+    restyle(s)
+    return s
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
     args = ap.parse_args()
-    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", player_comfort(build())),
+    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", player_comfort(desktop_screen(build()))),
                           args.check)
 
 

@@ -84,3 +84,67 @@ def write_or_check(path, text, check):
         return 0
     path.write_text(text)
     return 0
+
+
+# ---------------------------------------------------------------- the screen's visual language
+# One palette and one type scale for the menus and the HUD. The colours that carry white text
+# keep a contrast of at least 4.5:1 with it (the HUD's backings over snow as well); the
+# scenes' own colours are mapped onto the palette by restyle().
+
+PALETTE = {
+    "go": "#b84a32",        # the button that goes on (PLAY, OK, START, NEXT)
+    "action": "#2a7f74",    # other buttons that do something
+    "neutral": "#3d5a80",   # choices, links, settings
+    "back": "#5a4a6b",      # BACK, NO and the like
+    "hud": "#0b1d33d0",     # backings of the HUD's texts and icons
+    "panel": "#14243df0",   # panels
+    "dim": "#050b14d2",     # what lies over the game behind a panel (opaque enough to hide it)
+    "accent": "#ffd166",    # titles, coins, stars
+    "ok": "#52d1a0",        # fastened, done
+    "warn": "#ff6b6b",      # open, missing
+    "text": "#f1faee",
+}
+
+TYPE = {"title": 80, "heading": 56, "body": 40, "hint": 28}
+
+# The colours the generators used before the palette, and what each becomes.
+RESTYLE = {
+    "#e76f51": PALETTE["go"], "#2a9d8f": PALETTE["action"], "#457b9d": PALETTE["neutral"],
+    "#6d597a": PALETTE["back"], "#e9c46a": PALETTE["neutral"], "#264653": PALETTE["neutral"],
+    "#1d3557": PALETTE["neutral"],
+}
+
+
+def restyle(s):
+    """Every button's colour onto the palette (its alpha kept)."""
+    for o in s.objects:
+        comps = o.get("components", [])
+        if not any(c["type"] == "Button" for c in comps):
+            continue
+        for c in comps:
+            if c["type"] == "Image" and c["color"][:7].lower() in RESTYLE:
+                c["color"] = RESTYLE[c["color"][:7].lower()] + c["color"][7:]
+
+
+def find_object(s, oid):
+    return next(o for o in s.objects if o["name"] == oid)
+
+
+def icon(scene, name, parent, rect_, symbol, color=PALETTE["text"], id=None, active=None):
+    """A symbol of the UI's icon set (src/platform/scene/icons.h), as tall as its rectangle."""
+    return scene.add(name, parent, id=id, rect=rect_, active=active,
+                     components=[{"type": "Icon", "icon": symbol, "color": color}])
+
+
+def set_action(s, oid, action):
+    """The player's actions that press the button (their keys and controller buttons); its
+    own key, if it had one, goes."""
+    for c in find_object(s, oid)["components"]:
+        if c["type"] == "Button":
+            c.pop("key", None)
+            c["action"] = action
+
+
+def touch_only(s, oid):
+    """The object and what is below it show only while the on-screen controls do."""
+    find_object(s, oid).setdefault("components", []).append({"type": "TouchOnly"})

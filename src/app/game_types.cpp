@@ -12,6 +12,8 @@
 #include "flow/startscen.h"
 #include "frontend/AudioSystem.h"
 #include "frontend/AutoTypeText.h"
+#include "frontend/GraphicsOptions.h"
+#include "frontend/KeyBindings.h"
 #include "frontend/RestoreText.h"
 #include "frontend/VolumeChannels.h"
 #include "frontend/mainscen7.h"
@@ -20,6 +22,7 @@
 #include "gameplay/LevelPause.h"
 #include "gameplay/PauseRectangle.h"
 #include "gameplay/RouteGuide.h"
+#include "gameplay/SeatBeltIcon.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
@@ -47,6 +50,9 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<RouteGuide>();
     types.add<PlayerOptions>();
     types.add<FirstRunHelp>();
+    types.add<SeatBeltIcon>();
+    types.add<KeyBindings>();
+    types.add<GraphicsOptions>();
     types.add<AdsManager>();
     types.add<BannerAds>();
     types.add<UmpManager>();

@@ -12,6 +12,7 @@
 #include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
 #include "platform/sandbox/ad_network.h"
+#include "platform/scene/keys.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/sdk/consent_sdk.h"
 
@@ -123,6 +124,7 @@ class LineParser {
     void autopilot(ScriptCommand& c) const;
     void ads(ScriptCommand& c) const;
     void screenshot(ScriptCommand& c) const;
+    void key(ScriptCommand& c) const;
     void consent(ScriptCommand& c) const;
     void analytics(ScriptCommand& c) const;
 
@@ -255,6 +257,7 @@ constexpr Verb verbs[] = {
     {"autopilot", &LineParser::autopilot},
     {"ads", &LineParser::ads},
     {"screenshot", &LineParser::screenshot},
+    {"key", &LineParser::key},
     {"consent", &LineParser::consent},
     {"analytics", &LineParser::analytics},
 };
@@ -506,6 +509,18 @@ void LineParser::screenshot(ScriptCommand& c) const {
     if (!plain)
         fail("a screenshot name is 1 to 64 letters, digits, '-' or '_', not \"" + name + "\"");
     c.args = {name};
+}
+
+void LineParser::key(ScriptCommand& c) const {
+    count(2, "key NAME");
+    // The keys a player can press, by SDL's names; Enter and Escape are "Return" and "Escape".
+    if (snow::key_code(word(1)) == 0) {
+        std::string names;
+        for (const snow::KeyName& k : snow::known_keys())
+            names += (names.empty() ? "" : ", ") + std::string(k.name);
+        fail("unknown key \"" + word(1) + "\" (keys: " + names + ")");
+    }
+    c.args = {word(1)};
 }
 
 void LineParser::consent(ScriptCommand& c) const {

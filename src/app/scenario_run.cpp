@@ -18,8 +18,10 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/vehicle.h"
 #include "platform/sandbox/ad_network.h"
+#include "platform/sandbox/overlays.h"
 #include "platform/scene/animation.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/input.h"
 #include "platform/scene/ui.h"
 
 namespace {
@@ -181,6 +183,7 @@ class Runner {
     void autopilot(const ScriptCommand& c);
     void ads(const ScriptCommand& c);
     void screenshot(const ScriptCommand& c);
+    void key(const ScriptCommand& c);
     void consent(const ScriptCommand& c);
     void analytics(const ScriptCommand& c);
 
@@ -241,6 +244,7 @@ const Runner::Command Runner::commands_[] = {
     {"autopilot", &Runner::autopilot},
     {"ads", &Runner::ads},
     {"screenshot", &Runner::screenshot},
+    {"key", &Runner::key},
     {"consent", &Runner::consent},
     {"analytics", &Runner::analytics},
 };
@@ -298,6 +302,22 @@ void Runner::click(const ScriptCommand& c) {
     if (s_.consent().form_open()) fail("cannot click " + o.path() + ": the consent form is open");
     std::string why = snow::click(e_, o);
     if (!why.empty()) fail("cannot click " + o.path() + ": " + why);
+}
+
+void Runner::key(const ScriptCommand& c) {
+    const std::string& name = c.args[0];
+    // As the window has it: what the overlays show takes the key first (the consent form's
+    // Enter and Escape), then the game (snow::press_key). A full-screen ad has the screen.
+    snow::sandbox::ConsentFormOverlay form(s_.consent());
+    snow::overlay::Source* sources[] = {&form};
+    const snow::overlay::Stack stack(sources, snow::overlay::View{960, 540, s_.wall()});
+    if (const snow::overlay::Hit hit = stack.key(name); hit.taken) {
+        snow::overlay::Stack::fire(hit);
+        return;
+    }
+    if (s_.ads().screen().full_screen)
+        fail("cannot press " + name + ": a full-screen ad covers the game");
+    snow::press_key(e_, name);
 }
 
 void Runner::slide(const ScriptCommand& c) {

@@ -24,8 +24,9 @@ class PlayerOptions : public snow::Component {
     snow::Ref<snow::Image> wheel_button;
     snow::Ref<snow::Image> buttons_button;
     snow::Ref<snow::Text> map_label;  // says what the map toggle does now
-    snow::Color selected_color{0.91f, 0.44f, 0.32f, 1};
-    snow::Color normal_color{0.43f, 0.35f, 0.48f, 1};
+    // The palette's go-on and back colours (tools/scenegen.py, PALETTE).
+    snow::Color selected_color{0.72f, 0.29f, 0.2f, 1};
+    snow::Color normal_color{0.35f, 0.29f, 0.42f, 1};
 
     void start() override;
     void update() override;

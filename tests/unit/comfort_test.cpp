@@ -201,9 +201,14 @@ TEST(PlayerChoices, TheFirstLevelsHelpShowsOnceThroughItsIntroAndOnThePausePanel
     EXPECT_FALSE(help->active_in_hierarchy()) << "once only";
     ASSERT_EQ(snow::click(e, *find(e, "pause_button")), "");
     ASSERT_EQ(snow::click(e, *find(e, "help_button")), "");
-    EXPECT_TRUE(help->active_in_hierarchy());
-    ASSERT_EQ(snow::click(e, *find(e, "help_ok_button")), "");
+    // The help takes the pause card's place instead of lying over it.
+    snow::GameObject* page = find(e, "pause_help");
+    EXPECT_TRUE(page->active_in_hierarchy());
+    EXPECT_FALSE(find(e, "pause_menu")->active_in_hierarchy());
     EXPECT_FALSE(help->active_in_hierarchy());
+    ASSERT_EQ(snow::click(e, *find(e, "help_back_button")), "");
+    EXPECT_FALSE(page->active_in_hierarchy());
+    EXPECT_TRUE(find(e, "pause_menu")->active_in_hierarchy());
     EXPECT_TRUE(find(e, "pasuepnl")->active_in_hierarchy()) << "still paused";
 }
 

@@ -8,12 +8,21 @@
 #include <cmath>
 #include <numbers>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "frontend/AudioSystem.h"
 #include "frontend/mainscen7.h"
+#include "gameplay/SeatBeltIcon.h"
 #include "platform/desktop/controls.h"
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/icons.h"
+#include "platform/scene/input.h"
+#include "platform/scene/keys.h"
+#include "platform/scene/options.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -81,14 +90,14 @@ class DesktopLevel : public Desktop {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.keysym.sym = sym;
-        controls.event(e);
+        controls.event(game.engine(), e);
     }
     void axis(SDL_GameControllerAxis which, float value) {
         SDL_Event e{};
         e.type = SDL_CONTROLLERAXISMOTION;
         e.caxis.axis = static_cast<Uint8>(which);
         e.caxis.value = static_cast<Sint16>(value * 32767);
-        controls.event(e);
+        controls.event(game.engine(), e);
     }
     void update(double dt = 1.0 / 60) { controls.update(game.engine(), dt); }
     void expect_input(float throttle, float steer, float brake, const std::string& why) {
@@ -148,22 +157,24 @@ TEST_F(DesktopMenu, ASliderFollowsTheDragFromThePress) {
 }
 
 TEST_F(DesktopLevel, EnterPressesTheFrontPanelsGoOnButtonOnly) {
+    auto confirm = [&] { return snow::press_key(game.engine(), "Return"); };
     ASSERT_TRUE(showing("objectpnl"));
     show("pasuepnl");
-    EXPECT_FALSE(ui.confirm(game.engine())) << "the pause panel covers OK";
-    show("pasuepnl", false);
-    EXPECT_TRUE(ui.confirm(game.engine()));  // OK
+    game.frames(1);
+    EXPECT_TRUE(confirm()) << "RESUME, in front of OK";
+    EXPECT_FALSE(showing("pasuepnl"));
+    EXPECT_TRUE(confirm());  // OK
     EXPECT_FALSE(showing("objectpnl"));
     EXPECT_TRUE(showing("startbtn"));
-    EXPECT_TRUE(ui.confirm(game.engine()));  // START
+    EXPECT_TRUE(confirm());  // START
     EXPECT_TRUE(showing("gameplybtn"));
-    EXPECT_FALSE(ui.confirm(game.engine())) << "driving: nothing to go on with";
+    EXPECT_FALSE(confirm()) << "driving: nothing to go on with";
     // The open road is not the UI's.
     EXPECT_FALSE(ui.pointer_down(game.engine(), vp, 640, 300));
     ui.pointer_up(game.engine(), vp, 640, 300);
 
     show("btnpanl");
-    EXPECT_TRUE(ui.confirm(game.engine()));
+    EXPECT_TRUE(confirm());
     EXPECT_EQ(mainscen7::Levelno, 2) << "NEXT";
 }
 
@@ -357,36 +368,35 @@ TEST_F(DesktopLevel, TheRunnersInputIsLeftAloneUnlessTheControlsAreInUse) {
 }
 
 TEST_F(DesktopMenu, EscapePressesTheShowingPanelsBackButton) {
-    Controls controls;
-    EXPECT_FALSE(controls.pause(game.engine())) << "the main menu has no Escape button";
+    show("menupnl", false);
     show("modepnl");  // as PLAY leaves it, once its ad has gone
-    EXPECT_TRUE(controls.pause(game.engine()));
+    EXPECT_TRUE(snow::press_key(game.engine(), "Escape"));
     game.frames(2);
     EXPECT_FALSE(showing("modepnl")) << "BACK pressed";
+    EXPECT_TRUE(showing("menupnl"));
+    EXPECT_TRUE(snow::press_key(game.engine(), "Escape"));
+    EXPECT_TRUE(showing("exitpannel")) << "the main menu's back is EXIT";
 }
 
 TEST_F(DesktopLevel, EscapePausesTheLevelAndResumesIt) {
-    key(SDLK_ESCAPE, true);
-    key(SDLK_ESCAPE, false);
-    update();
+    EXPECT_TRUE(snow::press_key(game.engine(), "Escape"));
     EXPECT_TRUE(showing("pasuepnl"));
-    EXPECT_TRUE(controls.pause(game.engine()));
+    EXPECT_TRUE(snow::press_key(game.engine(), "Escape"));
     EXPECT_FALSE(showing("pasuepnl"));
-    game.engine().load_scene("mainscen7");
-    game.frames(2);
-    EXPECT_FALSE(controls.pause(game.engine())) << "no level";
 }
 
 TEST_F(DesktopLevel, TheViewAndHornHaveAKeyAndAControllerButtonEach) {
     drive();
     auto& cam = named("truck_camera").get<snow::TruckCamera>();
-    EXPECT_EQ(snow::button_for_key(game.engine(), "C"), named("view_button").find<snow::Button>());
-    EXPECT_EQ(snow::button_for_key(game.engine(), "H"), named("horn_button").find<snow::Button>());
+    EXPECT_EQ(snow::button_for(game.engine(), snow::Action::camera),
+              named("view_button").find<snow::Button>());
+    EXPECT_EQ(snow::button_for(game.engine(), snow::Action::horn),
+              named("horn_button").find<snow::Button>());
     auto pad = [&](SDL_GameControllerButton b) {
         SDL_Event e{};
         e.type = SDL_CONTROLLERBUTTONDOWN;
         e.cbutton.button = static_cast<Uint8>(b);
-        controls.event(e);
+        controls.event(game.engine(), e);
         update();
     };
     const int before = cam.current_view();
@@ -400,14 +410,144 @@ TEST_F(DesktopLevel, TheViewAndHornHaveAKeyAndAControllerButtonEach) {
     pad(SDL_CONTROLLER_BUTTON_X);
     EXPECT_EQ(horns(), 1);
     // Under the pause panel the view and the horn are covered: nothing happens.
-    key(SDLK_ESCAPE, true);
-    key(SDLK_ESCAPE, false);
-    update();
+    pad(SDL_CONTROLLER_BUTTON_START);
     ASSERT_TRUE(showing("pasuepnl"));
     pad(SDL_CONTROLLER_BUTTON_Y);
     pad(SDL_CONTROLLER_BUTTON_X);
     EXPECT_EQ(cam.current_view(), (before + 1) % 3);
     EXPECT_EQ(horns(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A controller without hardware: SDL's virtual joystick, laid out as a game controller.
+class VirtualPad {
+  public:
+    VirtualPad() {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "test pad";
+        index_ = SDL_JoystickAttachVirtualEx(&desc);
+        if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+    }
+    ~VirtualPad() {
+        if (joystick_) SDL_JoystickClose(joystick_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+    bool ready() const { return joystick_ != nullptr; }
+    // Presses and lets go of a button; SDL's events for it go to `controls`.
+    void tap(SDL_GameControllerButton b, snow::Engine& engine, Controls& controls) {
+        SDL_JoystickSetVirtualButton(joystick_, b, 1);
+        pump(engine, controls);
+        SDL_JoystickSetVirtualButton(joystick_, b, 0);
+        pump(engine, controls);
+    }
+    void pump(snow::Engine& engine, Controls& controls) {
+        SDL_JoystickUpdate();
+        SDL_GameControllerUpdate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            controls.event(engine, e);
+        controls.update(engine, 1.0 / 60);
+    }
+
+  private:
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+TEST_F(DesktopLevel, AControllersButtonsPressTheirActions) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    pad.pump(game.engine(), controls);  // the controller arrives and is opened
+    auto& cam = named("truck_camera").get<snow::TruckCamera>();
+    auto& belt = named("belt_button").get<SeatBeltIcon>();
+    // A: the objective's OK, then START.
+    pad.tap(SDL_CONTROLLER_BUTTON_A, game.engine(), controls);
+    EXPECT_FALSE(showing("objectpnl"));
+    pad.tap(SDL_CONTROLLER_BUTTON_A, game.engine(), controls);
+    EXPECT_TRUE(showing("gameplybtn"));
+    EXPECT_EQ(game.engine().input().last, snow::InputKind::pad);
+    const int view = cam.current_view();
+    pad.tap(SDL_CONTROLLER_BUTTON_Y, game.engine(), controls);
+    EXPECT_EQ(cam.current_view(), (view + 1) % 3);
+    pad.tap(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, game.engine(), controls);
+    EXPECT_TRUE(belt.fastened());
+    // Start pauses, B backs out of the pause panel.
+    pad.tap(SDL_CONTROLLER_BUTTON_START, game.engine(), controls);
+    EXPECT_TRUE(showing("pasuepnl"));
+    pad.tap(SDL_CONTROLLER_BUTTON_B, game.engine(), controls);
+    EXPECT_FALSE(showing("pasuepnl"));
+    controls.release();
+}
+
+TEST(DesktopKeys, TheKeyTableIsSdlsOwn) {
+    for (const snow::KeyName& k : snow::known_keys()) {
+        SCOPED_TRACE(std::string(k.name));
+        EXPECT_EQ(SDL_GetKeyFromName(std::string(k.name).c_str()), k.code);
+        EXPECT_EQ(std::string(SDL_GetKeyName(k.code)), k.name);
+    }
+    for (const snow::ActionInfo& a : snow::actions()) {
+        if (!a.pad) continue;
+        EXPECT_EQ(
+            std::string(SDL_GameControllerGetStringForButton(
+                static_cast<SDL_GameControllerButton>(*snow::desktop::pad_button_sdl(*a.pad)))),
+            snow::pad_button_name(*a.pad));
+    }
+}
+
+TEST(DesktopKeys, TheIconsAreTheInstalledFontsOwn) {
+    // Debian's fonts-materialdesignicons-webfont (scripts/setup.sh) names each code point.
+    std::ifstream css("/usr/share/fonts-materialdesignicons-webfont/css/materialdesignicons.css");
+    ASSERT_TRUE(css) << "install fonts-materialdesignicons-webfont";
+    const std::string sheet((std::istreambuf_iterator<char>(css)), {});
+    for (const snow::IconGlyph& g : snow::icon_glyphs()) {
+        char want[96];
+        std::snprintf(want, sizeof want, ".mdi-%.*s:before {\n  content: \"\\%X\";",
+                      static_cast<int>(g.name.size()), g.name.data(), g.code);
+        EXPECT_NE(sheet.find(want), std::string::npos) << g.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopLevel, TheOnScreenControlsShowAfterAFingerAndHideAfterAKeyOrAController) {
+    auto& in = game.engine().input();
+    const struct {
+        snow::InputKind kind;
+        int kept;  // options::touch_controls
+        bool shown;
+    } steps[] = {
+        {snow::InputKind::keys, 0, false}, {snow::InputKind::pointer, 0, false},
+        {snow::InputKind::touch, 0, true}, {snow::InputKind::pointer, 0, true},
+        {snow::InputKind::pad, 0, false},  {snow::InputKind::keys, 1, true},
+        {snow::InputKind::pad, 1, true},
+    };
+    for (const auto& s : steps) {
+        snow::options::touch_controls.set(*game.prefs, s.kept);
+        snow::desktop::input_used(game.engine(), s.kind);
+        EXPECT_EQ(in.touch_controls, s.shown) << static_cast<int>(s.kind) << " kept " << s.kept;
+        EXPECT_EQ(in.last, s.kind);
+    }
+    // Hidden, the wheel takes no press.
+    snow::options::touch_controls.set(*game.prefs, 0);
+    snow::desktop::input_used(game.engine(), snow::InputKind::keys);
+    drive();
+    Point p = at("control_wheel");
+    EXPECT_FALSE(controls.pointer_down(game.engine(), vp, p.x, p.y));
+    snow::desktop::input_used(game.engine(), snow::InputKind::touch);
+    EXPECT_TRUE(controls.pointer_down(game.engine(), vp, p.x, p.y));
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "game_binary.h"
 #include "platform/desktop/viewport.h"
@@ -38,6 +43,26 @@ struct Picture {
                 if (!seen[key]) seen[key] = true, ++n;
             }
         return n;
+    }
+    // The contrast (WCAG's, 1 to 21) of light text with what is behind it in a rectangle: its
+    // brightest pixels (the letters' cores) against the median (the backing, or the scene
+    // where there is none).
+    double text_contrast(int x0, int y0, int x1, int y1) const {
+        std::vector<double> lum;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = at(x, y);
+                auto lin = [](unsigned char c) {
+                    const double v = c / 255.0;
+                    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                lum.push_back(0.2126 * lin(p[0]) + 0.7152 * lin(p[1]) + 0.0722 * lin(p[2]));
+            }
+        if (lum.empty()) return 0;
+        std::sort(lum.begin(), lum.end());
+        const double text = lum[lum.size() * 98 / 100];
+        const double back = lum[lum.size() / 2];
+        return (text + 0.05) / (back + 0.05);
     }
     // The share of a rectangle's pixels within `tol` of a colour.
     double share(int x0, int y0, int x1, int y1, int r, int g, int b, int tol = 12) const {
@@ -106,6 +131,28 @@ TEST_F(DesktopScreenshots, TheLevelLabelIsWritten) {
     const double white = p.share(x0, y0, x1, y1, 255, 255, 255, 30);
     EXPECT_GT(white, 0.02) << "the label's letters";
     EXPECT_LT(white, 0.6) << "letters, not a white box";
+}
+
+TEST_F(DesktopScreenshots, TheHudsTextsKeepTheirContrastOverTheSnow) {
+    // Each text's rectangle on the reference screen (tools/gen_gameplay.py, desktop_hud and
+    // add_guide): the level label and the objective step on their backing at the top, the
+    // speed and the time driven at the bottom.
+    const struct {
+        const char* what;
+        float x0, y0, x1, y1;
+    } texts[] = {{"level label", 700, 25, 1220, 81},
+                 {"objective step", 700, 86, 1220, 138},
+                 {"speed", 840, 965, 1080, 1043},
+                 {"time driven", 1130, 975, 1288, 1033}};
+    Picture p = shot("driving");
+    auto vp = snow::desktop::Viewport::fit(p.width, p.height, 1920, 1080);
+    for (const auto& t : texts) {
+        const double ratio = p.text_contrast(
+            static_cast<int>(vp.to_window_x(t.x0)), static_cast<int>(vp.to_window_y(t.y0)),
+            static_cast<int>(vp.to_window_x(t.x1)), static_cast<int>(vp.to_window_y(t.y1)));
+        std::printf("[contrast] %s: %.1f:1\n", t.what, ratio);
+        EXPECT_GE(ratio, 4.5) << t.what;
+    }
 }
 
 TEST_F(DesktopScreenshots, TheSandboxBannersShowInTheirSlots) {

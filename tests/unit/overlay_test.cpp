@@ -219,8 +219,13 @@ TEST(SandboxOverlays, TheAdNetworkPublishesBannersAndAFullScreenAdWithItsCloseBu
 }
 
 TEST(SandboxOverlays, TheConsentFormIsAModalDialogWhoseButtonsAnswerIt) {
-    for (const bool accept : {true, false}) {
-        SCOPED_TRACE(accept ? "consent" : "refuse");
+    // Each answer by its button and by its key: Enter consents, Escape refuses.
+    const struct {
+        bool accept;
+        const char* key;  // null: the button is pressed
+    } answers[] = {{true, nullptr}, {false, nullptr}, {true, "Return"}, {false, "Escape"}};
+    for (const auto& [accept, key] : answers) {
+        SCOPED_TRACE(std::string(accept ? "consent" : "refuse") + (key ? " by key" : ""));
         test::TempDir dir;
         snow::Log log;
         snow::MainThreadQueue queue;
@@ -253,8 +258,9 @@ TEST(SandboxOverlays, TheConsentFormIsAModalDialogWhoseButtonsAnswerIt) {
         ASSERT_TRUE(answer);
         EXPECT_GE(answer->box.x, 0);
         EXPECT_LE(answer->box.right(), 960);
-        EXPECT_TRUE(Stack::fire(stack.hit(answer->box.x + answer->box.width / 2,
-                                          answer->box.y + answer->box.height / 2)));
+        EXPECT_TRUE(Stack::fire(key ? stack.key(key)
+                                    : stack.hit(answer->box.x + answer->box.width / 2,
+                                                answer->box.y + answer->box.height / 2)));
         queue.drain([](auto& job) { job(); });
         EXPECT_FALSE(consent.form_open());
         EXPECT_EQ(consent.decision(), accept);

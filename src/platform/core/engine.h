@@ -84,6 +84,15 @@ struct DriverInput {
 // The mobile control scheme of the vehicle package; the choice lasts for the rest of the run.
 enum class ControlScheme { wheel, buttons };
 
+// How the player last gave input, and whether the UI meant for fingers (the on-screen wheel,
+// pedals and buttons) shows. The desktop sets both from its events; headless keeps that UI
+// showing, so that scripts press it as before.
+enum class InputKind { pointer, touch, keys, pad };
+struct InputState {
+    bool touch_controls = true;
+    InputKind last = InputKind::pointer;
+};
+
 // What the engine needs of the platform it runs on. Every call comes on the main thread.
 class Backend {
   public:
@@ -247,6 +256,8 @@ class Engine final : private Scheduler::Hooks {
     DriverInput& driver_input() { return driver_input_; }
     ControlScheme control_scheme() const { return control_scheme_; }
     void set_control_scheme(ControlScheme scheme);  // traced ("control_scheme")
+    InputState& input() { return input_; }
+    const InputState& input() const { return input_; }
     // The physics world, made on first use; the frame loop steps it as a Simulation. Defined
     // with the physics (physics/engine_physics.cpp): the core builds without it.
     PhysicsWorld& physics();
@@ -373,6 +384,7 @@ class Engine final : private Scheduler::Hooks {
     std::vector<ObjectRef> destroy_queue_;
     DriverInput driver_input_;
     ControlScheme control_scheme_ = ControlScheme::wheel;
+    InputState input_;
     std::unique_ptr<Simulation> physics_;  // made on first use (physics())
     std::vector<Viewpoint*> cameras_;      // enabled on active objects
     ComponentRefBase showing_camera_;

@@ -9,9 +9,12 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/core/prefs.h"
 #include "platform/desktop/viewport.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/input.h"
+#include "platform/scene/options.h"
 #include "platform/scene/ui.h"
 
 namespace snow::desktop {
@@ -159,7 +162,7 @@ GameObject* Controls::gate(Engine& engine) {
 }
 
 void Controls::draw(Engine& engine, ImDrawList& list, const Viewport& vp) {
-    if (!gate(engine)) return;
+    if (!gate(engine) || !engine.input().touch_controls) return;
     // A control under a panel (the pause panel) is left to show through it as the UI drew it.
     auto shown = [&](const ObjectRef& ref) -> GameObject* {
         GameObject* o = showing(ref);
@@ -191,7 +194,7 @@ void Controls::draw(Engine& engine, ImDrawList& list, const Viewport& vp) {
 
 bool Controls::pointer_down(Engine& engine, const Viewport& vp, float x, float y) {
     grip_ = Grip::none;
-    if (!gate(engine)) return false;
+    if (!gate(engine) || !engine.input().touch_controls) return false;
     const float rx = vp.to_ref_x(x), ry = vp.to_ref_y(y);
     if (hit_test(engine, rx, ry)) return false;  // the UI's, not ours
     auto inside = [&](const ObjectRef& ref) -> GameObject* {
@@ -239,34 +242,20 @@ void Controls::pointer_up(Engine& engine, const Viewport& vp, float x, float y) 
     grip_ = Grip::none;
 }
 
-void Controls::key(const SDL_Event& e) {
+void Controls::key(Engine& engine, const SDL_Event& e) {
     const bool down = e.type == SDL_KEYDOWN;
-    switch (e.key.keysym.sym) {
-        case SDLK_LEFT:
-        case SDLK_a:
-            keys_.left = down;
-            break;
-        case SDLK_RIGHT:
-        case SDLK_d:
-            keys_.right = down;
-            break;
-        case SDLK_UP:
-        case SDLK_w:
-            keys_.gas = down;
-            break;
-        case SDLK_DOWN:
-        case SDLK_s:
-            keys_.brake = down;
-            break;
-        case SDLK_SPACE:
-            keys_.space = down;
-            break;
-        case SDLK_ESCAPE:
-            if (down && !e.key.repeat) escape_ = true;
-            break;
-        default:
-            break;
+    const std::string_view name = SDL_GetKeyName(e.key.keysym.sym);
+    const PrefsStore& prefs = engine.prefs();
+    // Space brakes as well as the brake's own key; both are held apart, so that letting go
+    // of one keeps the other.
+    if (name == "Space") {
+        keys_.space = down;
+        return;
     }
+    if (key_presses(prefs, Action::steer_left, name)) keys_.left = down;
+    if (key_presses(prefs, Action::steer_right, name)) keys_.right = down;
+    if (key_presses(prefs, Action::gas, name)) keys_.gas = down;
+    if (key_presses(prefs, Action::brake, name)) keys_.brake = down;
 }
 
 void Controls::controller_device(const SDL_Event& e) {
@@ -290,11 +279,11 @@ void Controls::controller_device(const SDL_Event& e) {
     }
 }
 
-void Controls::event(const SDL_Event& e) {
+void Controls::event(Engine& engine, const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            key(e);
+            key(engine, e);
             break;
         case SDL_WINDOWEVENT:
             // Keys let go while another window has the keyboard never report it.
@@ -324,11 +313,8 @@ void Controls::event(const SDL_Event& e) {
         }
         case SDL_CONTROLLERBUTTONDOWN:
             if (pad_ && e.cbutton.which != pad_id_) break;
-            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) escape_ = true;
-            // Y changes the camera's view and X sounds the horn: the keys the scene gives
-            // those buttons.
-            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) pad_keys_.push_back("C");
-            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_X) pad_keys_.push_back("H");
+            if (auto b = pad_button(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+                pad_presses_.push_back(*b);
             break;
         default:
             break;
@@ -337,13 +323,10 @@ void Controls::event(const SDL_Event& e) {
 
 void Controls::update(Engine& engine, double dt) {
     const float step = static_cast<float>(std::max(dt, 0.0));
-    if (escape_) {
-        escape_ = false;
-        pause(engine);
-    }
-    for (const char* key : pad_keys_)
-        if (Button* b = button_for_key(engine, key)) click(engine, b->game_object());
-    pad_keys_.clear();
+    // Presses wait for the frame slot, so that each reaches the scene as it is then.
+    for (PadButton b : pad_presses_)
+        press_pad(engine, b);
+    pad_presses_.clear();
     rumble(engine, step);
     const float key_target = (keys_.right ? 1.0f : 0.0f) - (keys_.left ? 1.0f : 0.0f);
     key_steer_ = approach(key_steer_, key_target, kKeySteerRate * step);
@@ -404,9 +387,49 @@ void Controls::rumble(Engine& engine, float dt) {
     have_velocity_ = true;
 }
 
-bool Controls::pause(Engine& engine) {
-    Button* b = button_for_key(engine, "Escape");
-    return b && click(engine, b->game_object()).empty();
+void input_used(Engine& engine, InputKind kind) {
+    InputState& in = engine.input();
+    in.last = kind;
+    const bool kept = options::touch_controls.get(engine.prefs()) == 1;
+    if (kind == InputKind::touch || kept)
+        in.touch_controls = true;
+    else if (kind != InputKind::pointer)
+        in.touch_controls = false;
+}
+
+std::optional<PadButton> pad_button(SDL_GameControllerButton button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::a;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::b;
+        case SDL_CONTROLLER_BUTTON_X:
+            return PadButton::x;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return PadButton::y;
+        case SDL_CONTROLLER_BUTTON_START:
+            return PadButton::start;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return PadButton::back;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return PadButton::left_shoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return PadButton::right_shoulder;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<SDL_GameControllerButton> pad_button_sdl(PadButton button) {
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+        const auto sdl = static_cast<SDL_GameControllerButton>(b);
+        if (pad_button(sdl) == button) return sdl;
+    }
+    return std::nullopt;
+}
+
+bool Controls::pad_in_use() const {
+    return pad_steer_ != 0 || pad_gas_ > 0 || pad_brake_ > 0;
 }
 
 }  // namespace snow::desktop

@@ -16,16 +16,22 @@
 // furthest. Keyboard steering eases in and out (3 per second) instead of jumping; the wheel,
 // when let go, springs back to the centre.
 //
-// Escape (or a controller's Start) presses the button the scene gives the key "Escape" (the
-// level's pause button, or, with the pause panel up, its resume button); see pause().
+// The driving keys are the player's (platform/scene/actions.h: steer, gas, brake, each with
+// its fixed second key, and Space). A controller's buttons press the actions they stand for
+// (platform/scene/input.h: Start pauses, A confirms, B backs out, Y the camera, X the horn,
+// the left shoulder the seat belt), in the next frame slot. The on-screen controls show and
+// take presses only while the engine's touch controls do (Engine::input).
 #pragma once
 
 #include <SDL.h>
 
+#include <optional>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/scene/actions.h"
 
 struct ImDrawList;
 
@@ -38,6 +44,16 @@ class GameObject;
 namespace snow::desktop {
 
 struct Viewport;
+
+// The player used a kind of input: the on-screen controls show after a finger's, hide after
+// a key's or a controller's (unless the player keeps them: options::touch_controls), and stay
+// as they were after the mouse's.
+void input_used(Engine& engine, InputKind kind);
+
+// The game's name of a controller button; none for the buttons it has no use for.
+std::optional<PadButton> pad_button(SDL_GameControllerButton button);
+// And back.
+std::optional<SDL_GameControllerButton> pad_button_sdl(PadButton button);
 
 class Controls {
   public:
@@ -59,18 +75,17 @@ class Controls {
     // Keyboard and game controller events (SDL_KEYDOWN/UP, SDL_CONTROLLER*). The first game
     // controller to arrive is opened (SDL's game controller subsystem must be initialised);
     // left stick steers, right trigger is gas, left trigger the brake.
-    void event(const SDL_Event& e);
+    void event(Engine& engine, const SDL_Event& e);
     // Once per frame slot: writes Engine::driver_input from everything held (see above), and
     // acts on an Escape seen since the last slot.
     void update(Engine& engine, double dt);
 
-    // Presses the button whose key is "Escape" (button_for_key: the one in front that a press
-    // would reach), as a player's press would. False when there is none.
-    bool pause(Engine& engine);
+    // The controller's stick or triggers are off their rest.
+    bool pad_in_use() const;
 
   private:
     // The keyboard's driving keys and Escape; a controller plugged in or pulled out.
-    void key(const SDL_Event& e);
+    void key(Engine& engine, const SDL_Event& e);
     void controller_device(const SDL_Event& e);
     // Finds `gameplybtn` and its controls in the loaded scenes (kept while they live); null
     // unless it shows.
@@ -83,12 +98,11 @@ class Controls {
     void rumble(Engine& engine, float dt);
 
     Held keys_;
-    std::vector<const char*> pad_keys_;  // the keys of pad buttons pressed since the last slot
+    std::vector<PadButton> pad_presses_;  // since the last slot
     Ref<CarController> car_;
     Vec3 last_velocity_{};
     bool have_velocity_ = false;
     float key_steer_ = 0;  // eased towards the held direction
-    bool escape_ = false;
     SDL_GameController* pad_ = nullptr;
     SDL_JoystickID pad_id_ = -1;
     float pad_steer_ = 0, pad_gas_ = 0, pad_brake_ = 0;

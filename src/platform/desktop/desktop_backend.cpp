@@ -22,6 +22,7 @@
 #include "platform/core/device.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
+#include "platform/core/prefs.h"
 #include "platform/desktop/controls.h"
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/mixer.h"
@@ -30,6 +31,8 @@
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
 #include "platform/desktop/window.h"
+#include "platform/scene/input.h"
+#include "platform/scene/options.h"
 #include "platform/scene/ui.h"
 
 namespace snow::desktop {
@@ -110,6 +113,18 @@ struct DesktopBackend::Impl {
     void window_event(Engine& engine, const SDL_WindowEvent& w, const SDL_Event& e,
                       const std::function<void(bool)>& on_away);
     void key_down(Engine& engine, const SDL_Event& e);
+    // A key or a controller was used: the on-screen controls hide unless the player keeps
+    // them (options::touch_controls).
+    void use_keys(Engine& engine, InputKind kind);
+    // Finger input: the on-screen controls show.
+    void use_touch(Engine& engine);
+    // The graphics options as last applied; the settings panel changes the preferences, and
+    // the next frame applies what changed.
+    struct Applied {
+        int fullscreen = -1, render_scale = -1, shadows = -1, snow = -1, antialiasing = -1,
+            vsync = -1, touch = -1;
+    } applied;
+    void apply_options(Engine& engine);
     void pointer(Engine& engine, const SDL_Event& e);
     double last_wall = 0;
 };
@@ -120,12 +135,13 @@ DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
     // fontconfig reads its configuration and caches (tens of milliseconds) while the window
     // and its GL context are made.
     struct FoundFont {
-        std::optional<std::filesystem::path> file;
-        std::string why;
+        std::optional<std::filesystem::path> file, icons;
+        std::string why, icons_why;
     };
     auto font_coming = std::async(std::launch::async, [name = options.font] {
         FoundFont f;
         f.file = find_font(name, &f.why);
+        f.icons = find_font(icon_font, &f.icons_why, true);
         return f;
     });
     Window::Options wo;
@@ -152,6 +168,18 @@ DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
         log.error("[desktop] no font \"" + options.font + "\" (" + why +
                   "); texts use the small built-in one (install fonts-dejavu-core)");
         impl_->font = io.Fonts->AddFontDefault();
+    }
+    // The icons (platform/scene/icons.h) are merged into it: one font draws both.
+    if (const auto& icons = found.icons) {
+        static const ImWchar icon_range[] = {0xF000, 0xF6FF, 0};
+        ImFontConfig merge;
+        merge.MergeMode = true;
+        merge.GlyphMinAdvanceX = 48.0f;
+        if (!io.Fonts->AddFontFromFileTTF(icons->c_str(), 48.0f, &merge, icon_range))
+            log.error("[desktop] Dear ImGui cannot read the icon font " + icons->string());
+    } else {
+        log.error("[desktop] no icon font (" + found.icons_why +
+                  "); icons are not drawn (install fonts-materialdesignicons-webfont)");
     }
     ImGui::StyleColorsDark();
     if (!ImGui_ImplSDL2_InitForOpenGL(impl_->window->sdl(), impl_->window->gl())) {
@@ -229,14 +257,17 @@ void DesktopBackend::Impl::window_event(Engine& engine, const SDL_WindowEvent& w
         away = now_away;
         if (on_away) on_away(away);
     }
-    controls.event(e);  // lets go of held keys when the focus goes
+    controls.event(engine, e);  // lets go of held keys when the focus goes
 }
 
 void DesktopBackend::Impl::key_down(Engine& engine, const SDL_Event& e) {
     const SDL_Keycode sym = e.key.keysym.sym;
     const bool first = !e.key.repeat;
+    use_keys(engine, InputKind::keys);
     if (first && sym == SDLK_F11) {
         window->toggle_fullscreen();
+        options::fullscreen.set(engine.prefs(), window->fullscreen() ? 1 : 0);
+        applied.fullscreen = window->fullscreen() ? 1 : 0;
         return;
     }
     if (first && sym == SDLK_F3) {
@@ -247,16 +278,17 @@ void DesktopBackend::Impl::key_down(Engine& engine, const SDL_Event& e) {
     // button shows); a modal one takes every key, repeats too.
     const char* name = SDL_GetKeyName(sym);
     if (overlays.key(first ? name : "")) return;
-    // Then a button the scene gives the key (Escape pauses a level, or resumes it).
-    if (Button* b = first ? button_for_key(engine, name) : nullptr) {
-        click(engine, b->game_object());
-        return;
-    }
-    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-        if (first) ui.confirm(engine);
-        return;
-    }
-    controls.event(e);
+    // Then the game's: a button of the key or of one of its actions (Enter, Escape, B, ...).
+    if (first && press_key(engine, name)) return;
+    controls.event(engine, e);
+}
+
+void DesktopBackend::Impl::use_keys(Engine& engine, InputKind kind) {
+    input_used(engine, kind);
+}
+
+void DesktopBackend::Impl::use_touch(Engine& engine) {
+    input_used(engine, InputKind::touch);
 }
 
 void DesktopBackend::Impl::pointer(Engine& engine, const SDL_Event& e) {
@@ -288,6 +320,7 @@ void DesktopBackend::Impl::pointer(Engine& engine, const SDL_Event& e) {
 
 void DesktopBackend::poll(Engine& engine, double dt) {
     Impl& m = *impl_;
+    m.apply_options(engine);
     m.refresh_overlays(m.last_wall);  // input goes to what shows now
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -303,17 +336,31 @@ void DesktopBackend::poll(Engine& engine, double dt) {
             case SDL_KEYDOWN:
                 m.key_down(engine, e);
                 break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                m.use_keys(engine, InputKind::pad);
+                m.controls.event(engine, e);
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                m.controls.event(engine, e);
+                if (m.controls.pad_in_use()) m.use_keys(engine, InputKind::pad);
+                break;
             case SDL_KEYUP:
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
-            case SDL_CONTROLLERAXISMOTION:
-            case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
-                m.controls.event(e);
+                m.controls.event(engine, e);
+                break;
+            case SDL_FINGERDOWN:
+                m.use_touch(engine);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
             case SDL_MOUSEMOTION:
+                // A finger's press also comes as the mouse's (SDL_TOUCH_MOUSEID), after its
+                // SDL_FINGERDOWN: the controls show by then.
+                if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID &&
+                    engine.input().last != InputKind::touch)
+                    engine.input().last = InputKind::pointer;
                 m.pointer(engine, e);
                 break;
             default:
@@ -322,6 +369,38 @@ void DesktopBackend::poll(Engine& engine, double dt) {
     }
     if (!m.overlays.modal()) m.controls.update(engine, dt);
     if (Mixer* mixer = m.mixer_now(false)) mixer->update(engine);
+}
+
+void DesktopBackend::Impl::apply_options(Engine& engine) {
+    const PrefsStore& prefs = engine.prefs();
+    auto changed = [](int& seen, int now) {
+        const bool differs = seen != now;
+        seen = now;
+        return differs;
+    };
+    // From the first frame on the desktop the on-screen controls wait for a finger (or show
+    // for good, as the player chose).
+    if (const int touch = options::touch_controls.get(prefs); changed(applied.touch, touch))
+        engine.input().touch_controls = touch == 1 || engine.input().last == InputKind::touch;
+    if (changed(applied.fullscreen, options::fullscreen.get(prefs) == 1 ? 1 : 0) &&
+        (applied.fullscreen == 1) != window->fullscreen())
+        window->toggle_fullscreen();
+    // A scale given on the command line stays; the settings choose only when it is automatic.
+    if (changed(applied.render_scale, options::render_scale.get(prefs)) &&
+        options.render_scale == 0) {
+        const int tenths = applied.render_scale;
+        renderer->set_render_scale(tenths >= 7 && tenths <= 10 ? static_cast<float>(tenths) / 10
+                                                               : 0.0f);
+    }
+    RenderOptions ro = renderer->options();
+    ro.shadows = options::shadows.get(prefs) != 0;
+    ro.falling_snow = options::falling_snow.get(prefs) != 0;
+    ro.antialiasing = options::antialiasing.get(prefs) != 0;
+    renderer->set_options(ro);
+    if (changed(applied.vsync, options::vsync.get(prefs) != 0 ? 1 : 0)) {
+        window->set_vsync(applied.vsync == 1);
+        vsync = SDL_GL_GetSwapInterval() != 0;
+    }
 }
 
 // ---------------------------------------------------------------- drawing

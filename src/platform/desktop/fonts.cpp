@@ -16,7 +16,8 @@ using Pattern = std::unique_ptr<FcPattern, PatternFree>;
 
 }  // namespace
 
-std::optional<std::filesystem::path> find_font(const std::string& name, std::string* why) {
+std::optional<std::filesystem::path> find_font(const std::string& name, std::string* why,
+                                               bool same_family) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) {
         *why = "fontconfig cannot load its configuration";
@@ -40,6 +41,12 @@ std::optional<std::filesystem::path> find_font(const std::string& name, std::str
                     std::string_view(reinterpret_cast<const char*>(format)) != "CFF")) {
             *why = std::string("the best match, ") + reinterpret_cast<const char*>(file) +
                    ", is not a TrueType or OpenType font";
+        } else if (FcChar8* family = nullptr;
+                   same_family &&
+                   (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
+                    !name.starts_with(reinterpret_cast<const char*>(family)))) {
+            *why = std::string("the best match is another font, ") +
+                   reinterpret_cast<const char*>(file);
         } else {
             found = std::filesystem::path(reinterpret_cast<const char*>(file));
         }

@@ -365,6 +365,7 @@ struct Renderer::Impl {
 
     GLuint snow_vao = 0, snow_vbo = 0;
     int flakes = snow_flakes;
+    RenderOptions options;
 
     // Tyre tracks of each vehicle seen: its last axle's two tyres.
     struct VehicleTracks {
@@ -1441,7 +1442,7 @@ void Renderer::Impl::draw_fxaa(GLuint framebuffer, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     const bool scaled = scene_width != width || scene_height != height;
-    const Fxaa& f = scaled ? fxaa_scaled : fxaa;
+    const Fxaa& f = scaled || !options.antialiasing ? fxaa_scaled : fxaa;
     glUseProgram(f.program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene_color);
@@ -1483,6 +1484,14 @@ double Renderer::typical_frame_seconds() const {
 
 void Renderer::frame_took(double seconds) {
     impl_->render_scale.frame_took(seconds);
+}
+
+void Renderer::set_options(const RenderOptions& options) {
+    impl_->options = options;
+}
+
+const RenderOptions& Renderer::options() const {
+    return impl_->options;
 }
 
 void Renderer::set_snow_flakes(int count) {
@@ -1569,7 +1578,8 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
         return;
     }
     View view = make_view(engine, *camera, width, height);
-    view.shadow_strength = m.shadow_fbo && view.to_sun.y > 0.05f ? shadow_strength : 0;
+    view.shadow_strength =
+        m.options.shadows && m.shadow_fbo && view.to_sun.y > 0.05f ? shadow_strength : 0;
     if (view.shadow_strength > 0) aim_shadow(view);
     const Frustum frustum(view.view_proj);
 
@@ -1604,7 +1614,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     m.update_tracks();
     m.draw_tracks(view);
     m.draw_sky(view);
-    m.draw_snow(view, seconds);
+    if (m.options.falling_snow) m.draw_snow(view, seconds);
     if (offscreen) m.draw_fxaa(framebuffer, width, height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 

@@ -14,6 +14,14 @@ class Engine;
 
 namespace snow::desktop {
 
+// What the player may switch off in the settings (options.h): each saves its share of a frame.
+struct RenderOptions {
+    bool shadows = true;
+    bool falling_snow = true;
+    bool antialiasing = true;  // off: the picture is copied to the window as it is
+    friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
+};
+
 class Renderer {
   public:
     Renderer();
@@ -42,6 +50,8 @@ class Renderer {
     // How many snowflakes fall around the camera (default 8000, at most that): benchmarks
     // set 0 to see what the snow costs.
     void set_snow_flakes(int count);
+    void set_options(const RenderOptions& options);
+    const RenderOptions& options() const;
 
     // The share of the window's width and height the 3D view is drawn at, scaled up to the
     // window by the anti-aliasing pass: 0 (the default) chooses by the frame time reported

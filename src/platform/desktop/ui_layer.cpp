@@ -3,16 +3,24 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/core/prefs.h"
 #include "platform/desktop/viewport.h"
+#include "platform/scene/actions.h"
+#include "platform/scene/icons.h"
+#include "platform/scene/input.h"
 #include "platform/scene/minimap.h"
 
 namespace snow::desktop {
@@ -24,7 +32,7 @@ template <class F>
 void for_each_drawn(Engine& engine, F&& f) {
     for (Scene* scene : engine.loaded_scenes()) {
         for (GameObject* o : scene->objects_in_order()) {
-            if (!o->active_in_hierarchy() || !o->rect || o->destroyed()) continue;
+            if (!o->rect || !shown(engine, *o)) continue;
             f(*o);
         }
     }
@@ -57,23 +65,137 @@ WindowRect to_window(const ScreenRect& r, const Viewport& vp) {
 }
 
 // An image's own scale and turn about the screen's normal (animations pulse and spin them);
-// the rectangle the model presses stays as laid out.
-void draw_image(ImDrawList& list, const GameObject& o, const WindowRect& r, ImU32 color) {
+// the rectangle the model presses stays as laid out. Unturned, it has rounded corners
+// (`rounding` pixels); a sprite is its picture tinted by the colour.
+void draw_image(ImDrawList& list, const GameObject& o, const WindowRect& r, ImU32 color,
+                float rounding, ImTextureID sprite) {
     Vec3 s = o.local_scale();
     Vec3 right = o.local_rotation().rotate({1, 0, 0});
     float turn = -std::atan2(right.y, right.x);  // the screen's y points down
     float hw = r.w() * 0.5f * s.x;
     float hh = r.h() * 0.5f * s.y;
     if (std::fabs(turn) < 1e-4f) {
-        list.AddRectFilled(ImVec2(r.cx() - hw, r.cy() - hh), ImVec2(r.cx() + hw, r.cy() + hh),
-                           color);
+        const ImVec2 a(r.cx() - hw, r.cy() - hh), b(r.cx() + hw, r.cy() + hh);
+        if (sprite)
+            list.AddImageRounded(sprite, a, b, ImVec2(0, 0), ImVec2(1, 1), color, rounding);
+        else
+            list.AddRectFilled(a, b, color, rounding);
         return;
     }
     float c = std::cos(turn), sn = std::sin(turn);
     auto corner = [&](float dx, float dy) {
         return ImVec2(r.cx() + dx * c - dy * sn, r.cy() + dx * sn + dy * c);
     };
-    list.AddQuadFilled(corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh), color);
+    if (sprite)
+        list.AddImageQuad(sprite, corner(-hw, -hh), corner(hw, -hh), corner(hw, hh),
+                          corner(-hw, hh), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1),
+                          color);
+    else
+        list.AddQuadFilled(corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh),
+                           color);
+}
+
+// A button: its colour with a darker lip along the bottom, lighter under the pointer, pressed
+// down a little while held.
+void draw_button_face(ImDrawList& list, const WindowRect& r, Color c, float rounding, bool hover,
+                      bool pressed, float scale) {
+    const float lip = std::max(2.0f, 5 * scale);
+    const float down = pressed ? lip * 0.6f : 0;
+    if (hover && !pressed) c = mix(c, Color{1, 1, 1, 1}, 0.16f);
+    if (pressed) c = scaled(c, 0.82f);
+    list.AddRectFilled(ImVec2(r.x0, r.y0 + lip), ImVec2(r.x1, r.y1), to_u32(scaled(c, 0.62f)),
+                       rounding);
+    list.AddRectFilled(ImVec2(r.x0, r.y0 + down), ImVec2(r.x1, r.y1 - lip + down), to_u32(c),
+                       rounding);
+    if (hover)
+        list.AddRect(ImVec2(r.x0, r.y0 + down), ImVec2(r.x1, r.y1 - lip + down),
+                     IM_COL32(255, 255, 255, 150), rounding, 0, std::max(1.0f, 2 * scale));
+}
+
+void draw_icon(ImDrawList& list, ImFont& font, const Icon& icon, const WindowRect& r,
+               const GameObject& o) {
+    const std::uint32_t code = icon_code(icon.icon);
+    if (!code) return;
+    // The icons lie below U+FFFF: three bytes of UTF-8.
+    const char utf8[4] = {static_cast<char>(0xE0 | (code >> 12)),
+                          static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (code & 0x3F)), 0};
+    const Vec3 s = o.local_scale();
+    const float size = std::min(r.w(), r.h()) * std::max(s.x, s.y);
+    const ImVec2 dim = font.CalcTextSizeA(size, FLT_MAX, 0, utf8);
+    list.AddText(&font, size, ImVec2(r.cx() - dim.x * 0.5f, r.cy() - dim.y * 0.5f),
+                 to_u32(icon.color), utf8);
+}
+
+float luminance(const Color& c) {
+    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+}
+
+// What a hint calls a key or a controller's button.
+std::string hint_for_key(std::string_view key) {
+    if (key == "Escape") return "Esc";
+    if (key == "Return" || key == "Keypad Enter") return "Enter";
+    return std::string(key);
+}
+
+std::string hint_for_pad(PadButton b) {
+    switch (b) {
+        case PadButton::left_shoulder:
+            return "LB";
+        case PadButton::right_shoulder:
+            return "RB";
+        case PadButton::start:
+            return "Start";
+        case PadButton::back:
+            return "Back";
+        default: {
+            std::string name(pad_button_name(b));
+            for (char& ch : name)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return name;
+        }
+    }
+}
+
+// The hint a button shows: the key (or, after a controller's input, the controller button)
+// of the first of its actions that would press it now (it is the front one: a covered level
+// button or a HUD button under the pause panel shows none), else its own key; empty for
+// none. `front` gives the button an action would press, worked out once a frame.
+template <class Front>
+std::string hint_of(Engine& engine, Button& b, Front&& front) {
+    const bool pad = engine.input().last == InputKind::pad;
+    std::string_view rest = b.action;
+    while (!rest.empty()) {
+        const std::size_t blank = rest.find(' ');
+        const ActionInfo* a = action_named(rest.substr(0, blank));
+        if (a && front(a->action) == &b) {
+            if (pad && a->pad) return hint_for_pad(*a->pad);
+            if (!pad) return hint_for_key(key_for(engine.prefs(), a->action));
+        }
+        if (blank == std::string_view::npos) break;
+        rest.remove_prefix(blank + 1);
+    }
+    if (pad || b.key.empty() || button_for_key(engine, b.key) != &b) return {};
+    return hint_for_key(b.key);
+}
+
+// A key cap with the hint, inside the button: at its right end on a wide button, in its
+// bottom right corner on a small one.
+void draw_hint(ImDrawList& list, ImFont& font, const std::string& hint, const WindowRect& r,
+               float scale) {
+    const bool wide = r.w() >= r.h() * 2;
+    const float size = std::min(26 * scale, r.h() * (wide ? 0.36f : 0.3f));
+    const ImVec2 dim = font.CalcTextSizeA(size, FLT_MAX, 0, hint.c_str());
+    const float pad_x = size * 0.35f, pad_y = size * 0.12f;
+    const float w = std::max(dim.x + 2 * pad_x, size * 1.3f), h = size + 2 * pad_y;
+    const float margin = std::max(2.0f, 8 * scale);
+    const float x1 = r.x1 - margin;
+    const float y0 = wide ? r.cy() - h * 0.5f - 2 * scale : r.y1 - h - margin;
+    const ImVec2 a(x1 - w, y0), b(x1, y0 + h);
+    list.AddRectFilled(a, b, IM_COL32(11, 29, 51, 230), h * 0.25f);
+    list.AddRect(a, b, IM_COL32(241, 250, 238, 200), h * 0.25f, 0, std::max(1.0f, 1.5f * scale));
+    list.AddText(&font, size, ImVec2((a.x + b.x - dim.x) * 0.5f, a.y + pad_y),
+                 IM_COL32(241, 250, 238, 255), hint.c_str());
 }
 
 bool is_blank(char c) {
@@ -130,12 +252,18 @@ void draw_text(ImDrawList& list, ImFont& font, const Text& text, const WindowRec
         p = para_end + 1;
     }
     const ImU32 color = to_u32(text.color);
+    // Light letters get a dark shadow, which keeps their edges where a backing is thin.
+    const bool shadow = luminance(text.color) > 0.5f && text.color.a > 0.5f;
+    const float off = std::max(1.0f, size * 0.05f);
     float y = r.cy() - size * static_cast<float>(lines.size()) * 0.5f;
     for (const Line& line : lines) {
         if (line.end > line.begin) {
             ImVec2 dim = font.CalcTextSizeA(size, FLT_MAX, 0, line.begin, line.end);
-            list.AddText(&font, size, ImVec2(r.cx() - dim.x * 0.5f, y), color, line.begin,
-                         line.end);
+            const ImVec2 at(r.cx() - dim.x * 0.5f, y);
+            if (shadow)
+                list.AddText(&font, size, ImVec2(at.x + off, at.y + off), IM_COL32(8, 20, 36, 150),
+                             line.begin, line.end);
+            list.AddText(&font, size, at, color, line.begin, line.end);
         }
         y += size;
     }
@@ -181,38 +309,6 @@ Reach reach(GameObject* hit) {
 
 void trace_click(Engine& engine, const GameObject& o) {
     if (auto* trace = engine.trace()) trace->event("click", {{"obj", o.path()}});
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-const Text* label_of(const GameObject& o) {
-    if (auto* t = o.find<Text>()) return t;
-    for (GameObject* c : o.children())
-        if (const Text* t = label_of(*c)) return t;
-    return nullptr;
-}
-
-// Named "ok...", "start..." or "next...", or labelled OK, START or NEXT.
-bool means_go_on(const GameObject& o) {
-    static constexpr std::string_view words[] = {"ok", "start", "next"};
-    std::string name = lower(o.name());
-    std::string label;
-    if (const Text* t = label_of(o)) {
-        std::string_view v = t->text();
-        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front())))
-            v.remove_prefix(1);
-        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back())))
-            v.remove_suffix(1);
-        label = lower(v);
-    }
-    for (std::string_view w : words)
-        if (name.starts_with(w) || label == w) return true;
-    return false;
 }
 
 // The minimap in its rectangle: the roads, the route over them, the forks, the next zone (held
@@ -291,29 +387,57 @@ void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont*
     Button* hover = pointer_known_ ? button_at(engine, pointer_x_, pointer_y_) : nullptr;
     Button* pressed = pressed_.get();
     Slider* dragging = dragging_.get();
-    const Color white{1, 1, 1, 1};
+    const Vec2 screen = engine.build().ui_reference;
+    const bool hints = engine.input().last != InputKind::touch;
+    const std::filesystem::path sprites = engine.build().scene_dir.parent_path() / "ui";
+    std::array<std::optional<Button*>, action_count> fronts{};
+    auto front = [&](Action a) {
+        auto& f = fronts[static_cast<std::size_t>(a)];
+        if (!f) f = button_for(engine, a);
+        return *f;
+    };
     for_each_drawn(engine, [&](GameObject& o) {
-        const WindowRect r = to_window(o.screen_rect(), vp);
+        const ScreenRect sr = o.screen_rect();
+        const WindowRect r = to_window(sr, vp);
         auto* image = o.find<Image>();
+        auto* button = o.find<Button>();
+        if (button && !button->enabled()) button = nullptr;
+        // Panels and buttons have rounded corners; what fills the screen has none.
+        const bool whole = sr.x1 - sr.x0 >= screen.x && sr.y1 - sr.y0 >= screen.y;
+        const float rounding =
+            whole ? 0
+                  : std::min(std::min(r.w(), r.h()) * 0.3f, (button ? 14.0f : 18.0f) * vp.scale);
         if (image && image->enabled()) {
-            Color c = image->color;
-            if (auto* b = o.find<Button>(); b && b->enabled()) {
-                if (!b->interactable)
-                    c = scaled(c, 0.78f, 0.5f);
-                else if (b == pressed && b == hover)
-                    c = scaled(c, 0.75f);
-                else if (b == hover && !pressed)
-                    c = mix(c, white, 0.18f);
+            if (button && !o.find<Slider>() && image->sprite.empty()) {
+                Color c = image->color;
+                if (!button->interactable) c = scaled(c, 0.78f, 0.5f);
+                draw_button_face(
+                    list, r, c, rounding,
+                    button->interactable && button == hover && (!pressed || pressed == button),
+                    button == pressed && button == hover, vp.scale);
+            } else {
+                ImTextureID tex = nullptr;
+                if (!image->sprite.empty())
+                    tex = sprites_.texture(sprites, image->sprite, engine.log());
+                draw_image(list, o, r, to_u32(image->color), rounding, tex);
             }
-            draw_image(list, o, r, to_u32(c));
         }
         if (auto* s = o.find<Slider>(); s && s->enabled())
             draw_slider(list, *s, image && image->enabled(), s == dragging, r, vp.scale);
+        if (auto* i = o.find<Icon>(); i && i->enabled() && font) draw_icon(list, *font, *i, r, o);
         if (auto* t = o.find<Text>(); t && t->enabled() && font)
             draw_text(list, *font, *t, r, t->font_size * vp.scale);
         if (auto* m = o.find<Minimap>(); m && m->enabled() && font)
             draw_minimap(list, *m, r, *font, vp.scale);
+        if (button && hints && font) {
+            if (const std::string hint = hint_of(engine, *button, front); !hint.empty())
+                hints_.push_back({hint, Box{r.x0, r.y0, r.x1, r.y1}});
+        }
     });
+    // The hints go over the buttons' labels and icons, drawn after their children.
+    for (const auto& [hint, b] : hints_)
+        draw_hint(list, *font, hint, WindowRect{b.x0, b.y0, b.x1, b.y1}, vp.scale);
+    hints_.clear();
 }
 
 bool UiLayer::pointer_down(Engine& engine, const Viewport& vp, float x, float y) {
@@ -365,22 +489,6 @@ void UiLayer::pointer_up(Engine& engine, const Viewport& vp, float x, float y) {
     if (button_at(engine, pointer_x_, pointer_y_) != b) return;
     trace_click(engine, b->game_object());
     b->press();
-}
-
-bool UiLayer::confirm(Engine& engine) {
-    const Vec2 screen = engine.build().ui_reference;
-    GameObject* pick = nullptr;
-    std::vector<GameObject*> candidates;
-    for_each_drawn(engine, [&](GameObject& o) {
-        auto* b = o.find<Button>();
-        if (b && b->enabled() && b->interactable && means_go_on(o)) candidates.push_back(&o);
-    });
-    for (GameObject* o : candidates) {
-        ScreenRect r = o->screen_rect();
-        if (r.cx() < 0 || r.cy() < 0 || r.cx() >= screen.x || r.cy() >= screen.y) continue;
-        if (button_at(engine, r.cx(), r.cy()) == o->find<Button>()) pick = o;
-    }
-    return pick && click(engine, *pick).empty();
 }
 
 }  // namespace snow::desktop

@@ -1,7 +1,11 @@
-// The scene's UI drawn with Dear ImGui over the 3D view: panels and images as filled
-// rectangles, texts, buttons, sliders, laid out on the reference screen and scaled to the
-// window. Pointer presses go through the UI model's hit testing, so whatever is drawn on top
-// (a lock over a level button) takes the press; a press on a slider drags it.
+// The scene's UI drawn with Dear ImGui over the 3D view in one style: panels as rounded
+// rectangles (or their sprite), buttons with a lip, a hover and a pressed look, icons from the
+// UI font's icon set, texts (light ones with a shadow), sliders; laid out on the reference
+// screen and scaled to the window. A button that an action or a key presses shows that key
+// (or the controller's button, after a controller's input) as a key cap, unless the last
+// input was a finger. UI under a TouchOnly shows only while the touch controls do. Pointer
+// presses go through the UI model's hit testing, so whatever is drawn on top (a lock over a
+// level button) takes the press; a press on a slider drags it.
 //
 // Draw order is the order hit_test looks in: the loaded scenes in turn, each scene's objects
 // parents before children, siblings in order, later on top.
@@ -12,7 +16,12 @@
 // its value follows the pointer until it is released.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/core/handle.h"
+#include "platform/desktop/ui_sprites.h"
 #include "platform/scene/ui.h"
 
 struct ImDrawList;
@@ -39,13 +48,16 @@ class UiLayer {
     void pointer_move(Engine& engine, const Viewport& vp, float x, float y);
     void pointer_up(Engine& engine, const Viewport& vp, float x, float y);
 
-    // Enter: presses the button a player means by "go on". The candidates are the buttons a
-    // press at their centre would reach (active, interactable, not covered) that are named
-    // "ok...", "start..." or "next..." or whose label reads OK, START or NEXT; the one drawn
-    // last (in front) is pressed, through snow::click. True when something was pressed.
-    bool confirm(Engine& engine);
-
   private:
+    struct Box {
+        float x0, y0, x1, y1;
+        float w() const { return x1 - x0; }
+        float h() const { return y1 - y0; }
+        float cx() const { return (x0 + x1) * 0.5f; }
+        float cy() const { return (y0 + y1) * 0.5f; }
+    };
+    UiSprites sprites_;
+    std::vector<std::pair<std::string, Box>> hints_;  // drawn last, over the buttons
     Ref<Button> pressed_;   // went down on it; presses if released over it
     Ref<Slider> dragging_;  // follows the pointer until released
     bool pointer_known_ = false;

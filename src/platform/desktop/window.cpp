@@ -79,6 +79,10 @@ void Window::drawable_size(int* width, int* height) const {
     SDL_GL_GetDrawableSize(window_, width, height);
 }
 
+void Window::set_vsync(bool on) {
+    if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0 && on) SDL_GL_SetSwapInterval(0);
+}
+
 void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -30,6 +30,9 @@ class Window {
     // The drawable size in pixels (larger than the window's size on a high-DPI screen).
     void drawable_size(int* width, int* height) const;
     void toggle_fullscreen();
+    bool fullscreen() const { return fullscreen_; }
+    // Swaps wait for the display's refresh (where the driver can; else they do not).
+    void set_vsync(bool on);
     void swap();
 
     // The back buffer as RGB rows from the top, before the swap.

@@ -205,18 +205,26 @@ void AdNetworkOverlay::act(std::string_view action) {
 // The form's two answers side by side in `row`, `gap` apart: refuse, then consent.
 void add_answers(Overlay& o, const ConsentFormContent& c, const Box& row, float gap) {
     const float button_w = (row.width - gap) * 0.5f;
+    // Each answer has a key, as a desktop dialog's buttons do: Escape refuses, Enter consents.
     const struct {
         const std::string& label;
         const char* action;
+        const char* key;
         Rgba fill, hover, text;
     } answers[] = {
-        {c.refuse_label, "refuse", {233, 236, 239, 255}, {222, 226, 230, 255}, ink},
-        {c.accept_label, "consent", {13, 110, 253, 255}, {11, 94, 215, 255}, {255, 255, 255, 255}}};
+        {c.refuse_label, "refuse", "Escape", {233, 236, 239, 255}, {222, 226, 230, 255}, ink},
+        {c.accept_label,
+         "consent",
+         "Return",
+         {13, 110, 253, 255},
+         {11, 94, 215, 255},
+         {255, 255, 255, 255}}};
     float x = row.x;
     for (const auto& a : answers) {
         overlay::Button b;
         b.box = {x, row.y, button_w, row.height};
         b.action = a.action;
+        b.key = a.key;
         b.fill = a.fill;
         b.hover = a.hover;
         b.rounding = 6;

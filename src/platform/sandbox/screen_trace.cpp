@@ -38,7 +38,7 @@ std::vector<Item> visible_items(Engine& engine, std::string* layout) {
         while (!stack.empty()) {
             GameObject* o = stack.back();
             stack.pop_back();
-            if (o->destroyed() || !o->active_in_hierarchy()) continue;
+            if (!shown(engine, *o)) continue;
             for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
                 stack.push_back(*it);
             if (!o->rect) continue;
@@ -49,6 +49,8 @@ std::vector<Item> visible_items(Engine& engine, std::string* layout) {
             if (!kind)
                 if (auto* t = o->find<Text>(); t && t->enabled() && !t->text().empty())
                     kind = "text";
+            if (!kind)
+                if (auto* i = o->find<Icon>(); i && i->enabled() && !i->icon.empty()) kind = "icon";
             const ScreenRect r = o->screen_rect();
             if (auto* img = o->find<Image>(); img && img->enabled()) {
                 opaque = img->color.a >= 0.8f;

@@ -15,6 +15,8 @@ void register_scene_types(ComponentTypes& types) {
     types.add<Image>();
     types.add<Button>();
     types.add<Slider>();
+    types.add<Icon>();
+    types.add<TouchOnly>();
     types.add<AudioSource>();
     types.add<Camera>();
     types.add<TruckCamera>();

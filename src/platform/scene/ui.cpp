@@ -27,6 +27,12 @@ void Text::set_text(std::string_view value) {
 void Image::describe(Schema<Image>& s) {
     s.field("color", &Image::color);
     s.field("raycast_target", &Image::raycast_target);
+    s.field("sprite", &Image::sprite);
+}
+
+void Icon::describe(Schema<Icon>& s) {
+    s.field("icon", &Icon::icon);
+    s.field("color", &Icon::color);
 }
 
 void Button::describe(Schema<Button>& s) {
@@ -34,6 +40,28 @@ void Button::describe(Schema<Button>& s) {
     s.custom("on_click", FieldKind::bindings,
              [](Component& c) -> void* { return &static_cast<Button&>(c).on_click; });
     s.field("key", &Button::key);
+    s.field("action", &Button::action);
+}
+
+bool Button::answers(std::string_view action_name) const {
+    std::string_view rest = action;
+    while (!rest.empty()) {
+        const std::size_t blank = rest.find(' ');
+        if (rest.substr(0, blank) == action_name) return true;
+        if (blank == std::string_view::npos) break;
+        rest.remove_prefix(blank + 1);
+    }
+    return false;
+}
+
+void TouchOnly::describe(Schema<TouchOnly>&) {}
+
+bool shown(const Engine& engine, const GameObject& object) {
+    if (!object.active_in_hierarchy() || object.destroyed()) return false;
+    if (engine.input().touch_controls) return true;
+    for (const GameObject* o = &object; o; o = o->parent())
+        if (auto* t = o->find<TouchOnly>(); t && t->enabled()) return false;
+    return true;
 }
 
 void Button::press() {
@@ -108,7 +136,7 @@ GameObject* hit_test(Engine& engine, float x, float y) {
     GameObject* top = nullptr;
     for (Scene* scene : engine.loaded_scenes()) {
         for (GameObject* o : scene->objects_in_order()) {
-            if (!o->active_in_hierarchy() || !o->rect || o->destroyed()) continue;
+            if (!o->rect || !shown(engine, *o)) continue;
             if (!takes_presses(*o)) continue;
             if (o->screen_rect().contains(x, y)) top = o;
         }
@@ -123,19 +151,32 @@ Button* button_at(Engine& engine, float x, float y) {
     return nullptr;
 }
 
-Button* button_for_key(Engine& engine, std::string_view key) {
-    if (key.empty()) return nullptr;
+namespace {
+// Of the buttons that `pick` takes, the front one that a press at its centre would reach.
+template <class F>
+Button* front_button(Engine& engine, F&& pick) {
     Button* front = nullptr;
     for (Scene* scene : engine.loaded_scenes()) {
         for (GameObject* o : scene->objects_in_order()) {
             if (!o->active_in_hierarchy() || !o->rect || o->destroyed()) continue;
             auto* b = o->find<Button>();
-            if (!b || !b->enabled() || !b->interactable || b->key != key) continue;
+            if (!b || !b->enabled() || !b->interactable || !pick(*b)) continue;
             const ScreenRect r = o->screen_rect();
             if (button_at(engine, r.cx(), r.cy()) == b) front = b;
         }
     }
     return front;
+}
+}  // namespace
+
+Button* button_for_key(Engine& engine, std::string_view key) {
+    if (key.empty()) return nullptr;
+    return front_button(engine, [&](const Button& b) { return b.key == key; });
+}
+
+Button* button_for_action(Engine& engine, std::string_view action) {
+    if (action.empty()) return nullptr;
+    return front_button(engine, [&](const Button& b) { return b.answers(action); });
 }
 
 std::string click(Engine& engine, GameObject& object) {

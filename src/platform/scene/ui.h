@@ -42,6 +42,20 @@ class Image : public Component {
 
     Color color{};
     bool raycast_target = true;
+    // A picture in the game data's ui/ folder (a PNG), tinted by `color`; empty: a plain
+    // rectangle of the colour.
+    std::string sprite;
+};
+
+// A symbol of the UI's icon set (platform/scene/icons.h) by name, as tall as its rectangle
+// and centred in it, in `color`. It takes no presses.
+class Icon : public Component {
+  public:
+    static constexpr const char* type_name = "Icon";
+    static void describe(Schema<Icon>& s);
+
+    std::string icon;
+    Color color{1, 1, 1, 1};
 };
 
 class Button : public Component {
@@ -57,7 +71,23 @@ class Button : public Component {
     // The keyboard shortcut that presses it, as SDL names keys ("Escape", "Return", "P");
     // empty for none. See button_for_key.
     std::string key;
+    // The player's actions that press it, by name, separated by blanks ("confirm back"): their
+    // keys and controller buttons (platform/scene/actions.h); empty for none.
+    std::string action;
+    bool answers(std::string_view action_name) const;
 };
+
+// Marks UI meant for fingers: the object and everything below it show (and take presses) only
+// while the engine's touch controls do (Engine::input). What is active stays as it is.
+class TouchOnly : public Component {
+  public:
+    static constexpr const char* type_name = "TouchOnly";
+    static void describe(Schema<TouchOnly>& s);
+};
+
+// Whether the object is on the screen: active, and not under a TouchOnly while the touch
+// controls are hidden.
+bool shown(const Engine& engine, const GameObject& object);
 
 // A horizontal slider from min_value (left) to max_value (right).
 class Slider : public Component {
@@ -89,6 +119,8 @@ Button* button_at(Engine& engine, float x, float y);
 // The button a key presses: of the enabled, interactable buttons with that `key` that a press
 // at their centre would reach, the one drawn last (in front); null when none.
 Button* button_for_key(Engine& engine, std::string_view key);
+// The same for a button that answers the action (by name).
+Button* button_for_action(Engine& engine, std::string_view action);
 // Presses the button on `object` as a player would, at the centre of its rectangle. Returns
 // an empty string on success, else why not ("inactive", "not a button", "covered by ...").
 std::string click(Engine& engine, GameObject& object);
