@@ -25,39 +25,9 @@ struct Op {
 };
 
 // The show operations, in the order of the slots.
-constexpr Op banner_shows[] = {
-    {"showAdMobBannerTop", &AdsManager::showAdMobBannerTop},
-    {"showAdMobBannerBottom", &AdsManager::showAdMobBannerBottom},
-    {"showAdMobBannerTopLeft", &AdsManager::showAdMobBannerTopLeft},
-    {"showAdMobBannerTopRight", &AdsManager::showAdMobBannerTopRight},
-    {"showAdMobBannerBottomLeft", &AdsManager::showAdMobBannerBottomLeft},
-    {"showAdMobBannerBottomRight", &AdsManager::showAdMobBannerBottomRight},
-    {"showAdMobBannerCenter", &AdsManager::showAdMobBannerCenter},
-    {"showAdMobRectangleBannerTop", &AdsManager::showAdMobRectangleBannerTop},
-    {"showAdMobRectangleBannerBottom", &AdsManager::showAdMobRectangleBannerBottom},
-    {"showAdMobRectangleBannerTopLeft", &AdsManager::showAdMobRectangleBannerTopLeft},
-    {"showAdMobRectangleBannerTopRight", &AdsManager::showAdMobRectangleBannerTopRight},
-    {"showAdMobRectangleBannerBottomLeft", &AdsManager::showAdMobRectangleBannerBottomLeft},
-    {"showAdMobRectangleBannerBottomRight", &AdsManager::showAdMobRectangleBannerBottomRight},
-    {"showAdMobRectangleBannerCenter", &AdsManager::showAdMobRectangleBannerCenter},
-    {"showAdmobAdpativeBannerCenter", &AdsManager::showAdmobAdpativeBannerCenter},
-    {"showAdmobAdpativeBannerTop", &AdsManager::showAdmobAdpativeBannerTop},
-    {"showAdmobAdpativeBannerBottom", &AdsManager::showAdmobAdpativeBannerBottom},
-    {"showAdmobAdpativeBannerTopCustomWidth", &AdsManager::showAdmobAdpativeBannerTopCustomWidth},
-    {"showAdmobAdpativeBannerTopLeftCustomWidth",
-     &AdsManager::showAdmobAdpativeBannerTopLeftCustomWidth},
-    {"showAdmobAdpativeBannerTopRightCustomWidth",
-     &AdsManager::showAdmobAdpativeBannerTopRightCustomWidth},
-    {"showAdmobAdpativeBannerBottomCustomWidth",
-     &AdsManager::showAdmobAdpativeBannerBottomCustomWidth},
-    {"showAdmobAdpativeBannerBottomLeftCustomWidth",
-     &AdsManager::showAdmobAdpativeBannerBottomLeftCustomWidth},
-    {"showAdmobAdpativeBannerBottomRightCustomWidth",
-     &AdsManager::showAdmobAdpativeBannerBottomRightCustomWidth},
-    {"showAdmobSmartBannerTop", &AdsManager::showAdmobSmartBannerTop},
-    {"showAdmobSmartBannerBottom", &AdsManager::showAdmobSmartBannerBottom},
-};
-static_assert(std::size(banner_shows) == BannerSlots::slot_count);
+#define SNOWHAUL_SLOT_OP(name, id, kind, position, op) Op{#op, &AdsManager::op},
+constexpr Op banner_shows[] = {SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_OP)};
+#undef SNOWHAUL_SLOT_OP
 
 // The hide operations, in the order hideAllAdmobBanners runs them.
 constexpr Op banner_hides[] = {

@@ -50,84 +50,95 @@ class AdsManager : public AdsCore {
     // next asks after that are requested as usual.
     void consent_changed(bool ads_allowed);
 
-    // ---- banners: one show operation per slot. The three that the game's code calls are
-    // virtual so that tests can stand in.
+    // ---- banners: one show operation per slot (BannerSlotTable.h), virtual so that tests can
+    // stand in for those the game's code calls.
     using Slot = BannerSlots::Slot;
-    void showAdMobBannerTop() { banners_.show(Slot::top); }
-    void showAdMobBannerBottom() { banners_.show(Slot::bottom); }
-    virtual void showAdMobBannerTopLeft() { banners_.show(Slot::top_left); }
-    virtual void showAdMobBannerTopRight() { banners_.show(Slot::top_right); }
-    void showAdMobBannerBottomLeft() { banners_.show(Slot::bottom_left); }
-    void showAdMobBannerBottomRight() { banners_.show(Slot::bottom_right); }
-    void showAdMobBannerCenter() { banners_.show(Slot::center); }
-    void showAdMobRectangleBannerTop() { banners_.show(Slot::rectangle_top); }
-    void showAdMobRectangleBannerBottom() { banners_.show(Slot::rectangle_bottom); }
-    void showAdMobRectangleBannerTopLeft() { banners_.show(Slot::rectangle_top_left); }
-    void showAdMobRectangleBannerTopRight() { banners_.show(Slot::rectangle_top_right); }
-    virtual void showAdMobRectangleBannerBottomLeft() {
-        banners_.show(Slot::rectangle_bottom_left);
+#define SNOWHAUL_SLOT_SHOW(name, id, kind, position, op) \
+    virtual void op() {                                  \
+        banners_.show(Slot::id);                         \
     }
-    void showAdMobRectangleBannerBottomRight() { banners_.show(Slot::rectangle_bottom_right); }
-    void showAdMobRectangleBannerCenter() { banners_.show(Slot::rectangle_center); }
-    void showAdmobAdpativeBannerCenter() { banners_.show(Slot::full_adaptive_centre); }
-    void showAdmobAdpativeBannerTop() { banners_.show(Slot::full_adaptive_top); }
-    void showAdmobAdpativeBannerBottom() { banners_.show(Slot::full_adaptive_bottom); }
-    void showAdmobAdpativeBannerTopCustomWidth() { banners_.show(Slot::custom_width_adaptive_top); }
-    void showAdmobAdpativeBannerTopLeftCustomWidth() {
-        banners_.show(Slot::custom_width_adaptive_top_left);
-    }
-    void showAdmobAdpativeBannerTopRightCustomWidth() {
-        banners_.show(Slot::custom_width_adaptive_top_right);
-    }
-    void showAdmobAdpativeBannerBottomCustomWidth() {
-        banners_.show(Slot::custom_width_adaptive_bottom);
-    }
-    void showAdmobAdpativeBannerBottomLeftCustomWidth() {
-        banners_.show(Slot::custom_width_adaptive_bottom_left);
-    }
-    void showAdmobAdpativeBannerBottomRightCustomWidth() {
-        banners_.show(Slot::custom_width_adaptive_bottom_right);
-    }
-    void showAdmobSmartBannerTop() { banners_.show(Slot::smart_top); }
-    void showAdmobSmartBannerBottom() { banners_.show(Slot::smart_bottom); }
+    SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_SHOW)
+#undef SNOWHAUL_SLOT_SHOW
     // A hide takes down every kind at its position; the one for all runs the seven below.
     void hideAllAdmobBanners();
-    void hideAdmobTopBanner() { banners_.hide(snow::ads::Position::top); }
-    void hideAdmobBottomBanner() { banners_.hide(snow::ads::Position::bottom); }
-    void hideAdmobTopLeftBanner() { banners_.hide(snow::ads::Position::top_left); }
-    virtual void hideAdmobTopRightBanner() { banners_.hide(snow::ads::Position::top_right); }
-    virtual void hideAdmobBottomLeftBanner() { banners_.hide(snow::ads::Position::bottom_left); }
-    void hideAdmobBottomRightBanner() { banners_.hide(snow::ads::Position::bottom_right); }
-    void hideAdmobCenterBanner() { banners_.hide(snow::ads::Position::center); }
+    void hideAdmobTopBanner() {
+        banners_.hide(snow::ads::Position::top);
+    }
+    void hideAdmobBottomBanner() {
+        banners_.hide(snow::ads::Position::bottom);
+    }
+    void hideAdmobTopLeftBanner() {
+        banners_.hide(snow::ads::Position::top_left);
+    }
+    virtual void hideAdmobTopRightBanner() {
+        banners_.hide(snow::ads::Position::top_right);
+    }
+    virtual void hideAdmobBottomLeftBanner() {
+        banners_.hide(snow::ads::Position::bottom_left);
+    }
+    void hideAdmobBottomRightBanner() {
+        banners_.hide(snow::ads::Position::bottom_right);
+    }
+    void hideAdmobCenterBanner() {
+        banners_.hide(snow::ads::Position::center);
+    }
 
     // ---- interstitials; their load steps are the targets of the staggered delayed calls
-    virtual void showAdmobInterstitial() { full_screen_.showAdmobInterstitial(); }
-    void loadAdMobInterstital0() { full_screen_.load_interstitial(0); }
-    void loadAdMobInterstital1() { full_screen_.load_interstitial(1); }
-    void loadAdMobInterstital2() { full_screen_.load_interstitial(2); }
-    void loadAdMobInterstital3() { full_screen_.load_interstitial(3); }
-    void loadAdMobInterstital4() { full_screen_.load_interstitial(4); }
+    virtual void showAdmobInterstitial() {
+        full_screen_.showAdmobInterstitial();
+    }
+    void loadAdMobInterstital0() {
+        full_screen_.load_interstitial(0);
+    }
+    void loadAdMobInterstital1() {
+        full_screen_.load_interstitial(1);
+    }
+    void loadAdMobInterstital2() {
+        full_screen_.load_interstitial(2);
+    }
+    void loadAdMobInterstital3() {
+        full_screen_.load_interstitial(3);
+    }
+    void loadAdMobInterstital4() {
+        full_screen_.load_interstitial(4);
+    }
 
     // ---- rewarded formats
     bool checkIfAdmobRewardedInterstitialIsLoaded() {
         return full_screen_.checkIfAdmobRewardedInterstitialIsLoaded();
     }
-    void ShowAdmobRewardedInterstitial() { full_screen_.ShowAdmobRewardedInterstitial(); }
-    void loadAdmobRewardedInterstitial() { full_screen_.loadAdmobRewardedInterstitial(); }
+    void ShowAdmobRewardedInterstitial() {
+        full_screen_.ShowAdmobRewardedInterstitial();
+    }
+    void loadAdmobRewardedInterstitial() {
+        full_screen_.loadAdmobRewardedInterstitial();
+    }
     bool CheckIfAdmobRewardedVideoIsReady() {
         return full_screen_.CheckIfAdmobRewardedVideoIsReady();
     }
-    void ShowAdmobRewardedVideoAd() { full_screen_.ShowAdmobRewardedVideoAd(); }
-    void LoadVideoAD() { full_screen_.LoadVideoAD(); }
+    void ShowAdmobRewardedVideoAd() {
+        full_screen_.ShowAdmobRewardedVideoAd();
+    }
+    void LoadVideoAD() {
+        full_screen_.LoadVideoAD();
+    }
     bool CheckIfAdmobRewardVideoRewardInterIsLoaded() {
         return full_screen_.CheckIfAdmobRewardVideoRewardInterIsLoaded();
     }
-    void ShowAdmobRewardVideoRewardInter() { full_screen_.ShowAdmobRewardVideoRewardInter(); }
+    void ShowAdmobRewardVideoRewardInter() {
+        full_screen_.ShowAdmobRewardVideoRewardInter();
+    }
 
     // ---- app-open ad
-    void LoadAppOpenAd() { app_open_.LoadAppOpenAd(); }
-    void ShowAdmobAppOpenAd() { app_open_.ShowAdmobAppOpenAd(); }
-    void DelayInAppOpen() { app_open_.DelayInAppOpen(); }
+    void LoadAppOpenAd() {
+        app_open_.LoadAppOpenAd();
+    }
+    void ShowAdmobAppOpenAd() {
+        app_open_.ShowAdmobAppOpenAd();
+    }
+    void DelayInAppOpen() {
+        app_open_.DelayInAppOpen();
+    }
 
     // A banner slot by its view field's name ("bannerViewTopLeft"), for the runner and tools.
     using SlotState = BannerSlots::SlotState;

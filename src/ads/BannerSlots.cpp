@@ -9,7 +9,7 @@ using snow::ads::Size;
 
 namespace {
 
-enum class Kind { standard, rectangle, full_adaptive, custom_adaptive, smart };
+using Kind = BannerSlots::Kind;
 
 Size size_of(Kind kind) {
     switch (kind) {
@@ -39,44 +39,16 @@ struct SlotRow {
     bool BannerSlots::*showing;
 };
 
-#define SLOT(id, name, kind, position)                                              \
-    SlotRow {                                                                       \
-        BannerSlots::Slot::id, "bannerView" #name, Kind::kind, Position::position,  \
-            &BannerSlots::bannerView##name, &BannerSlots::bannerView##name##Loaded, \
-            &BannerSlots::bannerView##name##Showing                                 \
-    }
-
-constexpr std::array slot_rows = {
-    SLOT(top, Top, standard, top),
-    SLOT(bottom, Bottom, standard, bottom),
-    SLOT(top_left, TopLeft, standard, top_left),
-    SLOT(top_right, TopRight, standard, top_right),
-    SLOT(bottom_left, BottomLeft, standard, bottom_left),
-    SLOT(bottom_right, BottomRight, standard, bottom_right),
-    SLOT(center, Center, standard, center),
-    SLOT(rectangle_top, RectangleTop, rectangle, top),
-    SLOT(rectangle_bottom, RectangleBottom, rectangle, bottom),
-    SLOT(rectangle_top_left, RectangleTopLeft, rectangle, top_left),
-    SLOT(rectangle_top_right, RectangleTopRight, rectangle, top_right),
-    SLOT(rectangle_bottom_left, RectangleBottomLeft, rectangle, bottom_left),
-    SLOT(rectangle_bottom_right, RectangleBottomRight, rectangle, bottom_right),
-    SLOT(rectangle_center, RectangleCenter, rectangle, center),
-    SLOT(full_adaptive_centre, FullAdaptiveCentre, full_adaptive, center),
-    SLOT(full_adaptive_top, FullAdaptiveTop, full_adaptive, top),
-    SLOT(full_adaptive_bottom, FullAdaptiveBottom, full_adaptive, bottom),
-    SLOT(custom_width_adaptive_top, CustomWidthAdaptiveTop, custom_adaptive, top),
-    SLOT(custom_width_adaptive_top_left, CustomWidthAdaptiveTopLeft, custom_adaptive, top_left),
-    SLOT(custom_width_adaptive_top_right, CustomWidthAdaptiveTopRight, custom_adaptive, top_right),
-    SLOT(custom_width_adaptive_bottom, CustomWidthAdaptiveBottom, custom_adaptive, bottom),
-    SLOT(custom_width_adaptive_bottom_left, CustomWidthAdaptiveBottomLeft, custom_adaptive,
-         bottom_left),
-    SLOT(custom_width_adaptive_bottom_right, CustomWidthAdaptiveBottomRight, custom_adaptive,
-         bottom_right),
-    SLOT(smart_top, SmartTop, smart, top),
-    SLOT(smart_bottom, SmartBottom, smart, bottom),
-};
-
-#undef SLOT
+#define SNOWHAUL_SLOT_ROW(name, id, kind, position, op) \
+    SlotRow{BannerSlots::Slot::id,                      \
+            "bannerView" #name,                         \
+            Kind::kind,                                 \
+            Position::position,                         \
+            &BannerSlots::bannerView##name,             \
+            &BannerSlots::bannerView##name##Loaded,     \
+            &BannerSlots::bannerView##name##Showing},
+constexpr std::array slot_rows = {SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_ROW)};
+#undef SNOWHAUL_SLOT_ROW
 
 // show() finds a slot's row by its number.
 constexpr bool rows_in_slot_order() {

@@ -13,124 +13,40 @@
 #include <string_view>
 
 #include "ads/AdsCore.h"
+#include "ads/BannerSlotTable.h"
 #include "platform/sdk/ads_sdk.h"
 
 class BannerSlots {
   public:
-    // The slots, in the order their fields are declared.
-    enum class Slot : std::uint8_t {
-        top,
-        bottom,
-        top_left,
-        top_right,
-        bottom_left,
-        bottom_right,
-        center,
-        rectangle_top,
-        rectangle_bottom,
-        rectangle_top_left,
-        rectangle_top_right,
-        rectangle_bottom_left,
-        rectangle_bottom_right,
-        rectangle_center,
-        full_adaptive_centre,
-        full_adaptive_top,
-        full_adaptive_bottom,
-        custom_width_adaptive_top,
-        custom_width_adaptive_top_left,
-        custom_width_adaptive_top_right,
-        custom_width_adaptive_bottom,
-        custom_width_adaptive_bottom_left,
-        custom_width_adaptive_bottom_right,
-        smart_top,
-        smart_bottom,
-    };
-    static constexpr std::size_t slot_count = 25;
+    // The banner kinds: the SDK's standard, medium-rectangle and smart sizes, and its anchored
+    // adaptive size at the full width or 500 wide.
+    enum class Kind { standard, rectangle, full_adaptive, custom_adaptive, smart };
+    // The slots, in the order their fields are declared (BannerSlotTable.h).
+#define SNOWHAUL_SLOT_ID(name, id, kind, position, op) id,
+    enum class Slot : std::uint8_t { SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_ID) };
+#undef SNOWHAUL_SLOT_ID
+#define SNOWHAUL_SLOT_COUNT(name, id, kind, position, op) +1
+    static constexpr std::size_t slot_count = 0 SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_COUNT);
+#undef SNOWHAUL_SLOT_COUNT
 
     explicit BannerSlots(AdsCore& core) : core_(core) {}
     BannerSlots(const BannerSlots&) = delete;
     BannerSlots& operator=(const BannerSlots&) = delete;
 
-    // ---- the slots: the view, then the loaded flags, then the showing flags
-    std::unique_ptr<snow::ads::BannerView> bannerViewTop;
-    std::unique_ptr<snow::ads::BannerView> bannerViewBottom;
-    std::unique_ptr<snow::ads::BannerView> bannerViewTopLeft;
-    std::unique_ptr<snow::ads::BannerView> bannerViewTopRight;
-    std::unique_ptr<snow::ads::BannerView> bannerViewBottomLeft;
-    std::unique_ptr<snow::ads::BannerView> bannerViewBottomRight;
-    std::unique_ptr<snow::ads::BannerView> bannerViewCenter;
-    std::unique_ptr<snow::ads::BannerView> bannerViewRectangleTop;
-    std::unique_ptr<snow::ads::BannerView> bannerViewRectangleBottom;
-    std::unique_ptr<snow::ads::BannerView> bannerViewRectangleTopLeft;
-    std::unique_ptr<snow::ads::BannerView> bannerViewRectangleTopRight;
-    std::unique_ptr<snow::ads::BannerView> bannerViewRectangleBottomLeft;
-    std::unique_ptr<snow::ads::BannerView> bannerViewRectangleBottomRight;
-    std::unique_ptr<snow::ads::BannerView> bannerViewRectangleCenter;
-    std::unique_ptr<snow::ads::BannerView> bannerViewFullAdaptiveCentre;
-    std::unique_ptr<snow::ads::BannerView> bannerViewFullAdaptiveTop;
-    std::unique_ptr<snow::ads::BannerView> bannerViewFullAdaptiveBottom;
-    std::unique_ptr<snow::ads::BannerView> bannerViewCustomWidthAdaptiveTop;
-    std::unique_ptr<snow::ads::BannerView> bannerViewCustomWidthAdaptiveTopLeft;
-    std::unique_ptr<snow::ads::BannerView> bannerViewCustomWidthAdaptiveTopRight;
-    std::unique_ptr<snow::ads::BannerView> bannerViewCustomWidthAdaptiveBottom;
-    std::unique_ptr<snow::ads::BannerView> bannerViewCustomWidthAdaptiveBottomLeft;
-    std::unique_ptr<snow::ads::BannerView> bannerViewCustomWidthAdaptiveBottomRight;
-    std::unique_ptr<snow::ads::BannerView> bannerViewSmartTop;
-    std::unique_ptr<snow::ads::BannerView> bannerViewSmartBottom;
-
-    // The slot's current view has loaded, and has not failed since.
-    bool bannerViewTopLoaded = false;
-    bool bannerViewBottomLoaded = false;
-    bool bannerViewTopLeftLoaded = false;
-    bool bannerViewTopRightLoaded = false;
-    bool bannerViewBottomLeftLoaded = false;
-    bool bannerViewBottomRightLoaded = false;
-    bool bannerViewCenterLoaded = false;
-    bool bannerViewRectangleTopLoaded = false;
-    bool bannerViewRectangleBottomLoaded = false;
-    bool bannerViewRectangleTopLeftLoaded = false;
-    bool bannerViewRectangleTopRightLoaded = false;
-    bool bannerViewRectangleBottomLeftLoaded = false;
-    bool bannerViewRectangleBottomRightLoaded = false;
-    bool bannerViewRectangleCenterLoaded = false;
-    bool bannerViewFullAdaptiveCentreLoaded = false;
-    bool bannerViewFullAdaptiveTopLoaded = false;
-    bool bannerViewFullAdaptiveBottomLoaded = false;
-    bool bannerViewCustomWidthAdaptiveTopLoaded = false;
-    bool bannerViewCustomWidthAdaptiveTopLeftLoaded = false;
-    bool bannerViewCustomWidthAdaptiveTopRightLoaded = false;
-    bool bannerViewCustomWidthAdaptiveBottomLoaded = false;
-    bool bannerViewCustomWidthAdaptiveBottomLeftLoaded = false;
-    bool bannerViewCustomWidthAdaptiveBottomRightLoaded = false;
-    bool bannerViewSmartTopLoaded = false;
-    bool bannerViewSmartBottomLoaded = false;
-
-    // The slot's banner is on screen as far as we know; the app-open ad restores these.
-    bool bannerViewTopShowing = false;
-    bool bannerViewBottomShowing = false;
-    bool bannerViewTopLeftShowing = false;
-    bool bannerViewTopRightShowing = false;
-    bool bannerViewBottomLeftShowing = false;
-    bool bannerViewBottomRightShowing = false;
-    bool bannerViewCenterShowing = false;
-    bool bannerViewRectangleTopShowing = false;
-    bool bannerViewRectangleBottomShowing = false;
-    bool bannerViewRectangleTopLeftShowing = false;
-    bool bannerViewRectangleTopRightShowing = false;
-    bool bannerViewRectangleBottomLeftShowing = false;
-    bool bannerViewRectangleBottomRightShowing = false;
-    bool bannerViewRectangleCenterShowing = false;
-    bool bannerViewFullAdaptiveCentreShowing = false;
-    bool bannerViewFullAdaptiveTopShowing = false;
-    bool bannerViewFullAdaptiveBottomShowing = false;
-    bool bannerViewCustomWidthAdaptiveTopShowing = false;
-    bool bannerViewCustomWidthAdaptiveTopLeftShowing = false;
-    bool bannerViewCustomWidthAdaptiveTopRightShowing = false;
-    bool bannerViewCustomWidthAdaptiveBottomShowing = false;
-    bool bannerViewCustomWidthAdaptiveBottomLeftShowing = false;
-    bool bannerViewCustomWidthAdaptiveBottomRightShowing = false;
-    bool bannerViewSmartTopShowing = false;
-    bool bannerViewSmartBottomShowing = false;
+    // ---- the slots: the views, then the loaded flags, then the showing flags, each in the
+    // table's order (bannerViewTop, ..., bannerViewTopLoaded, ..., bannerViewTopShowing, ...).
+    // The loaded flag: the slot's current view has loaded, and has not failed since. The showing
+    // flag: the slot's banner is on screen as far as we know; the app-open ad restores these.
+#define SNOWHAUL_SLOT_VIEW(name, id, kind, position, op) \
+    std::unique_ptr<snow::ads::BannerView> bannerView##name;
+#define SNOWHAUL_SLOT_LOADED(name, id, kind, position, op) bool bannerView##name##Loaded = false;
+#define SNOWHAUL_SLOT_SHOWING(name, id, kind, position, op) bool bannerView##name##Showing = false;
+    SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_VIEW)
+    SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_LOADED)
+    SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_SHOWING)
+#undef SNOWHAUL_SLOT_VIEW
+#undef SNOWHAUL_SLOT_LOADED
+#undef SNOWHAUL_SLOT_SHOWING
 
     // A slot's show operation: a new view until one has loaded, then the loaded view again.
     void show(Slot id);

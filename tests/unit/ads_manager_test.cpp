@@ -53,6 +53,24 @@ class AdsBanners : public ::testing::Test {
 
 // ---------------------------------------------------------- the 25 slots, as the text has them
 
+// The slots' rows as the ad manager makes them (BannerSlotTable.h); what each kind and
+// position must request is spelled out here.
+const char* size_text(BannerSlots::Kind kind) {
+    switch (kind) {
+        case BannerSlots::Kind::standard:
+            return "standard";
+        case BannerSlots::Kind::rectangle:
+            return "medium_rectangle";
+        case BannerSlots::Kind::full_adaptive:
+            return "adaptive_full_width";
+        case BannerSlots::Kind::custom_adaptive:
+            return "adaptive_500";
+        case BannerSlots::Kind::smart:
+            return "smart";
+    }
+    return "";
+}
+
 struct SlotRow {
     const char* show_op;
     const char* field;
@@ -62,46 +80,16 @@ struct SlotRow {
     bool BannerSlots::*loaded;
     bool BannerSlots::*showing;
 };
-#define ROW(op, name, size, pos)                                                            \
-    SlotRow {                                                                               \
-        op, "bannerView" #name, size, pos, &BannerSlots::bannerView##name,                  \
-            &BannerSlots::bannerView##name##Loaded, &BannerSlots::bannerView##name##Showing \
-    }
-const SlotRow slot_rows[] = {
-    ROW("showAdMobBannerTop", Top, "standard", "top"),
-    ROW("showAdMobBannerBottom", Bottom, "standard", "bottom"),
-    ROW("showAdMobBannerTopLeft", TopLeft, "standard", "top_left"),
-    ROW("showAdMobBannerTopRight", TopRight, "standard", "top_right"),
-    ROW("showAdMobBannerBottomLeft", BottomLeft, "standard", "bottom_left"),
-    ROW("showAdMobBannerBottomRight", BottomRight, "standard", "bottom_right"),
-    ROW("showAdMobBannerCenter", Center, "standard", "center"),
-    ROW("showAdMobRectangleBannerTop", RectangleTop, "medium_rectangle", "top"),
-    ROW("showAdMobRectangleBannerBottom", RectangleBottom, "medium_rectangle", "bottom"),
-    ROW("showAdMobRectangleBannerTopLeft", RectangleTopLeft, "medium_rectangle", "top_left"),
-    ROW("showAdMobRectangleBannerTopRight", RectangleTopRight, "medium_rectangle", "top_right"),
-    ROW("showAdMobRectangleBannerBottomLeft", RectangleBottomLeft, "medium_rectangle",
-        "bottom_left"),
-    ROW("showAdMobRectangleBannerBottomRight", RectangleBottomRight, "medium_rectangle",
-        "bottom_right"),
-    ROW("showAdMobRectangleBannerCenter", RectangleCenter, "medium_rectangle", "center"),
-    ROW("showAdmobAdpativeBannerCenter", FullAdaptiveCentre, "adaptive_full_width", "center"),
-    ROW("showAdmobAdpativeBannerTop", FullAdaptiveTop, "adaptive_full_width", "top"),
-    ROW("showAdmobAdpativeBannerBottom", FullAdaptiveBottom, "adaptive_full_width", "bottom"),
-    ROW("showAdmobAdpativeBannerTopCustomWidth", CustomWidthAdaptiveTop, "adaptive_500", "top"),
-    ROW("showAdmobAdpativeBannerTopLeftCustomWidth", CustomWidthAdaptiveTopLeft, "adaptive_500",
-        "top_left"),
-    ROW("showAdmobAdpativeBannerTopRightCustomWidth", CustomWidthAdaptiveTopRight, "adaptive_500",
-        "top_right"),
-    ROW("showAdmobAdpativeBannerBottomCustomWidth", CustomWidthAdaptiveBottom, "adaptive_500",
-        "bottom"),
-    ROW("showAdmobAdpativeBannerBottomLeftCustomWidth", CustomWidthAdaptiveBottomLeft,
-        "adaptive_500", "bottom_left"),
-    ROW("showAdmobAdpativeBannerBottomRightCustomWidth", CustomWidthAdaptiveBottomRight,
-        "adaptive_500", "bottom_right"),
-    ROW("showAdmobSmartBannerTop", SmartTop, "smart", "top"),
-    ROW("showAdmobSmartBannerBottom", SmartBottom, "smart", "bottom"),
-};
-#undef ROW
+#define SNOWHAUL_SLOT_TEST_ROW(name, id, kind, position, op) \
+    SlotRow{#op,                                             \
+            "bannerView" #name,                              \
+            size_text(BannerSlots::Kind::kind),              \
+            #position,                                       \
+            &BannerSlots::bannerView##name,                  \
+            &BannerSlots::bannerView##name##Loaded,          \
+            &BannerSlots::bannerView##name##Showing},
+const SlotRow slot_rows[] = {SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_TEST_ROW)};
+#undef SNOWHAUL_SLOT_TEST_ROW
 
 // ---------------------------------------------------------------- core
 
