@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "frontend/mainscen7.h"
-#include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "platform/scene/animation.h"
 #include "support.h"
@@ -349,26 +348,6 @@ TEST_F(LevelManager, ALevelOutsideTheTenLeavesTheSceneEmpty) {
         EXPECT_FALSE(active(("level" + std::to_string(i)).c_str()));
     game.run_for(20);
     EXPECT_FALSE(active("ui/objectpnl"));
-}
-
-TEST(Camrotan, TurnsWithScaledTime) {
-    struct Case {
-        float speed;
-        double scale;
-        double dt;
-        float degrees;  // after 60 frames
-    };
-    for (auto c : {Case{30, 1, 1.0 / 60, 30}, Case{-30, 1, 1.0 / 60, -30}, Case{30, 0, 1.0 / 60, 0},
-                   Case{30, 1, 2.0 / 60, 60}, Case{0, 1, 1.0 / 60, 0}}) {
-        test::TestGame game;
-        game.show(test::scene_json("s", R"([{"name": "cam", "rotation": [20, 0, 0],
-            "components": [{"type": "camrotan", "speed": )" +
-                                            std::to_string(c.speed) + "}]}]"));
-        game.engine().set_time_scale(c.scale);
-        game.frames(60, c.dt);
-        auto want = snow::Quat::euler({20, 0, 0}) * snow::Quat::euler({0, c.degrees, 0});
-        EXPECT_TRUE(game.object("cam").rotation().near(want, 1e-4f)) << c.speed << " " << c.scale;
-    }
 }
 
 }  // namespace

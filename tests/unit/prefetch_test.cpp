@@ -24,6 +24,7 @@ struct Gate {
     static inline std::atomic<int> parses{0};
     static inline std::atomic<bool> open{true};
     static inline std::atomic<bool> fail{false};
+    static inline std::atomic<int> finished{0};  // parses that have returned
 };
 
 struct Slow {
@@ -32,6 +33,9 @@ struct Slow {
         ++Gate::parses;
         while (!Gate::open)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        struct Finished {
+            ~Finished() { ++Gate::finished; }
+        } finished;
         if (Gate::fail) {
             path.clear();
             error = "refused";
@@ -60,6 +64,7 @@ class Prefetch : public ::testing::Test {
         Gate::parses = 0;
         Gate::open = true;
         Gate::fail = false;
+        Gate::finished = 0;
     }
     void TearDown() override { Gate::open = true; }
     static test::GameOptions options() {
@@ -178,13 +183,16 @@ TEST_F(Prefetch, AFailingParseRacingItsLoadHandsTheErrorOverCleanly) {
 }
 
 TEST_F(Prefetch, AnEngineEndingWhileItIsUnderWayWaitsForIt) {
-    std::jthread opener;  // declared first: the game ends while the parse is still held
-    test::TestGame game(options());
-    game.engine().start();
-    Gate::open = false;
-    game.engine().prefetch_scene("b");
-    wait_for_parse_to_begin();
-    opener = open_gate_soon();
+    std::jthread opener;  // outlives the game, which ends while the parse is still held
+    {
+        test::TestGame game(options());
+        game.engine().start();
+        Gate::open = false;
+        game.engine().prefetch_scene("b");
+        wait_for_parse_to_begin();
+        opener = open_gate_soon();
+    }
+    EXPECT_EQ(Gate::finished, 1) << "the engine ended before its prefetch";
 }
 
 // The trace of level 1's load and its first three seconds, from a fresh install, stamped from
