@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The include rule of src/ (docs/engine.md, "Layers"): a folder includes only itself and the
-layers below it; game folders include no backend; backends include no game folder and not the
+layers below it; the game folders are in layers too (mission over gameplay over frontend over
+flow over ads); game folders include no backend; backends include no game folder and not the
 sandbox's internals; SDL, OpenGL, ImGui and stb only in the desktop backend, Bullet only in the
 physics sources (never in a header). Prints one line per include that breaks the rule and exits
 1 when there is one.
@@ -13,7 +14,9 @@ import re
 import sys
 
 ENGINE = {"core", "scene", "physics", "sdk"}
-GAME_FOLDERS = ("flow", "frontend", "gameplay", "mission", "ads")
+# The game's folders, lowest first: each includes only the folders before it (and the engine).
+# What two of them share (the selected level) lives in the lower one.
+GAME_FOLDERS = ("ads", "flow", "frontend", "gameplay", "mission")
 
 # Folder (below src/) -> layer.
 FOLDERS = {
@@ -25,7 +28,7 @@ FOLDERS = {
     "platform/desktop": "desktop",
     "platform/sandbox": "sandbox",
     "app": "app",
-    **{f: "game" for f in GAME_FOLDERS},
+    **{f: f for f in GAME_FOLDERS},
 }
 
 # What each layer may include besides itself. Physics sits on the scene layer: the vehicle
@@ -38,8 +41,8 @@ MAY_INCLUDE = {
     "headless": ENGINE,
     "desktop": ENGINE,
     "sandbox": ENGINE,
-    "game": ENGINE,
-    "app": ENGINE | {"headless", "desktop", "sandbox", "game"},
+    **{f: ENGINE | set(GAME_FOLDERS[:i]) for i, f in enumerate(GAME_FOLDERS)},
+    "app": ENGINE | {"headless", "desktop", "sandbox"} | set(GAME_FOLDERS),
 }
 
 # In the app, only the window factory builds against the desktop backend (CMake leaves it out

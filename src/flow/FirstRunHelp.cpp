@@ -1,7 +1,6 @@
 #include "flow/FirstRunHelp.h"
 
 #include "flow/saved_state.h"
-#include "frontend/mainscen7.h"
 #include "platform/core/engine.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
@@ -14,7 +13,7 @@ void FirstRunHelp::describe(snow::Schema<FirstRunHelp>& s) {
 }
 
 void FirstRunHelp::start() {
-    if (mainscen7::Levelno != level || saved::help_seen.get(engine().prefs()) == 1) return;
+    if (saved::selected_level != level || saved::help_seen.get(engine().prefs()) == 1) return;
     panel->set_active(true);
     first_showing_ = true;
 }

@@ -1,7 +1,6 @@
 #include "flow/LevelLock.h"
 
 #include "flow/saved_state.h"
-#include "frontend/mainscen7.h"
 #include "platform/core/engine.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
@@ -10,5 +9,5 @@ void LevelLock::describe(snow::Schema<LevelLock>&) {}
 
 void LevelLock::on_enable() {
     // A level outside 0 to 9 has no key, and nothing is written.
-    saved::level_done.set(engine().prefs(), mainscen7::Levelno, 1);
+    saved::level_done.set(engine().prefs(), saved::selected_level, 1);
 }

@@ -13,6 +13,11 @@ namespace saved {
 inline constexpr std::int32_t level_count = 10;
 inline constexpr std::int32_t coin_reward = 300;
 
+// The level the player chose in the menu, carried into the gameplay scene: 0 to 9 while a
+// level plays (the player sees L + 1), 10 after the last level's next; 0 at app start, kept in
+// memory for the run, never stored. The menu knows it as mainscen7::Levelno.
+inline std::int32_t selected_level = 0;
+
 using snow::FloatSetting;
 using snow::IndexedIntSetting;
 using snow::IntSetting;

@@ -12,7 +12,7 @@
 using snow::Sequence;
 using snow::wait;
 
-std::int32_t mainscen7::Levelno = 0;
+std::int32_t& mainscen7::Levelno = saved::selected_level;
 
 void mainscen7::describe(snow::Schema<mainscen7>& s) {
     s.field("menupnl", &mainscen7::menupnl);

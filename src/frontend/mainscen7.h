@@ -25,9 +25,8 @@ class mainscen7 : public snow::Component {
     snow::ObjectRef aboutpnl;
     snow::ObjectRef panl;
     snow::ObjectRef lodpanl1;
-    // The selected level, 0 to 9 while a level is played (the player sees L + 1); 0 at app
-    // start, never stored.
-    static std::int32_t Levelno;
+    // The selected level (saved::selected_level, which the flow below the menu reads too).
+    static std::int32_t& Levelno;
     snow::ObjectList levellock;
     snow::Ref<snow::Text> COINS;
 
