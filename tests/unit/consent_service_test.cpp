@@ -20,6 +20,14 @@ using snow::consent::Status;
 
 constexpr const char* test_device = "0123456789ABCDEF0123456789ABCDEF";
 
+// How many decision files were moved aside in `dir` (consent.json.corrupt-...).
+int kept_aside(const std::filesystem::path& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        n += e.path().filename().string().starts_with("consent.json.corrupt-");
+    return n;
+}
+
 struct Service {
     std::string privacy_url = "https://snowhaul.example/privacy";
     std::vector<std::string> opened;
@@ -186,8 +194,8 @@ TEST(ConsentService, InjectedErrorsAndACorruptDecisionFile) {
     std::ofstream(s.dir.path() / "consent.json") << "{not json";
     s.reopen(Region::eea);
     EXPECT_FALSE(s.consent->decision());
-    EXPECT_TRUE(std::filesystem::exists(s.dir.path() / "consent.json.corrupt-1"));
-    EXPECT_TRUE(s.log.contains("consent.json: not JSON; kept as consent.json.corrupt-1"));
+    EXPECT_EQ(kept_aside(s.dir.path()), 1);
+    EXPECT_TRUE(s.log.contains("consent.json: not JSON; kept as consent.json.corrupt-"));
     EXPECT_FALSE(s.flow());
     EXPECT_TRUE(s.consent->form_open()) << "a corrupt file counts as no decision";
 }
@@ -218,7 +226,7 @@ TEST(ConsentService, ABadDecisionFileIsNamedAndKeptAside) {
         s.reopen(Region::eea);  // would hang on the pipe if it read it
         EXPECT_FALSE(s.consent->decision());
         EXPECT_TRUE(
-            s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"));
+            s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-"));
         EXPECT_FALSE(std::filesystem::exists(file));
     }
 }
@@ -258,7 +266,7 @@ TEST(ConsentService, AFieldOfTheWrongTypeIsAnUnreadableDecision) {
         s.reopen(Region::eea);
         EXPECT_FALSE(s.consent->decision());
         EXPECT_TRUE(
-            s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-1"))
+            s.log.contains(file.string() + ": " + c.why + "; kept as consent.json.corrupt-"))
             << (s.log.lines().empty() ? "" : s.log.lines()[0].text);
         EXPECT_EQ(s.log.lines().size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(file));

@@ -265,17 +265,7 @@ void ConsentService::load_decision() {
         }
     }
     // Unreadable: no decision, and the file is kept under a new name for a look later.
-    std::error_code ec;
-    std::filesystem::path aside;
-    for (int n = 1;; ++n) {
-        aside = file_;
-        aside += ".corrupt-" + std::to_string(n);
-        if (!std::filesystem::exists(aside, ec)) break;
-    }
-    std::filesystem::rename(file_, aside, ec);
-    log_.error("[consent] " + file_.string() + ": " + why + "; " +
-               (ec ? "could not be moved aside (" + ec.message() + ")"
-                   : "kept as " + aside.filename().string()) +
+    log_.error("[consent] " + file_.string() + ": " + why + "; " + keep_aside(file_) +
                "; the player will be asked again");
 }
 
