@@ -4,6 +4,7 @@
 // handle throws MissingReference, which the engine catches wherever it calls game code.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -24,88 +25,131 @@ class MissingReference : public std::runtime_error {
     std::string field;
 };
 
-// Slot tables for objects and components. Slot 0 is never used, so a zero handle is unset.
-class Registry {
+// The slots of one kind of target. Slot 0 is never used, so a zero handle is unset; a freed
+// slot bumps its generation, so the handles made for what it held no longer find anything.
+// Debug builds check that only a held slot is freed.
+template <class T>
+class HandlePool {
   public:
-    Registry();
-    std::uint32_t add(GameObject* object, std::uint32_t* generation);
-    std::uint32_t add(Component* component, std::uint32_t* generation);
-    void remove_object(std::uint32_t index);
-    void remove_component(std::uint32_t index);
-    GameObject* object(std::uint32_t index, std::uint32_t generation) const {
-        if (index >= objects_.size()) return nullptr;
-        const auto& s = objects_[index];
-        return s.generation == generation ? s.object : nullptr;
+    HandlePool() : slots_(1) {}
+    std::uint32_t add(T* target, std::uint32_t* generation) {
+        std::uint32_t index;
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+        } else {
+            index = static_cast<std::uint32_t>(slots_.size());
+            slots_.emplace_back();
+        }
+        slots_[index].target = target;
+        *generation = slots_[index].generation;
+        return index;
     }
-    Component* component(std::uint32_t index, std::uint32_t generation) const {
-        if (index >= components_.size()) return nullptr;
-        const auto& s = components_[index];
-        return s.generation == generation ? s.component : nullptr;
+    void remove(std::uint32_t index) {
+        assert(index > 0 && index < slots_.size() && slots_[index].target);
+        Slot& s = slots_[index];
+        s.target = nullptr;
+        ++s.generation;
+        free_.push_back(index);
     }
-    std::size_t live_objects() const { return objects_.size() - 1 - free_objects_.size(); }
+    T* get(std::uint32_t index, std::uint32_t generation) const {
+        if (index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[index];
+        return s.generation == generation ? s.target : nullptr;
+    }
+    std::size_t live() const { return slots_.size() - 1 - free_.size(); }
 
   private:
-    template <class T>
     struct Slot {
-        T* object = nullptr;
+        T* target = nullptr;
         std::uint32_t generation = 1;
     };
-    struct CompSlot {
-        Component* component = nullptr;
-        std::uint32_t generation = 1;
-    };
-    std::vector<Slot<GameObject>> objects_;
-    std::vector<std::uint32_t> free_objects_;
-    std::vector<CompSlot> components_;
-    std::vector<std::uint32_t> free_components_;
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
 };
 
-// A handle to a scene object. `name` is the field it was bound from, for error messages.
-class ObjectRef {
+// The engine's pools: one for objects, one for components.
+class Registry {
+  public:
+    std::uint32_t add(GameObject* object, std::uint32_t* generation) {
+        return objects_.add(object, generation);
+    }
+    std::uint32_t add(Component* component, std::uint32_t* generation) {
+        return components_.add(component, generation);
+    }
+    void remove_object(std::uint32_t index) { objects_.remove(index); }
+    void remove_component(std::uint32_t index) { components_.remove(index); }
+    GameObject* object(std::uint32_t index, std::uint32_t generation) const {
+        return objects_.get(index, generation);
+    }
+    Component* component(std::uint32_t index, std::uint32_t generation) const {
+        return components_.get(index, generation);
+    }
+    std::size_t live_objects() const { return objects_.live(); }
+
+  private:
+    HandlePool<GameObject> objects_;
+    HandlePool<Component> components_;
+};
+
+// What every handle holds: the pools, the slot and its generation, and the field it was bound
+// from (`name`, for error messages).
+class Handle {
+  public:
+    bool is_set() const { return index_ != 0; }
+    const char* name() const { return name_ ? name_ : "?"; }
+    void set_name(const char* name) { name_ = name; }
+
+  protected:
+    Handle() = default;
+    Handle(const Registry* registry, std::uint32_t index, std::uint32_t generation,
+           const char* name)
+        : registry_(registry), index_(index), generation_(generation), name_(name) {}
+    [[noreturn]] void missing() const;
+    bool same_target(const Handle& other) const {
+        return registry_ == other.registry_ && index_ == other.index_ &&
+               generation_ == other.generation_;
+    }
+
+    const Registry* registry_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;
+    const char* name_ = nullptr;
+};
+
+// A handle to a scene object.
+class ObjectRef : public Handle {
   public:
     ObjectRef() = default;
     explicit ObjectRef(const GameObject* object, const char* name = nullptr);
 
     GameObject* get() const { return registry_ ? registry_->object(index_, generation_) : nullptr; }
     // Throws MissingReference when unset or destroyed.
-    GameObject& operator*() const;
+    GameObject& operator*() const {
+        if (GameObject* o = get()) return *o;
+        missing();
+    }
     GameObject* operator->() const { return &**this; }
     explicit operator bool() const { return get() != nullptr; }
-    bool is_set() const { return index_ != 0; }
-    const char* name() const { return name_ ? name_ : "?"; }
-    void set_name(const char* name) { name_ = name; }
-    friend bool operator==(const ObjectRef& a, const ObjectRef& b) {
-        return a.registry_ == b.registry_ && a.index_ == b.index_ && a.generation_ == b.generation_;
-    }
-
-  private:
-    const Registry* registry_ = nullptr;
-    std::uint32_t index_ = 0;
-    std::uint32_t generation_ = 0;
-    const char* name_ = nullptr;
+    friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.same_target(b); }
 };
 
-class ComponentRefBase {
+// A handle to a component, of any type; Ref<T> below names the type.
+class ComponentRefBase : public Handle {
   public:
     ComponentRefBase() = default;
     explicit ComponentRefBase(const Component* component, const char* name = nullptr);
     Component* get_base() const {
         return registry_ ? registry_->component(index_, generation_) : nullptr;
     }
-    Component& deref_base() const;
-    explicit operator bool() const { return get_base() != nullptr; }
-    bool is_set() const { return index_ != 0; }
-    const char* name() const { return name_ ? name_ : "?"; }
-    void set_name(const char* name) { name_ = name; }
-    friend bool operator==(const ComponentRefBase& a, const ComponentRefBase& b) {
-        return a.registry_ == b.registry_ && a.index_ == b.index_ && a.generation_ == b.generation_;
+    Component& deref_base() const {
+        if (Component* c = get_base()) return *c;
+        missing();
     }
-
-  private:
-    const Registry* registry_ = nullptr;
-    std::uint32_t index_ = 0;
-    std::uint32_t generation_ = 0;
-    const char* name_ = nullptr;
+    explicit operator bool() const { return get_base() != nullptr; }
+    friend bool operator==(const ComponentRefBase& a, const ComponentRefBase& b) {
+        return a.same_target(b);
+    }
 };
 
 // A handle to a component of type T (the binder checks the type once, when it is made).
