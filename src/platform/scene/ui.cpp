@@ -38,6 +38,7 @@ void Button::describe(Schema<Button>& s) {
 
 void Button::press() {
     auto& eng = engine();
+    if (!eng.admit_press(game_object())) return;
     for (auto& b : on_click) {
         switch (b.kind) {
             case ButtonBinding::Kind::activate:
