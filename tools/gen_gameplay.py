@@ -16,6 +16,7 @@ import sys
 from pathlib import Path
 
 from scenegen import SCENES, Scene, button, call_on, full_rect, panel, rect, render, text, write_or_check
+import scene_records
 
 SCENE = SCENES / "GamePlaySnow.json"
 
@@ -882,6 +883,7 @@ def main():
     args = ap.parse_args()
     s, routes = build()
     player_comfort(s)
+    scene_records.add_gameplay(s)
     if args.stats:
         total = 0.0
         for i, route in enumerate(routes):

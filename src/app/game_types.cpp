@@ -20,6 +20,8 @@
 #include "gameplay/LevelPause.h"
 #include "gameplay/PauseRectangle.h"
 #include "gameplay/RouteGuide.h"
+#include "gameplay/RunResults.h"
+#include "gameplay/RunStats.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
@@ -45,6 +47,8 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<PauseRectangle>();
     types.add<LevelPause>();
     types.add<RouteGuide>();
+    types.add<RunStats>();
+    types.add<RunResults>();
     types.add<PlayerOptions>();
     types.add<FirstRunHelp>();
     types.add<AdsManager>();
