@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "app/build_config.h"
@@ -10,6 +11,7 @@
 #include "app/exit_codes.h"
 #include "app/game_data.h"
 #include "app/game_types.h"
+#include "app/replay_verify.h"
 #include "app/scenario.h"
 #include "app/session.h"
 #include "app/window.h"
@@ -117,6 +119,13 @@ int main(int argc, char** argv) {
         return exit_code::game_data;
     }
 
+    if (!cl->verify_replay.empty()) {
+        const VerifyResult v =
+            verify_replay(cl->verify_replay, game_data.dir, build_config::version);
+        std::printf("%s\n", v.report.c_str());
+        return v.verified ? exit_code::ok : exit_code::replay;
+    }
+
     SessionOptions options;
     options.game_data = game_data.dir;
     options.data_dir =
@@ -128,6 +137,9 @@ int main(int argc, char** argv) {
     options.real_time = cl->script.empty();
     options.window.vsync = !cl->script.empty() ? false : true;
     options.window.render_scale = cl->render_scale;
+    // Finished runs are proved by this same binary, started for each.
+    std::error_code self_error;
+    options.replay_checker = std::filesystem::read_symlink("/proc/self/exe", self_error);
 
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;
