@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -38,7 +39,8 @@ int run_realtime(Session& session, double fps) {
     auto last = start;
     while (!engine.quit_requested() && !stop_requested.load()) {
         auto now = clock::now();
-        const double dt = std::chrono::duration<double>(now - last).count();
+        // Whole microseconds: what a replay keeps of a frame's time in a few bytes.
+        const double dt = std::round(std::chrono::duration<double>(now - last).count() * 1e6) / 1e6;
         session.set_wall(std::chrono::duration<double>(now - start).count());
         session.before_slot(dt);
         engine.frame(dt);

@@ -15,8 +15,10 @@
 extern char** environ;
 
 ProcessReplayCheck::ProcessReplayCheck(std::filesystem::path program,
-                                       std::filesystem::path game_data)
-    : program_(std::move(program)), game_data_(std::move(game_data)) {}
+                                       std::filesystem::path game_data, bool wait_for_each)
+    : program_(std::move(program)),
+      game_data_(std::move(game_data)),
+      wait_for_each_(wait_for_each) {}
 
 ProcessReplayCheck::~ProcessReplayCheck() {
     stopping_.store(true);
@@ -31,6 +33,10 @@ ProcessReplayCheck::~ProcessReplayCheck() {
 
 void ProcessReplayCheck::check(const std::filesystem::path& file,
                                std::function<void(snow::replays::Verdict)> done) {
+    if (wait_for_each_) {
+        deliver([v = run(file), done = std::move(done)] { done(v); });
+        return;
+    }
     std::lock_guard lock(mutex_);
     running_.emplace_back([this, file, done = std::move(done)]() mutable {
         snow::replays::Verdict v = run(file);
