@@ -16,7 +16,7 @@ TIMES = Path(__file__).resolve().parent / "autopilot_times.json"
 
 # Of the time the truck can be driven (the police posts and the yard hold it as long as they
 # hold it): gold takes this much of the autopilot's, silver and bronze this much more.
-GOLD_DRIVING = 0.90
+GOLD_DRIVING = 0.93
 SILVER_OVER = 1.08
 BRONZE_OVER = 1.40
 
