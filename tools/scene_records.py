@@ -49,7 +49,7 @@ def add_results(s):
     truck = by_id(s, "Truck")
     truck["components"].append({"type": "RunStats", "belt_fastened": "beltclose",
                                 "belt_opened": "beltopn"})
-    res = panel(s, "results panel", "Canvas", rect(0.5, 0.41, 1100, 660), "#1d3557f2",
+    res = panel(s, "results panel", "Canvas", rect(0.5, 0.41, 1100, 660), "#1d3557ff",
                 id="results_panel")
     text(s, "results title", res, rect(0.5, 0.08, 1000, 80), "LEVEL RESULTS", 56, "#ffd166",
          id="results_title")
@@ -69,8 +69,8 @@ def add_results(s):
         "medal_times": medal_times()})
 
 
-GHOST_ALPHA = 0.42
-GHOST_PAINT = "#bfe3ff"
+GHOST_ALPHA = 0.55
+GHOST_PAINT = "#3fd0ff"  # a light blue that no truck paint is, bright against snow and road
 
 
 def add_ghost(s):
@@ -87,7 +87,8 @@ def add_ghost(s):
             s.add(f"ghost wheel {a + 1}{side}", ghost, id=f"ghost_wheel_{a}_{side}",
                   position=[x, -0.3, z], rotation=[0, 0, 90],
                   components=[{"type": "Model", "model": "wheel", "alpha": GHOST_ALPHA}])
-    split = panel(s, "ghost split", "hud", rect(0.76, 0.93, 220, 70), "#1d3557aa", id="ghost_split")
+    # Left of the speed, as the clock is right of it; clear of the on-screen wheel and pedals.
+    split = panel(s, "ghost split", "hud", rect(0.37, 0.93, 220, 70), "#1d3557aa", id="ghost_split")
     text(s, "ghost split time", split, full_rect(), "", 36, "#f1faee", id="ghost_split_text")
     s.add("ghost", components=[{"type": "GhostRun", "stats": "Truck", "ghost": ghost,
                                 "split_panel": split, "split": "ghost_split_text"}])
@@ -119,6 +120,12 @@ PALETTE = ["#d8312b", "#f2f4f5", "#2f6fb5", "#3f8f45", "#f57c20", "#24385e", "#f
 LOAD_OWN = "#8d6e63"  # the stand's load, level 1's crates
 
 
+def light(hex_colour):
+    """Whether dark text reads better than white on the colour."""
+    r, g, b = (int(hex_colour[i:i + 2], 16) / 255 for i in (1, 3, 5))
+    return 0.299 * r + 0.587 * g + 0.114 * b > 0.6
+
+
 def paint_components():
     return [{"type": "Paint", "body_materials": PAINT_BODY, "cover_materials": PAINT_COVER},
             {"type": "TruckPaint"}]
@@ -132,11 +139,18 @@ def add_truck_paint(s):
 
 def add_tiles(s):
     """Each level tile's medal and best time, under its number."""
-    tiles = []
+    tiles, badges = [], []
     for lvl in range(10):
-        tiles.append(text(s, f"level record {lvl + 1}", f"level_button_{lvl + 1}",
-                          rect(0.5, 0.82, 210, 44), "", 26, "#ffffff", id=f"level_record_{lvl + 1}"))
-    by_id(s, "levlpnl")["components"].append({"type": "LevelTiles", "tiles": tiles})
+        # On a dark strip, so that the medal's colour reads on the tile's.
+        badge = panel(s, f"level badge {lvl + 1}", f"level_button_{lvl + 1}",
+                      rect(0.5, 0.82, 208, 44), "#1d3557e6", id=f"level_badge_{lvl + 1}")
+        badge_obj = by_id(s, badge)
+        badge_obj["components"][0]["raycast_target"] = False
+        badges.append(badge)
+        tiles.append(text(s, f"level record {lvl + 1}", badge, full_rect(), "", 26, "#ffffff",
+                          id=f"level_record_{lvl + 1}"))
+    by_id(s, "levlpnl")["components"].append({"type": "LevelTiles", "tiles": tiles,
+                                               "badges": badges})
 
 
 def add_ghost_switch(s):
@@ -166,6 +180,8 @@ def add_paint_shop(s):
             b = button(s, f"paint_{side}_{i}", shop, rect(x0 + col * 0.1, 0.4 + row * 0.115, 170, 100),
                        "", [call_on("Shop", "PaintShop", op, i)], swatch)
             labels[side].append(b + "_label")
+            if light(swatch):
+                by_id(s, b + "_label")["components"][0]["color"] = "#1d3557"
     text(s, "paint_offer", shop, rect(0.5, 0.8, 1000, 70), "", 40, "#f1faee")
     button(s, "paint_buy_button", shop, rect(0.5, 0.9, 420, 90), "BUY",
            [call_on("Shop", "PaintShop", "Buy")], "#e76f51", active=False)

@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "app/build_config.h"
@@ -139,9 +138,9 @@ int main(int argc, char** argv) {
     options.real_time = cl->script.empty();
     options.window.vsync = !cl->script.empty() ? false : true;
     options.window.render_scale = cl->render_scale;
-    // Finished runs are proved by this same binary, started for each.
-    std::error_code self_error;
-    options.replay_checker = std::filesystem::read_symlink("/proc/self/exe", self_error);
+    // Finished runs are proved by this same binary, started for each (by /proc/self/exe: the
+    // binary this process runs, even after an upgrade replaced the file).
+    options.replay_checker = "/proc/self/exe";
 
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;

@@ -11,6 +11,7 @@
 
 void LevelTiles::describe(snow::Schema<LevelTiles>& s) {
     s.field("tiles", &LevelTiles::tiles);
+    s.field("badges", &LevelTiles::badges);
     s.field("scene", &LevelTiles::scene);
     s.field("gold_color", &LevelTiles::gold_color);
     s.field("silver_color", &LevelTiles::silver_color);
@@ -44,6 +45,8 @@ void LevelTiles::on_enable() {
             const auto run = replay::load(dir / records::replay_dir / r->replay, &why);
             if (!run || run->level != level || run->result.steps != r->steps) r = nullptr;
         }
+        if (i < badges.size())
+            if (snow::GameObject* b = badges.items[i].get()) b->set_active(r != nullptr);
         if (!r) {
             t->set_text("");
             continue;

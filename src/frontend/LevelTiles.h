@@ -15,6 +15,7 @@ class LevelTiles : public snow::Component {
     static void describe(snow::Schema<LevelTiles>& s);
 
     snow::ComponentList<snow::Text> tiles;  // one per level
+    snow::ObjectList badges;                // optional: behind each, shown with a record
     // The gameplay scene whose records these are: its file's checksum is theirs.
     std::string scene = "GamePlaySnow";
     snow::Color gold_color{1.0f, 0.82f, 0.4f, 1}, silver_color{0.85f, 0.88f, 0.92f, 1},

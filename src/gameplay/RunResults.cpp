@@ -76,6 +76,7 @@ void RunResults::on_enable() {
     const bool played_back = engine().playing_tape() || engine().tape_finished();
     show(s.result(), level, played_back);
     if (!played_back && s.finished()) best->set_text(keep(s.result(), level));
+    if (snow::GameObject* w = watch_button.get()) w->set_active(last_run != nullptr);
 }
 
 void RunResults::show(const replay::RunResult& r, std::int32_t level, bool played_back) {
@@ -114,7 +115,6 @@ void RunResults::show(const replay::RunResult& r, std::int32_t level, bool playe
     }
     medal->set_text(words);
     if (played_back) best->set_text("the run played back");
-    if (snow::GameObject* w = watch_button.get()) w->set_active(last_run != nullptr);
 }
 
 std::string RunResults::keep(const replay::RunResult& r, std::int32_t level) {
@@ -147,7 +147,7 @@ std::string RunResults::keep(const replay::RunResult& r, std::int32_t level) {
     const std::uint64_t scene = kept->scene_checksum;
     if (!book.beats(level, r.seconds, version, scene)) {
         records::prune_replays(replays, book);
-        return "best " + records::clock_text(book.best(level, version, scene)->seconds);
+        return records::clock_text(book.best(level, version, scene)->seconds);
     }
     // A new best counts once its replay has been played through again and made the same run.
     snow::replays::ReplayCheck* check = engine().replay_check();
