@@ -1,12 +1,12 @@
 // What the replays cost. Recording: `TapeAdd` encodes one frame of a driver's changing input
 // onto a tape; `EmptyFrame/recording` and `EmptyFrame/off` are whole engine frames of a scene
 // with nothing in it, with the run on tape and without (the difference is what recording adds
-// to a frame); `GameplayFrame/recording` and `/off` the same on the real level with the truck
-// driving. Proving: `Verify/<level>` plays the autopilot's run of the level from its replay,
-// as --verify-replay does (in this process), with `x_real_time` the replay's game time over
-// the time it took. Before the benchmarks, the program plays all ten levels on the autopilot
-// with the game binary and prints the size of what the data directory keeps of them:
-// records.json and replays/.
+// to a frame); `GameplayFrame/recording:R/stats:S` the same on the real level with the truck
+// driving, with and without the tape and the run's measurements (RunStats). Proving:
+// `Verify/<level>` plays the autopilot's run of the level from its replay, as --verify-replay does
+// (in this process), with `x_real_time` the replay's game time over the time it took. Before the
+// benchmarks, the program plays all ten levels on the autopilot with the game binary and prints the
+// size of what the data directory keeps of them: records.json and replays/.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "flow/records.h"
 #include "flow/replay_file.h"
 #include "game_binary.h"
+#include "gameplay/RunStats.h"
 #include "gameplay_fixture.h"
 #include "headless_engine.h"
 #include "platform/core/input_tape.h"
@@ -113,6 +114,8 @@ void BM_GameplayFrame(benchmark::State& state) {
     bench::Gameplay game(0);
     // The level's RunStats started recording as the scene woke.
     if (!state.range(0)) game.engine().stop_recording();
+    // Without the run's measurements either: what RunStats costs a frame.
+    if (!state.range(1)) gammanger7::Instance->Truck->get<RunStats>().set_enabled(false);
     int n = 0;
     for (auto _ : state) {
         game.frame();
@@ -121,7 +124,12 @@ void BM_GameplayFrame(benchmark::State& state) {
     }
     state.counters["recording"] = game.engine().recording() ? 1 : 0;
 }
-BENCHMARK(BM_GameplayFrame)->ArgName("recording")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameplayFrame)
+    ->ArgNames({"recording", "stats"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Verify(benchmark::State& state) {
     TenLevels& t = ten_levels();

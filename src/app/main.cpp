@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
 
     if (!cl->verify_replay.empty()) {
         const VerifyResult v =
-            verify_replay(cl->verify_replay, game_data.dir, build_config::version);
+            verify_replay(cl->verify_replay, game_data.dir, build_config::version, cl->data_dir);
         std::printf("%s\n", v.report.c_str());
         return v.verified ? exit_code::ok : exit_code::replay;
     }

@@ -15,9 +15,11 @@
 extern char** environ;
 
 ProcessReplayCheck::ProcessReplayCheck(std::filesystem::path program,
-                                       std::filesystem::path game_data, bool wait_for_each)
+                                       std::filesystem::path game_data,
+                                       std::filesystem::path data_dir, bool wait_for_each)
     : program_(std::move(program)),
       game_data_(std::move(game_data)),
+      data_dir_(std::move(data_dir)),
       wait_for_each_(wait_for_each) {}
 
 ProcessReplayCheck::~ProcessReplayCheck() {
@@ -55,9 +57,10 @@ snow::replays::Verdict ProcessReplayCheck::run(const std::filesystem::path& file
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    const std::string prog = program_.string(), replay = file.string(), data = game_data_.string();
-    const char* argv[] = {prog.c_str(),  "--verify-replay", replay.c_str(),
-                          "--game-data", data.c_str(),      nullptr};
+    const std::string prog = program_.string(), replay = file.string(), data = game_data_.string(),
+                      player = data_dir_.string();
+    const char* argv[] = {prog.c_str(), "--verify-replay", replay.c_str(), "--game-data",
+                          data.c_str(), "--data-dir",      player.c_str(), nullptr};
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, prog.c_str(), &actions, nullptr,
                                       const_cast<char* const*>(argv), environ);

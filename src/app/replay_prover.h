@@ -1,9 +1,10 @@
 // The replay check of a real run: the game's own binary started as `snowhaul --verify-replay
-// FILE --game-data DIR`, one process per check (nothing of the running game is shared with the
-// run being proved), its report line and exit code the verdict. A waiting thread per check
-// hands the verdict to the main thread. In a run with a fixed frame time (a script) the check
-// runs to its end before check() returns, so that its verdict lands at the next frame and the
-// run plays the same every time, as background scene loads do there.
+// FILE --game-data DIR --data-dir DIR` (the player's: the ground from its cache), one process per
+// check (nothing of the running game is shared with the run being proved), its report line and exit
+// code the verdict. A waiting thread per check hands the verdict to the main thread. In a run with
+// a fixed frame time (a script) the check runs to its end before check() returns, so that its
+// verdict lands at the next frame and the run plays the same every time, as background scene loads
+// do there.
 #pragma once
 
 #include <atomic>
@@ -21,7 +22,7 @@ class ProcessReplayCheck final : public snow::replays::ReplayCheck {
     static constexpr int timeout_seconds = 120;
 
     ProcessReplayCheck(std::filesystem::path program, std::filesystem::path game_data,
-                       bool wait_for_each);
+                       std::filesystem::path data_dir, bool wait_for_each);
     // Gives the checks still running a moment to end (their verdicts reach no one), then
     // stops them.
     ~ProcessReplayCheck() override;
@@ -35,6 +36,7 @@ class ProcessReplayCheck final : public snow::replays::ReplayCheck {
 
     std::filesystem::path program_;
     std::filesystem::path game_data_;
+    std::filesystem::path data_dir_;
     bool wait_for_each_;
     std::mutex mutex_;
     std::vector<std::thread> running_;

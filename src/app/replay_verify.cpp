@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "app/game_types.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr const char* gameplay_scene = "GamePlaySnow";
 
-// A data directory of its own for the played-back run's preferences, gone afterwards.
+// A data directory of its own for the played-back run's ground, gone afterwards.
 struct ScratchDir {
     fs::path path;
     ScratchDir() {
@@ -55,7 +56,7 @@ std::string difference(const replay::RunResult& claim, const replay::RunResult& 
 }  // namespace
 
 VerifyResult verify_replay(const fs::path& file, const fs::path& game_data,
-                           const std::string& game_version) {
+                           const std::string& game_version, const fs::path& data_dir) {
     std::string why;
     auto r = replay::load(file, &why);
     if (!r) {
@@ -63,11 +64,11 @@ VerifyResult verify_replay(const fs::path& file, const fs::path& game_data,
         out.report = why;
         return out;
     }
-    return verify_replay(std::move(*r), game_data, game_version);
+    return verify_replay(std::move(*r), game_data, game_version, data_dir);
 }
 
 VerifyResult verify_replay(replay::Replay r, const fs::path& game_data,
-                           const std::string& game_version) {
+                           const std::string& game_version, const fs::path& data_dir) {
     VerifyResult out;
     const std::string what = level_and_time(r);
     auto refuse = [&](const std::string& why) {
@@ -86,15 +87,21 @@ VerifyResult verify_replay(replay::Replay r, const fs::path& game_data,
         return refuse(e.what());
     }
     if (build.index_of(gameplay_scene) < 0) return refuse("the game data has no gameplay scene");
-    ScratchDir scratch;
-    if (scratch.path.empty()) return refuse("no scratch directory for its preferences");
+    // The ground as that directory keeps it (made once for all the proofs of a player's
+    // runs), else in a directory of its own, gone afterwards.
+    std::optional<ScratchDir> scratch;
+    if (data_dir.empty()) {
+        scratch.emplace();
+        if (scratch->path.empty()) return refuse("no scratch directory for the ground");
+    }
+    const fs::path ground = data_dir.empty() ? scratch->path : data_dir;
 
     snow::Log log;
     snow::ComponentTypes types;
     register_all_types(types);
     snow::HeadlessBackend backend;
-    // Played without the player's data: a fresh install's preferences.
-    auto prefs = std::make_unique<snow::PrefsStore>(scratch.path, log);
+    // Played without the player's data: a fresh install's preferences, kept nowhere.
+    auto prefs = std::make_unique<snow::PrefsStore>(ground, log, snow::PrefsStore::InMemory{});
     snow::EngineConfig config;
     config.types = &types;
     config.build = std::move(build);

@@ -161,8 +161,8 @@ bool Session::open_services(const SessionOptions& options, const snow::BuildSett
                                                                 [this] { return wall(); });
     analytics_->set_log(&log_);
     if (!options.replay_checker.empty())
-        replay_check_ = std::make_unique<ProcessReplayCheck>(options.replay_checker,
-                                                             options.game_data, !options.real_time);
+        replay_check_ = std::make_unique<ProcessReplayCheck>(
+            options.replay_checker, options.game_data, options.data_dir, !options.real_time);
     return true;
 }
 

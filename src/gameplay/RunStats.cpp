@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "flow/saved_state.h"
 #include "platform/core/engine.h"
@@ -17,7 +18,10 @@ using snow::Vec3;
 namespace {
 
 constexpr float g = 9.81f;
-constexpr std::size_t road_window = 24;     // segments either side of the last near one
+// Segments either side of the last near one searched first (a step's travel is well under
+// one), then before every road is.
+constexpr std::size_t road_step = 2;
+constexpr std::size_t road_window = 24;
 constexpr std::uint32_t search_every = 10;  // steps between whole searches while off the road
 
 float segment_distance(Vec2 p, Vec2 a, Vec2 b) {
@@ -56,9 +60,7 @@ void RunStats::on_destroy() {
 }
 
 std::optional<snow::InputTape> RunStats::take_tape() {
-    if (!recording_) return std::nullopt;
-    recording_ = false;
-    return engine().stop_recording();
+    return std::exchange(tape_, std::nullopt);
 }
 
 double RunStats::seconds() const {
@@ -88,11 +90,13 @@ bool RunStats::on_road(Vec2 p) {
             }
         return false;
     };
-    // Near where it was: the road it was on, a few segments round.
-    const std::size_t from = near_point_ > road_window ? near_point_ - road_window : 0;
-    if (near_road_ < roads_.size() && near(near_road_, from, near_point_ + road_window)) {
-        off_since_search_ = 0;
-        return true;
+    // Near where it was: the road it was on, the segments round it, then a few more.
+    for (const std::size_t reach : {road_step, road_window}) {
+        const std::size_t from = near_point_ > reach ? near_point_ - reach : 0;
+        if (near_road_ < roads_.size() && near(near_road_, from, near_point_ + reach)) {
+            off_since_search_ = 0;
+            return true;
+        }
     }
     // Off it: every road, but not every step while it stays off.
     if (last_off_ && ++off_since_search_ < search_every) return false;
@@ -156,5 +160,9 @@ void RunStats::on_trigger_enter(snow::BoxCollider& zone) {
         result_.coins = saved::coin_reward;
         const snow::GameObject& truck = game_object();
         result_.poses.push_back(replay::GhostPose::of(truck.position(), truck.rotation()));
+        if (recording_) {
+            recording_ = false;
+            tape_ = engine().stop_recording();
+        }
     }
 }

@@ -43,8 +43,9 @@ class RunStats : public snow::Component {
     std::uint32_t steps() const { return result_.steps; }
     double seconds() const;
     const replay::RunResult& result() const { return result_; }
-    // The tape recorded as the scene started, from that frame up to now; nullopt when nothing
-    // was recorded (a run played back). Recording stops.
+    // The run's tape, from the scene's first frame to the frame of the finish (what comes
+    // after needs no input: the truck is held, the completion sequence plays by itself);
+    // nullopt before the finish and when nothing was recorded (a run played back).
     std::optional<snow::InputTape> take_tape();
     bool belt_fastened_now() const { return belt_; }
 
@@ -55,6 +56,7 @@ class RunStats : public snow::Component {
     replay::RunResult result_;
     bool started_ = false;
     bool recording_ = false;
+    std::optional<snow::InputTape> tape_;
     bool belt_ = false;
     snow::Vec3 last_position_{};
     snow::Vec3 last_velocity_{};

@@ -44,7 +44,7 @@ std::optional<std::string> inflate_bytes(std::string_view stream, std::size_t li
         out.append(chunk, got);
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK) {
-            *error = rc == Z_BUF_ERROR ? "cut short" : "damaged";
+            *error = rc == Z_BUF_ERROR ? "cut short" : z.msg ? z.msg : "not a zlib stream";
             return std::nullopt;
         }
     }
