@@ -22,6 +22,7 @@ const char* usage_text() {
            "                    $SNOWHAUL_DATA_DIR, data/ beside the binary or the installed ones\n"
            "  --verify-replay FILE  play the replay FILE headless at full speed, print its level,\n"
            "                    time and whether it verifies; exit 0 when it does, 7 if not\n"
+           "                    (with --data-dir DIR: the ground from DIR's cache)\n"
            "  --version         print the version and exit\n"
            "In the window: arrows or WASD drive, Space brakes, Esc pauses a level, Enter\n"
            "confirms, F11 toggles fullscreen, F3 shows the frame time.\n"

@@ -73,7 +73,8 @@ void RunResults::on_enable() {
     shown_ = true;
     RunStats& s = *stats;
     const std::int32_t level = mainscen7::Levelno;
-    const bool played_back = engine().playing_tape() || engine().tape_finished();
+    // A run played back (WATCH) shows its results again and keeps nothing.
+    const bool played_back = !s.recorded();
     show(s.result(), level, played_back);
     if (!played_back && s.finished()) best->set_text(keep(s.result(), level));
     if (snow::GameObject* w = watch_button.get()) w->set_active(last_run != nullptr);

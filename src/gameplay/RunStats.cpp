@@ -51,7 +51,7 @@ void RunStats::describe(snow::Schema<RunStats>& s) {
 void RunStats::awake() {
     if (engine().playing_tape()) return;
     engine().start_recording();
-    recording_ = true;
+    recording_ = recorded_ = true;
 }
 
 void RunStats::on_destroy() {

@@ -48,6 +48,8 @@ class RunStats : public snow::Component {
     // nullopt before the finish and when nothing was recorded (a run played back).
     std::optional<snow::InputTape> take_tape();
     bool belt_fastened_now() const { return belt_; }
+    // Whether this run was recorded (false: it is a run played back from a tape).
+    bool recorded() const { return recorded_; }
 
   private:
     void find_roads();
@@ -56,6 +58,7 @@ class RunStats : public snow::Component {
     replay::RunResult result_;
     bool started_ = false;
     bool recording_ = false;
+    bool recorded_ = false;
     std::optional<snow::InputTape> tape_;
     bool belt_ = false;
     snow::Vec3 last_position_{};
