@@ -19,8 +19,9 @@ snow::Color color(int index) {
 }
 
 std::int32_t spendable(const snow::PrefsStore& prefs) {
-    const std::int64_t left =
-        static_cast<std::int64_t>(saved::coins.get(prefs)) - saved::coins_spent.get(prefs);
+    // A count spent below 0 (a hand-edited file) spends nothing: it never adds coins.
+    const std::int64_t spent = std::max(saved::coins_spent.get(prefs), 0);
+    const std::int64_t left = static_cast<std::int64_t>(saved::coins.get(prefs)) - spent;
     return static_cast<std::int32_t>(std::max<std::int64_t>(left, 0));
 }
 
