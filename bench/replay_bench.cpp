@@ -164,19 +164,24 @@ BENCHMARK(BM_Verify)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TenLevels& t = ten_levels();
-    if (t.ok) {
-        std::printf(
-            "the ten levels on the autopilot keep %ju bytes: records.json %ju, replays %ju\n",
-            t.records_bytes + t.replays_bytes, t.records_bytes, t.replays_bytes);
-        for (const auto& [level, r] : t.best)
-            std::printf("  level %2d: %s, %llu frames\n", level + 1,
-                        records::clock_text(r.result.seconds).c_str(),
-                        static_cast<unsigned long long>(r.tape.frames()));
-    } else {
-        std::printf("the ten levels did not play\n");
+    try {
+        benchmark::Initialize(&argc, argv);
+        TenLevels& t = ten_levels();
+        if (t.ok) {
+            std::printf(
+                "the ten levels on the autopilot keep %ju bytes: records.json %ju, replays %ju\n",
+                t.records_bytes + t.replays_bytes, t.records_bytes, t.replays_bytes);
+            for (const auto& [level, r] : t.best)
+                std::printf("  level %2d: %s, %llu frames\n", level + 1,
+                            records::clock_text(r.result.seconds).c_str(),
+                            static_cast<unsigned long long>(r.tape.frames()));
+        } else {
+            std::printf("the ten levels did not play\n");
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "replay_bench: %s\n", e.what());
+        return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
 }

@@ -80,8 +80,9 @@ void GhostRun::update() {
     const auto& mine = run.result().splits;
     for (; splits_seen_ < mine.size(); ++splits_seen_) {
         const auto& s = mine[splits_seen_];
-        const auto nth = std::count_if(mine.begin(), mine.begin() + splits_seen_,
-                                       [&](const auto& o) { return o.tag == s.tag; });
+        const auto nth =
+            std::count_if(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(splits_seen_),
+                          [&](const auto& o) { return o.tag == s.tag; });
         std::ptrdiff_t k = -1;
         for (std::size_t j = 0, seen = 0; j < splits_.size(); ++j)
             if (splits_[j].tag == s.tag && static_cast<std::ptrdiff_t>(seen++) == nth) {

@@ -161,7 +161,7 @@ std::string RunResults::keep(const replay::RunResult& r, std::int32_t level) {
     records::LevelRecord record{r.seconds, r.steps, records::medal_for(r.seconds, times_of(level)),
                                 name,      version, scene};
     auto self = snow::Ref<RunResults>(this);
-    check->check(replays / name, [self, dir, level, record, &log](snow::replays::Verdict v) {
+    check->check(replays / name, [self, dir, level, record, &log](const snow::replays::Verdict& v) {
         const fs::path replays = dir / records::replay_dir;
         records::RecordsBook book = records::RecordsBook::load(dir, log);
         std::string line;

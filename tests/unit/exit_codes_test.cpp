@@ -95,7 +95,7 @@ TEST(ExitCodes, ADataDirectoryThatCannotBeWrittenIsRefusedAtTheStart) {
         << R"({"scenes": ["splash"], "settings": {"consent_region": "other"}})";
     const fs::path data = dir / "data";
     fs::create_directories(data);
-    std::ofstream(data / "snowhaul.lock");
+    { std::ofstream lock(data / "snowhaul.lock"); }
     SessionOptions options;
     options.game_data = dir.path();
     options.data_dir = data;

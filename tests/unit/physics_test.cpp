@@ -920,7 +920,7 @@ TEST(Terrain, HeightsAreKeptOnDiskForTheNextRun) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     // Rewrites the file as `craft` changes it, the checksum made to match.
-    auto crafted = [&](std::function<void(CraftedCache&)> craft) {
+    auto crafted = [&](const std::function<void(CraftedCache&)>& craft) {
         return [&, craft](const fs::path& f) {
             CraftedCache c(read_file(f), count);
             craft(c);

@@ -37,8 +37,9 @@ replay::Replay sample_replay() {
     r.result.coins = 300;
     r.result.splits = {{"checkpoint", 7}, {"complet", 20}};
     for (int i = 0; i < 5; ++i)
-        r.result.poses.push_back(replay::GhostPose::of({-720.5f + i, 3.25f, -860.0f + 2 * i},
-                                                       snow::Quat::euler({0, 40.0f + i, 1})));
+        r.result.poses.push_back(replay::GhostPose::of(
+            {-720.5f + static_cast<float>(i), 3.25f, -860.0f + 2.0f * static_cast<float>(i)},
+            snow::Quat::euler({0, 40.0f + static_cast<float>(i), 1})));
     return r;
 }
 

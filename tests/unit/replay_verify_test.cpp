@@ -79,7 +79,7 @@ class ReplayVerify : public testing::Test {
         auto r = replay::load(best_file(), &error);
         EXPECT_TRUE(r) << error;
         edit(*r);
-        const fs::path out = dir_->path() / name;
+        fs::path out = dir_->path() / name;
         std::ofstream(out, std::ios::binary) << replay::encode(*r);
         return out;
     }

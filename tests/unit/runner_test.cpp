@@ -684,8 +684,8 @@ TEST_F(GameBinary, ATraceIntoAPipeWithoutAReaderIsRefused) {
     auto piped = test::run_binary(
         "/bin/bash",
         {"-c",
-         "\"$0\" --headless --script \"$1\" --data-dir \"$2\" --trace /dev/stdout | "
-         "grep -c '\"ev\":\"scene\"'",
+         std::string("\"$0\" --headless --script \"$1\" --data-dir \"$2\" --trace /dev/stdout | ") +
+             "grep -c '\"ev\":\"scene\"'",
          SNOWHAUL_GAME_BINARY, script("wait 1\nexpect scene splash\n"), data()},
         dir.path());
     EXPECT_EQ(piped.code, 0) << piped.err;
