@@ -14,6 +14,7 @@ packages=(
   nlohmann-json3-dev   # scene files, build settings, preference files
   libbullet-dev        # physics: the truck, the ground, trigger zones
   libtinygltf-dev      # the models in data/models (glTF)
+  zlib1g-dev           # the replays, kept compressed
   clang                # the fuzz targets (libFuzzer)
   libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes for clang
   libsdl2-dev          # the desktop game's window, input and sound

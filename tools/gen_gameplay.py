@@ -17,6 +17,7 @@ from pathlib import Path
 
 from scenegen import SCENES, Scene, button, call_on, full_rect, panel, rect, render, text, write_or_check
 from scenegen import PALETTE, TYPE, find_object, icon, restyle, set_action, touch_only
+import scene_records
 
 SCENE = SCENES / "GamePlaySnow.json"
 
@@ -1054,6 +1055,7 @@ def main():
     args = ap.parse_args()
     s, routes = build()
     player_comfort(s)
+    scene_records.add_gameplay(s)
     desktop_screen(s)
     if args.stats:
         total = 0.0

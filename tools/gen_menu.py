@@ -12,6 +12,7 @@ from pathlib import Path
 
 from scenegen import SCENES, Scene, button, call_on, full_rect, panel, rect, render, text, write_or_check
 from scenegen import PALETTE, TYPE, find_object, icon, restyle, set_action
+import scene_records
 
 
 def menu(op, arg=None):
@@ -344,7 +345,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
     args = ap.parse_args()
-    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", player_comfort(desktop_screen(build()))),
+    s = build()
+    scene_records.add_menu(s)
+    return write_or_check(SCENES / "mainscen7.json", render("mainscen7", player_comfort(desktop_screen(s))),
                           args.check)
 
 

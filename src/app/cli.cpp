@@ -8,7 +8,7 @@ const char* usage_text() {
            "[--fps N]\n"
            "                [--device-ram MB] [--screenshot-dir DIR] [--game-data DIR] "
            "[--render-scale auto|S]\n"
-           "                [--version]\n"
+           "                [--verify-replay FILE] [--version]\n"
            "  --headless        no window or sound device (tests, benchmarks, scripted play)\n"
            "  --script FILE     run a scenario script and exit (0 passed, 1 failed, 2 bad script)\n"
            "  --trace FILE|-    write the JSON Lines trace to FILE or stdout\n"
@@ -20,12 +20,16 @@ const char* usage_text() {
            "  --screenshot-dir DIR  where a script's screenshot commands write (default .)\n"
            "  --game-data DIR   read the game's own files (build.json, scenes/) from DIR, not\n"
            "                    $SNOWHAUL_DATA_DIR, data/ beside the binary or the installed ones\n"
+           "  --verify-replay FILE  play the replay FILE headless at full speed, print its level,\n"
+           "                    time and whether it verifies; exit 0 when it does, 7 if not\n"
+           "                    (with --data-dir DIR: the ground from DIR's cache)\n"
            "  --version         print the version and exit\n"
            "In the window: arrows or WASD drive, Space brakes, Esc pauses a level, Enter\n"
            "confirms, F11 toggles fullscreen, F3 shows the frame time.\n"
            "Exit codes: 0 ok (a script passed), 1 a script failed, 2 a bad command line or\n"
            "script, 3 another game holds the data directory, 4 the data directory cannot be\n"
-           "used, 5 the game's data cannot be used, 6 no window can be opened.\n";
+           "used, 5 the game's data cannot be used, 6 no window can be opened, 7 a replay does\n"
+           "not verify.\n";
 }
 
 namespace {
@@ -98,6 +102,14 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             cl.data_dir = *v;
+        } else if (a == "--verify-replay") {
+            auto* v = value("--verify-replay");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                *error = "--verify-replay needs a replay file";
+                return std::nullopt;
+            }
+            cl.verify_replay = *v;
         } else if (a == "--game-data") {
             auto* v = value("--game-data");
             if (!v) return std::nullopt;

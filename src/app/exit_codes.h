@@ -18,4 +18,7 @@ inline constexpr int game_data = 5;
 // The window cannot be opened (no display, no OpenGL 3.3) or cannot show the game (its
 // renderer could not start).
 inline constexpr int no_window = 6;
+// --verify-replay: the replay does not prove its run (unreadable, made by another version or
+// on other scene data, edited, or not reaching the finish).
+inline constexpr int replay = 7;
 }  // namespace exit_code

@@ -7,22 +7,30 @@
 #include "ads/PrivacyOptions.h"
 #include "ads/UmpManager.h"
 #include "flow/FirstRunHelp.h"
+#include "flow/GhostSetting.h"
 #include "flow/LevelLock.h"
 #include "flow/PlayerOptions.h"
+#include "flow/paint.h"
 #include "flow/startscen.h"
 #include "frontend/AudioSystem.h"
 #include "frontend/AutoTypeText.h"
 #include "frontend/GraphicsOptions.h"
 #include "frontend/KeyBindings.h"
+#include "frontend/LevelTiles.h"
+#include "frontend/PaintShop.h"
 #include "frontend/RestoreText.h"
 #include "frontend/VolumeChannels.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/AutoHide.h"
+#include "gameplay/GhostRun.h"
 #include "gameplay/IgnoreCollisions.h"
 #include "gameplay/LevelPause.h"
 #include "gameplay/PauseRectangle.h"
+#include "gameplay/ReplayWatch.h"
 #include "gameplay/RouteGuide.h"
 #include "gameplay/SeatBeltIcon.h"
+#include "gameplay/RunResults.h"
+#include "gameplay/RunStats.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
@@ -48,6 +56,14 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<PauseRectangle>();
     types.add<LevelPause>();
     types.add<RouteGuide>();
+    types.add<RunStats>();
+    types.add<RunResults>();
+    types.add<GhostRun>();
+    types.add<ReplayWatch>();
+    types.add<TruckPaint>();
+    types.add<GhostSetting>();
+    types.add<LevelTiles>();
+    types.add<PaintShop>();
     types.add<PlayerOptions>();
     types.add<FirstRunHelp>();
     types.add<SeatBeltIcon>();

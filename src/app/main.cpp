@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "app/exit_codes.h"
 #include "app/game_data.h"
 #include "app/game_types.h"
+#include "app/replay_verify.h"
 #include "app/scenario.h"
 #include "app/session.h"
 #include "app/window.h"
@@ -36,7 +38,8 @@ int run_realtime(Session& session, double fps) {
     auto last = start;
     while (!engine.quit_requested() && !stop_requested.load()) {
         auto now = clock::now();
-        const double dt = std::chrono::duration<double>(now - last).count();
+        // Whole microseconds: what a replay keeps of a frame's time in a few bytes.
+        const double dt = std::round(std::chrono::duration<double>(now - last).count() * 1e6) / 1e6;
         session.set_wall(std::chrono::duration<double>(now - start).count());
         session.before_slot(dt);
         engine.frame(dt);
@@ -117,6 +120,13 @@ int main(int argc, char** argv) {
         return exit_code::game_data;
     }
 
+    if (!cl->verify_replay.empty()) {
+        const VerifyResult v =
+            verify_replay(cl->verify_replay, game_data.dir, build_config::version, cl->data_dir);
+        std::printf("%s\n", v.report.c_str());
+        return v.verified ? exit_code::ok : exit_code::replay;
+    }
+
     SessionOptions options;
     options.game_data = game_data.dir;
     options.data_dir =
@@ -128,6 +138,9 @@ int main(int argc, char** argv) {
     options.real_time = cl->script.empty();
     options.window.vsync = !cl->script.empty() ? false : true;
     options.window.render_scale = cl->render_scale;
+    // Finished runs are proved by this same binary, started for each (by /proc/self/exe: the
+    // binary this process runs, even after an upgrade replaced the file).
+    options.replay_checker = "/proc/self/exe";
 
     // The whole script is checked before anything starts, so a bad line runs nothing.
     std::optional<Script> script;

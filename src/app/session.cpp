@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/build_config.h"
 #include "app/cli.h"
 #include "app/exit_codes.h"
 #include "app/game_data.h"
@@ -159,6 +160,9 @@ bool Session::open_services(const SessionOptions& options, const snow::BuildSett
     analytics_ = std::make_unique<snow::sandbox::AnalyticsSink>(options.data_dir, trace_.get(),
                                                                 [this] { return wall(); });
     analytics_->set_log(&log_);
+    if (!options.replay_checker.empty())
+        replay_check_ = std::make_unique<ProcessReplayCheck>(
+            options.replay_checker, options.game_data, options.data_dir, !options.real_time);
     return true;
 }
 
@@ -173,6 +177,8 @@ void Session::start_engine(const SessionOptions& options, snow::BuildSettings bu
     config.ads = ads_.get();
     config.consent = consent_.get();
     config.analytics = analytics_.get();
+    config.replay_check = replay_check_.get();
+    config.game_version = build_config::version;
     config.wall_clock = [this] { return wall(); };
     config.background_loads =
         options.real_time ? snow::BackgroundLoads::when_ready : snow::BackgroundLoads::next_frame;
@@ -222,6 +228,8 @@ Session::~Session() {
     // stamped from the engine.
     analytics_.reset();
     screen_trace_.reset();
+    // Checks still running post to the engine's queue: they end first.
+    replay_check_.reset();
     engine_.reset();
     stamp_engine_ = nullptr;
     desktop_.reset();

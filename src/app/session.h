@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/replay_prover.h"
 #include "app/window.h"
 #include "platform/core/data_dir.h"
 #include "platform/core/engine.h"
@@ -38,6 +39,9 @@ struct SessionOptions {
     // as on a device; else at the frame after their request, the same every run.
     bool real_time = false;
     WindowOptions window;
+    // The program that proves finished runs' replays (the game's own binary, started with
+    // --verify-replay); empty: none, and no run becomes a record.
+    std::filesystem::path replay_checker;
 };
 
 class Session {
@@ -105,6 +109,7 @@ class Session {
     std::unique_ptr<snow::sandbox::ScreenTrace> screen_trace_;  // with a trace only
     std::unique_ptr<snow::sandbox::ConsentService> consent_;
     std::unique_ptr<snow::sandbox::AnalyticsSink> analytics_;
+    std::unique_ptr<ProcessReplayCheck> replay_check_;  // goes before the engine
     std::unique_ptr<snow::Engine> engine_;
     snow::Engine* stamp_engine_ = nullptr;  // stays set while the engine tears down
     int trace_sink_ = 0;

@@ -38,6 +38,14 @@ inline constexpr IntSetting map_north_up{
     "MapNorthUp", 0, "1: the minimap keeps north up; 0: it turns with the truck"};
 inline constexpr IntSetting help_seen{"HelpSeen", 0, "1 once the first level's help was shown"};
 
+// Records, ghosts and the paint shop (docs/replays.md). "coins" stays the total earned: the
+// shop counts what was spent apart, so the reward and the coin label are as they were.
+inline constexpr IntSetting ghost{"Ghost", 1, "1: the level's best run drives along as a ghost"};
+inline constexpr IntSetting coins_spent{"CoinsSpent", 0, "coins paid in the paint shop"};
+inline constexpr IntSetting paints_owned{"PaintsOwned", 1, "bit i set: paint i is bought (0 is)"};
+inline constexpr IntSetting body_paint{"BodyPaint", 0, "the truck's paint: an index of the shop's"};
+inline constexpr IntSetting cover_paint{"CoverPaint", 0, "the load's cover: an index, 0 its own"};
+
 // The typewriter reads "Music" as an integer (snow::get_as_int): Music only ever holds a float,
 // so that read is 0 and the letter sound does not depend on the music setting.
 

@@ -52,13 +52,16 @@ Engine::Engine(EngineConfig config)
       ads_(config.ads.sdk),
       consent_(config.consent.sdk),
       analytics_(config.analytics),
+      replay_check_(config.replay_check.sdk),
       wall_clock_(std::move(config.wall_clock)),
       background_loads_(config.background_loads),
       prefetch_scenes_(config.prefetch_scenes),
+      game_version_(std::move(config.game_version)),
       scheduler_(*this),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
     types_->reset_statics();
-    for (MainThreadClient* sdk : {config.ads.client, config.consent.client})
+    for (MainThreadClient* sdk :
+         {config.ads.client, config.consent.client, config.replay_check.client})
         if (sdk) sdk->attach(main_thread_);
     if (trace_) {
         prefs_->on_write = [this](std::string_view key, const PrefValue& v) {
@@ -110,6 +113,14 @@ void Engine::start() {
 void Engine::frame(double real_dt) {
     if (background_ || quit_) return;
     if (!(real_dt >= 0)) real_dt = 0;
+    frame_start_clock_ = clock();
+    if (player_) tape_frame_start(real_dt);
+    if (background_ || quit_) return;  // the tape's own events took the app away
+    in_frame_ = true;
+    struct Leave {
+        bool& in;
+        ~Leave() { in = false; }
+    } leave{in_frame_};
     ++time_.frame_count;
     time_.unscaled_delta_time = real_dt;
     time_.unscaled_time += real_dt;
@@ -137,6 +148,7 @@ void Engine::frame(double real_dt) {
 
     run_starts();
 
+    if (recorder_ || player_) tape_before_steps();
     fixed_accumulator_ += time_.delta_time;
     int steps = 0;
     while (fixed_accumulator_ >= time_.fixed_delta_time - 1e-9 && steps < max_fixed_steps) {
@@ -156,6 +168,10 @@ void Engine::frame(double real_dt) {
     if (camera_dirty_) update_showing_camera();
     backend_->render(*this);
     end_of_frame();
+    if (player_ && tape_played_ >= player_->tape->frames()) {
+        player_.reset();
+        tape_finished_ = true;
+    }
 }
 
 template <class F>
@@ -215,6 +231,13 @@ void Engine::set_time_scale(double scale) {
 
 void Engine::set_background(bool background) {
     if (background == background_) return;
+    if (!admit_app_event(background ? TapeEvent::Kind::background : TapeEvent::Kind::foreground))
+        return;
+    apply_background(background);
+}
+
+void Engine::apply_background(bool background) {
+    if (background == background_) return;
     if (trace_) trace_->event("app", {{"value", background ? "background" : "foreground"}});
     if (background) {
         for_each_live(
@@ -262,6 +285,13 @@ float Engine::channel_volume(std::string_view channel) const {
 }
 
 void Engine::set_focus(bool focused) {
+    if (focused == focused_) return;
+    if (!admit_app_event(focused ? TapeEvent::Kind::focus_back : TapeEvent::Kind::focus_lost))
+        return;
+    apply_focus(focused);
+}
+
+void Engine::apply_focus(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
     if (trace_) trace_->event("focus", {{"value", focused}});

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/input_tape.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"
 #include "platform/core/object.h"
@@ -69,6 +70,9 @@ class ConsentSdk;
 }
 namespace analytics {
 class AnalyticsSdk;
+}
+namespace replays {
+class ReplayCheck;
 }
 
 enum class SoundCue { play, one_shot, stop };
@@ -120,6 +124,8 @@ class Scene {
     Scene(std::string name, int build_index) : name_(std::move(name)), build_index_(build_index) {}
     const std::string& name() const { return name_; }
     int build_index() const { return build_index_; }
+    // Of the scene file it was made from (SceneData::checksum); 0 for one built by hand.
+    std::uint64_t data_checksum() const { return data_checksum_; }
     const std::vector<GameObject*>& roots() const { return roots_; }
     // Every object, parents before children, siblings in order.
     std::vector<GameObject*> objects_in_order() const;
@@ -130,6 +136,7 @@ class Scene {
     friend class SceneBuilder;
     std::string name_;
     int build_index_;
+    std::uint64_t data_checksum_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
 };
@@ -164,11 +171,14 @@ struct EngineConfig {
     SdkRef<ads::AdsSdk> ads;                       // the mobile ads SDK; may be null (no ads)
     SdkRef<consent::ConsentSdk> consent;           // may be null
     analytics::AnalyticsSdk* analytics = nullptr;  // may be null
+    SdkRef<replays::ReplayCheck> replay_check;     // may be null: no run is proved
     // The device's wall clock in seconds since start; also drives the preference flushes.
     std::function<double()> wall_clock;
     BackgroundLoads background_loads = BackgroundLoads::next_frame;
     // False: prefetch_scene does nothing (a load as without it, for comparisons).
     bool prefetch_scenes = true;
+    // The game's version (project()'s), which its replays carry.
+    std::string game_version;
 };
 
 class Engine final : private Scheduler::Hooks {
@@ -262,6 +272,31 @@ class Engine final : private Scheduler::Hooks {
     // with the physics (physics/engine_physics.cpp): the core builds without it.
     PhysicsWorld& physics();
 
+    // --- runs on tape (core/input_tape.h, docs/replays.md)
+    // Writes down from this frame on what enters the simulation: this frame's time (the tape
+    // starts from the clock this frame began with), the driver's input where each frame's
+    // fixed steps read it, and the player's presses, focus and background changes before each
+    // frame. Called as a scene starts (from an awake), it records that scene's run.
+    void start_recording();
+    // The tape so far, and no more recording; nullopt when nothing was recording.
+    std::optional<InputTape> stop_recording();
+    bool recording() const { return recorder_ != nullptr; }
+    // Plays `tape` from the next frame on: that frame starts from the tape's clock and every
+    // frame takes the tape's time, input and events in place of the player's, whose presses,
+    // focus and background changes are refused, except presses of the buttons (object paths)
+    // in `allowed`. Ends by itself after the tape's last frame, or at stop_tape().
+    void play_tape(std::shared_ptr<const InputTape> tape, std::vector<std::string> allowed = {});
+    void stop_tape();
+    bool playing_tape() const { return player_ != nullptr; }
+    // Frames of the tape played so far, and whether the last play reached its end.
+    std::uint64_t tape_frames_played() const { return tape_played_; }
+    bool tape_finished() const { return tape_finished_; }
+    // Asked by the UI's Button before a press runs: false refuses it (a tape plays). A press
+    // between frames is the player's and goes on the tape being recorded.
+    bool admit_press(GameObject& button);
+    // The clock as it is now (between frames: what the next frame starts from).
+    ClockState clock() const;
+
     // --- cameras: Viewpoints register while enabled on an active object
     Viewpoint* showing_viewpoint() const;
     // The same as the scene layer's Camera, defined with it (scene/camera.cpp).
@@ -282,11 +317,13 @@ class Engine final : private Scheduler::Hooks {
     const Registry& registry() const { return registry_; }
     const ComponentTypes& types() const { return *types_; }
     const BuildSettings& build() const { return build_; }
+    const std::string& game_version() const { return game_version_; }
     Backend& backend() { return *backend_; }
     // The ads SDK, or null in a game built without one.
     ads::AdsSdk* ads() { return ads_; }
     consent::ConsentSdk* consent() { return consent_; }
     analytics::AnalyticsSdk* analytics() { return analytics_; }
+    replays::ReplayCheck* replay_check() { return replay_check_; }
 
     // Runs game code on behalf of `c`: a MissingReference (or any exception) is logged in one
     // line naming the component, its object's path and the field, and the game goes on.
@@ -303,6 +340,16 @@ class Engine final : private Scheduler::Hooks {
     void on_sequence(Component& owner, std::string_view name, const char* state) override;
     void on_invoke(Component& owner, std::uint32_t op) override;
     void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
+
+    // The tape's part of a frame: at its start (the clock, the time, the events) and before
+    // its fixed steps (the driver's input). engine_tape.cpp.
+    void tape_frame_start(double& real_dt);
+    void tape_before_steps();
+    void restore_clock(const ClockState& clock);
+    void apply_focus(bool focused);
+    void apply_background(bool background);
+    // Whether an outside change (focus, background) may happen, and its note on the tape.
+    bool admit_app_event(TapeEvent::Kind kind);
 
     void apply_pending_load();
     void load_failed(const std::string& why);
@@ -342,9 +389,11 @@ class Engine final : private Scheduler::Hooks {
     ads::AdsSdk* ads_;
     consent::ConsentSdk* consent_;
     analytics::AnalyticsSdk* analytics_;
+    replays::ReplayCheck* replay_check_;
     std::function<double()> wall_clock_;
     BackgroundLoads background_loads_;
     bool prefetch_scenes_;
+    std::string game_version_;
 
     Registry registry_;
     Scheduler scheduler_;
@@ -386,7 +435,13 @@ class Engine final : private Scheduler::Hooks {
     ControlScheme control_scheme_ = ControlScheme::wheel;
     InputState input_;
     std::unique_ptr<Simulation> physics_;  // made on first use (physics())
-    std::vector<Viewpoint*> cameras_;      // enabled on active objects
+    std::unique_ptr<TapeRecording> recorder_;
+    std::unique_ptr<TapePlayback> player_;
+    std::uint64_t tape_played_ = 0;
+    bool tape_finished_ = false;
+    bool in_frame_ = false;
+    ClockState frame_start_clock_;
+    std::vector<Viewpoint*> cameras_;  // enabled on active objects
     ComponentRefBase showing_camera_;
     bool camera_dirty_ = false;
     void update_showing_camera();

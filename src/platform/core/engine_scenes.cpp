@@ -362,6 +362,7 @@ void assign_field(Component& c, const FieldInfo& field, const FieldValue& value,
 
 std::unique_ptr<Scene> Engine::instantiate(const SceneData& data, int build_index) {
     auto scene = std::make_unique<Scene>(data.name, build_index);
+    scene->data_checksum_ = data.checksum;
     std::vector<GameObject*> objs;
     objs.reserve(data.objects.size());
     for (const ObjectData& od : data.objects) {

@@ -642,6 +642,11 @@ PrefsStore::PrefsStore(fs::path dir, Log& log)
     writer_ = std::make_unique<Writer>(file_, log_);
 }
 
+PrefsStore::PrefsStore(fs::path dir, Log& log, InMemory)
+    : dir_(std::move(dir)), file_(dir_ / "prefs.json"), log_(log), read_only_(true) {
+    writer_ = std::make_unique<Writer>(file_, log_);
+}
+
 PrefsStore::~PrefsStore() {
     flush_and_wait();
 }

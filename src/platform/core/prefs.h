@@ -43,6 +43,11 @@ class PrefsStore {
 
     // Reads `dir`/prefs.json (creating `dir` if needed). Problems are logged, never thrown.
     PrefsStore(std::filesystem::path dir, Log& log);
+    // A fresh install's store that reads and writes nothing, for a run that keeps nothing (a
+    // replay being proved); `dir` is still the data directory that file() names (the ground's
+    // cache is found there).
+    struct InMemory {};
+    PrefsStore(std::filesystem::path dir, Log& log, InMemory);
     ~PrefsStore();  // writes what is dirty and waits for the writer
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;

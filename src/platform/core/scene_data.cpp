@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/checksum.h"
 #include "platform/core/component.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -575,7 +576,10 @@ std::shared_ptr<const SceneData> load_scene_file(const std::filesystem::path& pa
     const FileText file = read_regular_file(path, max_size);
     const std::string name = path.filename().string();
     if (file.state != FileText::State::read) throw SceneError(name + ": " + file.error);
-    return parse_scene(file.text, name, types);
+    auto data = std::const_pointer_cast<SceneData>(parse_scene(file.text, name, types));
+    // Replays name the scene data they were made on (docs/replays.md).
+    data->checksum = checksum64(file.text);
+    return data;
 }
 
 }  // namespace snow

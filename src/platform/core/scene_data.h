@@ -77,6 +77,7 @@ struct ObjectData {
 struct SceneData {
     std::string name;
     std::vector<ObjectData> objects;  // file order; siblings keep it
+    std::uint64_t checksum = 0;       // of the file's bytes (core/checksum.h), 0 for a text
 };
 
 // Nesting deeper than this is refused before parsing (no stack overflow on hostile input).

@@ -302,6 +302,10 @@ class ComponentTypes {
     std::vector<std::string> names() const;
     void reset_statics() const;
 
+    // How a press of the button on an object runs (the scene layer's Button sets it), for the
+    // presses a tape plays back; false when the object has no button to press.
+    std::function<bool(GameObject&)> press_button;
+
   private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
     std::map<std::type_index, const TypeInfo*> by_type_;

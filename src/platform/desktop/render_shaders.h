@@ -184,10 +184,15 @@ in vec3 v_shadow;
 flat in vec4 v_color;
 #endif
 out vec4 o_color;
+#ifdef GHOST
+uniform float u_alpha;  // a ghost's opacity; its alpha blends, the picture's own stays
+#endif
 
 void main() {
 #ifdef RECEIVES_SHADOW
     o_color = on_screen(to_screen(v_base + v_sunlit * shadow(v_shadow)));
+#elif defined(GHOST)
+    o_color = vec4(v_color.rgb, u_alpha);
 #else
     o_color = v_color;
 #endif

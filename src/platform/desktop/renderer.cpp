@@ -418,6 +418,14 @@ struct Renderer::Impl {
     std::map<std::string, int, std::less<>> model_index;  // -1: cannot be read
     std::vector<ModelDraw> model_draws, model_casters;
     std::vector<ModelInstance> model_instances;
+    // Models seen through (Model::alpha below 1: the ghost of a run), drawn after the world.
+    GLuint ghost_program = 0;
+    GLint ghost_alpha_uniform = -1;
+    Lighting ghost_light;
+    std::vector<ModelDraw> ghost_draws;
+    float ghost_alpha = 1;
+    std::vector<ModelDraw>* model_target = &model_draws;  // where add_model_node queues
+    const Paint* paint = nullptr;  // of the object being collected or a parent
     std::vector<int> scatter_models;
     Engine* engine = nullptr;  // while drawing
 
@@ -455,6 +463,10 @@ struct Renderer::Impl {
     void add_shape(const GameObject& object, const WorldTransform& world, const View& view,
                    const Frustum& frustum);
     const GpuModel* gpu_model(const std::string& name, int* index);
+    // The model with the paint's colours on its materials (uploaded once per paint), or the
+    // model itself when the paint changes none of them.
+    const GpuModel* painted_model(const std::string& name, const Paint& paint, int* index);
+    void draw_ghosts(const View& view);
     // Queues the model's nodes on the object; false when it cannot be shown (drawn as its shape).
     void add_scatter(ModelScatter& scatter, const View& view, const Frustum& frustum);
     bool add_model(const std::string& name, const std::string& node_name,
@@ -521,6 +533,10 @@ void Renderer::Impl::init_programs() {
         link(std::string(lighting) + turn + model_vertex, std::string(lighting) + model_fragment,
              "#define RECEIVES_SHADOW\n");
     model_shadowed_light.find(model_shadowed_program);
+    ghost_program = link(std::string(lighting) + turn + model_vertex,
+                         std::string(lighting) + model_fragment, "#define GHOST\n");
+    ghost_light.find(ghost_program);
+    ghost_alpha_uniform = glGetUniformLocation(ghost_program, "u_alpha");
     model_caster_program = link(std::string(turn) + model_caster_vertex, caster_fragment);
     model_caster_view_proj = glGetUniformLocation(model_caster_program, "u_view_proj");
     model_light.find(model_program);
@@ -710,6 +726,7 @@ void Renderer::Impl::release() {
     glDeleteVertexArrays(1, &tracks_vao);
     glDeleteBuffers(1, &tracks_vbo);
     glDeleteProgram(caster_program);
+    glDeleteProgram(ghost_program);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     glDeleteTextures(1, &shadow_tex);
 }
@@ -728,15 +745,23 @@ void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, c
         seen_terrains.push_back(terrain);
     if (auto* car = object.find<CarController>(); car && car->enabled()) seen_cars.push_back(car);
 
+    const Paint* outer_paint = paint;
+    if (auto* p = object.find<Paint>(); p && p->enabled()) paint = p;
     const Model* model = object.find<Model>();
+    if (model && model->alpha < 1) {
+        model_target = &ghost_draws;
+        ghost_alpha = std::max(model->alpha, 0.0f);
+    }
     const bool shown =
         model && model->enabled() && add_model(model->model, model->node, world, view, frustum);
+    model_target = &model_draws;
     if (!shown && !covered) add_shape(object, world, view, frustum);
     if (auto* scatter = object.find<ModelScatter>(); scatter && scatter->enabled())
         add_scatter(*scatter, view, frustum);
     const bool cover = covered || (shown && model->covers_children);
     for (GameObject* child : object.children())
         collect(*child, world, view, frustum, cover);
+    paint = outer_paint;
 }
 
 void Renderer::Impl::add_shape(const GameObject& object, const WorldTransform& world,
@@ -828,6 +853,70 @@ const GpuModel* Renderer::Impl::gpu_model(const std::string& name, int* index) {
     return *index >= 0 ? &gpu_models[static_cast<std::size_t>(*index)] : nullptr;
 }
 
+namespace {
+
+float srgb_to_linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// The model with the paint's colours on the materials it names; false when it names none.
+bool repaint(ModelData& m, const Paint& p) {
+    bool changed = false;
+    auto named = [](const ValueList<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    for (ModelMaterial& mat : m.materials) {
+        const Color* c = nullptr;
+        if (p.body.a > 0 && named(p.body_materials, mat.name)) c = &p.body;
+        if (p.cover.a > 0 && named(p.cover_materials, mat.name)) c = &p.cover;
+        if (!c) continue;
+        mat.base_color = {srgb_to_linear(c->r), srgb_to_linear(c->g), srgb_to_linear(c->b),
+                          mat.base_color.a};
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
+const GpuModel* Renderer::Impl::painted_model(const std::string& name, const Paint& p, int* index) {
+    char key[96];
+    std::snprintf(key, sizeof key, "#%.4f,%.4f,%.4f,%.4f/%.4f,%.4f,%.4f,%.4f", p.body.r, p.body.g,
+                  p.body.b, p.body.a, p.cover.r, p.cover.g, p.cover.b, p.cover.a);
+    std::string painted = name + key;
+    for (const auto* list : {&p.body_materials, &p.cover_materials}) {
+        painted += '/';
+        for (const std::string& m : *list)
+            painted += m + ",";
+    }
+    if (auto it = model_index.find(painted); it != model_index.end()) {
+        *index = it->second;
+        return it->second >= 0 ? &gpu_models[static_cast<std::size_t>(it->second)] : nullptr;
+    }
+    const GpuModel* plain = gpu_model(name, index);
+    const ModelData* data = plain ? library->get(name, engine->log()) : nullptr;
+    ModelData copy;
+    if (data) copy = *data;
+    if (!data || !repaint(copy, p)) {
+        model_index.emplace(painted, *index);
+        return plain;
+    }
+    GpuModel g;
+    g.upload(copy, model_instance_vbo);
+    for (const ModelData* lod : library->lods(name, *data, engine->log())) {
+        ModelData coarse = *lod;
+        repaint(coarse, p);
+        GpuModel c;
+        c.upload(coarse, model_instance_vbo);
+        g.lods.push_back(static_cast<int>(gpu_models.size()));
+        gpu_models.push_back(std::move(c));
+    }
+    *index = static_cast<int>(gpu_models.size());
+    gpu_models.push_back(std::move(g));
+    model_index.emplace(painted, *index);
+    return &gpu_models.back();
+}
+
 void Renderer::Impl::add_scatter(ModelScatter& scatter, const View& view, const Frustum& frustum) {
     const std::vector<float>& at = scatter.instances.items;
     const std::size_t n = scatter.count();
@@ -863,7 +952,7 @@ bool Renderer::Impl::add_model(const std::string& name, const std::string& node_
                                const WorldTransform& world, const View& view,
                                const Frustum& frustum) {
     int index = -1;
-    const GpuModel* g = gpu_model(name, &index);
+    const GpuModel* g = paint ? painted_model(name, *paint, &index) : gpu_model(name, &index);
     if (!g) return false;
     if (!node_name.empty()) {
         // The node's mesh in the object's own frame.
@@ -926,10 +1015,10 @@ void Renderer::Impl::add_model_node(int model, int node, const WorldTransform& a
             while (level < g.lods.size() && pixels < lod_pixels[level])
                 ++level;
             if (level > 0) d.model = g.lods[level - 1];
-            model_draws.push_back(d);
+            model_target->push_back(d);
         }
     }
-    if (near_shadow) {
+    if (near_shadow && model_target == &model_draws) {
         d.distance = std::sqrt(off.x * off.x + off.z * off.z);
         d.model = g.lods.empty() ? model : g.lods.front();
         model_casters.push_back(d);
@@ -1009,6 +1098,27 @@ void Renderer::Impl::draw_models(const View& view) {
         set_lighting(model_shadowed_light, view);
         draw_model_instances(model_draws, shadowed, model_draws.size());
     }
+}
+
+void Renderer::Impl::draw_ghosts(const View& view) {
+    if (ghost_draws.empty()) return;
+    upload_model_instances(ghost_draws, model_triangle_budget / 4);
+    glUseProgram(ghost_program);
+    set_lighting(ghost_light, view);
+    glUniform1f(ghost_alpha_uniform, ghost_alpha);
+    // Its nearest faces first, so that each pixel is seen through once; the picture keeps the
+    // brightness of what is behind in its alpha (for the anti-aliasing).
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    draw_model_instances(ghost_draws, 0, ghost_draws.size());
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    draw_model_instances(ghost_draws, 0, ghost_draws.size());
+    glDisable(GL_BLEND);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
 }
 
 std::array<int, primitive_count> Renderer::Impl::upload_instances(std::vector<Candidate>& list,
@@ -1587,6 +1697,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     m.casters.clear();
     m.model_draws.clear();
     m.model_casters.clear();
+    m.ghost_draws.clear();
     m.seen_terrains.clear();
     m.seen_cars.clear();
     m.engine = &engine;
@@ -1614,6 +1725,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     m.update_tracks();
     m.draw_tracks(view);
     m.draw_sky(view);
+    m.draw_ghosts(view);
     if (m.options.falling_snow) m.draw_snow(view, seconds);
     if (offscreen) m.draw_fxaa(framebuffer, width, height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

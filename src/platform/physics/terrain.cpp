@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/checksum.h"
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/prefs.h"
@@ -226,13 +227,9 @@ std::uint64_t fnv1a(const void* data, std::size_t n, std::uint64_t h = 146959810
     return h;
 }
 
-// The checksum of bytes [from, to): the same mixing, eight bytes at a time.
+// The checksum of bytes [from, to).
 std::uint64_t checksum(const std::string& bytes, std::size_t from, std::size_t to) {
-    std::uint64_t h = 14695981039346656037ull;
-    std::size_t i = from;
-    for (; i + 8 <= to; i += 8)
-        h = (h ^ get<std::uint64_t>(bytes, i)) * 1099511628211ull;
-    return fnv1a(bytes.data() + i, to - i, h);
+    return snow::checksum64(std::string_view(bytes).substr(from, to - from));
 }
 
 std::filesystem::path file_for(const std::filesystem::path& dir, const std::string& key) {

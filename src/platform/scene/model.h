@@ -29,6 +29,26 @@ class Model : public Component {
     std::string model;
     std::string node;
     bool covers_children = false;
+    // Below 1: drawn see-through at this opacity after the solid world, casting no shadow (a
+    // ghost of a run).
+    float alpha = 1;
+};
+
+// New paint for the models on its object and every object below it: their materials named in
+// `body_materials` take `body`, those in `cover_materials` take `cover`. A colour with alpha 0
+// leaves the model's own. Colours are sRGB, as the scene files give them.
+//
+// Scene form: {"type": "Paint", "body": "#2f6fb5", "body_materials": ["paint_red"],
+//              "cover": "#00000000", "cover_materials": ["cargo_0"]}
+class Paint : public Component {
+  public:
+    static constexpr const char* type_name = "Paint";
+    static void describe(Schema<Paint>& s);
+
+    Color body{0, 0, 0, 0};
+    Color cover{0, 0, 0, 0};
+    ValueList<std::string> body_materials;
+    ValueList<std::string> cover_materials;
 };
 
 }  // namespace snow

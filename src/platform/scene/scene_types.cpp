@@ -24,6 +24,13 @@ void register_scene_types(ComponentTypes& types) {
     types.add<Animation>();
     types.add<Model>();
     types.add<ModelScatter>();
+    types.add<Paint>();
+    types.press_button = [](GameObject& o) {
+        auto* b = o.find<Button>();
+        if (!b || !b->enabled()) return false;
+        b->press();
+        return true;
+    };
 }
 
 }  // namespace snow

@@ -1,0 +1,28 @@
+// `snowhaul --verify-replay FILE`: plays a replay headless at full speed, from the clock and
+// the scene it was recorded on, with its inputs alone, and holds what the run achieves to what
+// the replay claims (docs/replays.md).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "flow/replay_file.h"
+
+struct VerifyResult {
+    bool verified = false;
+    std::optional<replay::Replay> replay;  // as read, when it could be
+    replay::RunResult played;              // what its inputs made
+    std::string report;                    // one line: the level, the time, and the verdict
+};
+
+// Plays the replay in `file` with the game data in `game_data`, a game of `game_version`. With
+// a `data_dir`, the ground comes from its cache (and is kept there), as for a run of the game
+// on that directory; the run's preferences are always a fresh install's.
+VerifyResult verify_replay(const std::filesystem::path& file,
+                           const std::filesystem::path& game_data, const std::string& game_version,
+                           const std::filesystem::path& data_dir = {});
+// The same for a replay already read.
+VerifyResult verify_replay(replay::Replay r, const std::filesystem::path& game_data,
+                           const std::string& game_version,
+                           const std::filesystem::path& data_dir = {});
