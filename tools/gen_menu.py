@@ -233,6 +233,7 @@ def desktop_keys(s):
     # The BACK buttons wide enough for their label and key cap.
     for oid in ("mode_back_button", "levels_back_button", "settings_back_button", "about_back_button"):
         find_object(s, oid)["rect"] = rect(0.1, 0.9, 300, 90)
+    find_object(s, "paint_back_button")["rect"] = rect(0.1, 0.92, 300, 90)
     for oid, action in (("play_button", "confirm"), ("exit_button", "back"),
                         ("career_button", "confirm"), ("mode_back_button", "back"),
                         ("levels_back_button", "back"), ("settings_back_button", "back confirm"),
