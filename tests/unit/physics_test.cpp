@@ -432,7 +432,7 @@ TEST(Physics, BodiesLeaveTheWorldWithTheirObjects) {
     float y = box.position().y;
     EXPECT_LT(y, 46.0f);
     game.object("holder").set_active(false);
-    EXPECT_EQ(rb.bullet_body(), nullptr);
+    EXPECT_FALSE(rb.in_world());
     run(game, 1);
     EXPECT_EQ(box.position().y, y);
     // Back in, it starts again from rest where it was.
@@ -440,7 +440,7 @@ TEST(Physics, BodiesLeaveTheWorldWithTheirObjects) {
     run(game, 0.5);
     float fell = y - box.position().y;
     EXPECT_NEAR(fell, 0.5f * 9.81f * 0.25f, 0.15f);
-    EXPECT_NE(rb.bullet_body(), nullptr);
+    EXPECT_TRUE(rb.in_world());
 }
 
 TEST(Physics, ABodyWithoutCollidersFallsThroughEverything) {
@@ -553,9 +553,9 @@ TEST(Physics, MovesOfParentsReachStaticBoxesZonesAndKinematicBodies) {
     }
 }
 
-// Resting bodies fall asleep and cost the step nothing (they leave Bullet's world); anything
-// that would have woken them in Bullet still does, rays still hit them, and a zone they sleep
-// in does not report them again.
+// Resting bodies fall asleep; whatever should wake them does (a body driving into them, a
+// velocity, a push, a placement), rays still hit them, and a zone they sleep in does not report
+// them again.
 TEST(Physics, RestingBodiesSleepAndWakeAsBefore) {
     struct Case {
         const char* name;
