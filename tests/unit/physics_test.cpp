@@ -61,35 +61,75 @@ void run(test::TestGame& game, double seconds) {
     game.run_for(seconds, step);
 }
 
-TEST(Physics, DragScalesVelocityEachStep) {
+TEST(Physics, DragScalesVelocityAndSpinEachStep) {
     struct Case {
-        float drag;
+        float drag, angular_drag;
         std::function<void(float)> check;  // the speed after three seconds
     };
     const Case cases[] = {
-        {5.5f, [](float v) { EXPECT_LT(v, 0.5f); }},
-        {0.01f, [](float v) { EXPECT_GT(v, 19.0f); }},
-        {0.0f, [](float v) { EXPECT_NEAR(v, 20.0f, 1e-3f); }},
+        {5.5f, 0.0f, [](float v) { EXPECT_LT(v, 0.5f); }},
+        {0.01f, 2.0f, [](float v) { EXPECT_GT(v, 19.0f); }},
+        {0.0f, 0.05f, [](float v) { EXPECT_NEAR(v, 20.0f, 1e-3f); }},
+        {0.0f, 0.5f, [](float v) { EXPECT_NEAR(v, 20.0f, 1e-3f); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.drag);
+        SCOPED_TRACE(testing::Message() << c.drag << " " << c.angular_drag);
         test::TestGame game;
         game.show(test::scene_json("s", R"([{"name": "b", "components": [
             {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"}]}])"));
         auto& rb = game.component<Rigidbody>("b");
         // Set before the body is in the world: it starts with them.
         rb.set_drag(c.drag);
+        rb.set_angular_drag(c.angular_drag);
         rb.set_velocity({20, 0, 0});
+        rb.set_angular_velocity({0, 10, 0});  // about an axis of the cube: it keeps that axis
         run(game, 3);
         double expected = 20 / std::pow(1 + c.drag * step, 150);
         EXPECT_NEAR(rb.speed(), expected, 1e-3 + 1e-3 * expected);
         EXPECT_NEAR(rb.velocity().x, rb.speed(), 1e-5f);
         c.check(rb.speed());
+        // The spin by its own law, whatever the linear drag.
+        double spin = 10 / std::pow(1 + c.angular_drag * step, 150);
+        EXPECT_NEAR(rb.angular_velocity().y, spin, 1e-3 + 1e-3 * spin);
+        EXPECT_NEAR(rb.angular_velocity().length(), std::fabs(rb.angular_velocity().y), 1e-5f);
         EXPECT_FLOAT_EQ(rb.drag(), c.drag);
         auto drags = game.events("drag");
         ASSERT_EQ(drags.size(), 1u);
         EXPECT_EQ(drags[0]["obj"], "b");
         EXPECT_FLOAT_EQ(drags[0]["value"].get<float>(), c.drag);
+    }
+}
+
+// A frame longer than eight fixed steps runs eight, and the time beyond them is dropped rather
+// than carried into the next frames (which would then each run eight to catch up).
+TEST(Physics, AFrameTakesAtMostEightStepsAndDropsTheRest) {
+    struct Case {
+        const char* name;
+        std::vector<double> frames;        // seconds
+        std::vector<std::uint64_t> steps;  // the world's steps after each
+    };
+    const Case cases[] = {
+        {"one step a frame", {0.02, 0.02}, {1, 2}},
+        {"under the limit the remainder is carried", {0.15, 0.01}, {7, 8}},
+        {"eight steps' worth", {0.16, 0.01}, {8, 8}},
+        {"nine steps' worth: the ninth is dropped", {0.18, 0.01}, {8, 8}},
+        {"a second: eight steps, the rest dropped", {1.0, 0.01, 0.02}, {8, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestGame game;
+        game.show(test::scene_json("s", R"([{"name": "b", "position": [0, 100, 0],
+            "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]}])"));
+        auto& world = game.engine().physics();
+        const std::uint64_t before = world.steps();
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            game.frame(c.frames[i]);
+            EXPECT_EQ(world.steps() - before, c.steps[i]) << "after frame " << i;
+        }
+        // The body fell for the steps taken, not for the time the frames covered.
+        const double fallen = 100 - game.object("b").position().y;
+        const auto n = static_cast<double>(c.steps.back());
+        EXPECT_NEAR(fallen, 9.81 * step * step * n * (n + 1) / 2, 1e-3);
     }
 }
 
