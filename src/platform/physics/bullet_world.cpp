@@ -438,8 +438,7 @@ void BulletWorld::step(double dt) {
     ++steps_;
     resolve();
     sync_in();
-    for (auto& b : records_.bodies)
-        if (b->in_world) b->active_before = b->body->isActive();
+    zones_.step_begins();
     stepping_ = true;
     core_.world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     stepping_ = false;

@@ -102,7 +102,6 @@ struct BodyRec {
     bool dirty = true;
     bool in_world = false;  // built and in Bullet's world
     bool kinematic = false;
-    bool active_before = false;  // at the start of this step, before Bullet moved anything
     std::unique_ptr<btCompoundShape> shape;
     std::vector<std::unique_ptr<btBoxShape>> boxes;
     std::unique_ptr<btRigidBody> body;
@@ -204,6 +203,8 @@ class Zones {
     // instead of Bullet's contact points; other pairs go to Bullet as ever.
     static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                               const btDispatcherInfo& info);
+    // Before Bullet's step: notes which bodies inside zones sleep (Bullet looks at them then).
+    void step_begins();
     // After the step: delivers the pairs that started overlapping.
     void deliver();
     // A zone appeared or moved: the bodies resting where it is wake, to enter it.
@@ -219,6 +220,8 @@ class Zones {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> inside_;
     // (body serial, zone serial) of the pairs overlapping in this step's collision pass.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> touching_;
+    // The bodies of inside_ asleep when this step began, sorted.
+    std::vector<std::uint64_t> asleep_;
 };
 
 // Collision filters: pairs of colliders that pass through each other (docs/physics.md).

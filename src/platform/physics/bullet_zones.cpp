@@ -76,15 +76,25 @@ void Zones::touch(const ColliderRec& zone, const btCollisionObject& zone_object,
     }
 }
 
+// A body asleep when the step begins is not looked at in the collision pass (Bullet skips
+// pairs of sleepers, and zones always sleep): it stays inside what it was inside. Where it
+// lies nothing moved (a zone that moves wakes what it covers).
+void Zones::step_begins() {
+    asleep_.clear();
+    for (auto [body_serial, zone_serial] : inside_) {
+        const BodyRec* b = records_.body_by_serial(body_serial);
+        if (b && b->in_world && !b->body->isActive()) asleep_.push_back(body_serial);
+    }
+    asleep_.erase(std::unique(asleep_.begin(), asleep_.end()), asleep_.end());  // inside_ is sorted
+}
+
 void Zones::deliver() {
-    // A body asleep when the step began was not looked at in the collision pass (Bullet
-    // skips pairs of sleepers, and zones always sleep): it stays inside what it was inside.
-    // Where it lies nothing moved (a zone that moves wakes what it covers).
     std::vector<std::pair<std::uint64_t, std::uint64_t>> now = std::move(touching_);
     touching_.clear();
     for (auto [body_serial, zone_serial] : inside_) {
         const BodyRec* b = records_.body_by_serial(body_serial);
-        if (b && b->in_world && !b->active_before && records_.collider_by_serial(zone_serial))
+        if (b && b->in_world && std::binary_search(asleep_.begin(), asleep_.end(), body_serial) &&
+            records_.collider_by_serial(zone_serial))
             now.emplace_back(body_serial, zone_serial);
     }
     std::sort(now.begin(), now.end());
