@@ -1,5 +1,14 @@
 // The terrains' heightfields: Bullet's heightfield shape reading a terrain's shared heights in
-// place.
+// place, and rays against them read straight from the heights.
+//
+// A wheel ray is about a metre long and nearly vertical, so it crosses one cell of the grid,
+// two at most. Through Bullet it costs a callback object, a walk set up for rays of any length
+// and three vertex reads per triangle, each through a switch on the data's type; read here it
+// is four samples and two triangle tests. The answer must be Bullet's own, to the bit, or the
+// truck would drive another line: the cells are walked as Bullet walks them, each cell is cut
+// along the same diagonal (from its corner at (x, z + 1) to the one at (x + 1, z)), and each
+// triangle is tested with the same arithmetic in the same order (float throughout, as Bullet is
+// built). A test holds it against Bullet over many rays.
 #include "platform/physics/bullet_world.h"
 
 namespace snow::bullet {
@@ -15,17 +24,164 @@ std::shared_ptr<Ground> Grounds::for_terrain(Terrain& t) {
         grounds_.erase(unused);
     }
     const int n = heights->resolution;
-    float lo = heights->min;
-    float hi = std::max(heights->max, lo + 0.01f);
     auto g = std::make_shared<Ground>();
     g->heights = heights;
-    g->shape = std::make_unique<btHeightfieldTerrainShape>(n, n, heights->samples.data(), lo, hi, 1,
-                                                           false);
-    float cell = t.cell_size();
-    g->shape->setLocalScaling(btVector3(cell, 1, cell));
-    g->shape->buildAccelerator();
+    g->lo = heights->min;
+    g->hi = std::max(heights->max, g->lo + 0.01f);
+    g->cell = t.cell_size();
+    g->shape = std::make_unique<btHeightfieldTerrainShape>(n, n, heights->samples.data(), g->lo,
+                                                           g->hi, 1, false);
+    g->shape->setLocalScaling(btVector3(g->cell, 1, g->cell));
+    g->shape->buildAccelerator(Ground::accelerator_chunk);
     grounds_.push_back(g);
     return g;
+}
+
+namespace {
+
+// The grid as Bullet's heightfield sees it: x and z counted in cells from the corner of the
+// square, y in metres from the middle of the height range.
+struct Grid {
+    const float* h;
+    int n;  // samples per side
+    btScalar cell;
+    btScalar half;  // (n - 1) / 2, the centre in cells
+    btScalar mid;   // the middle of the height range
+
+    // A sample's place in the shape's frame.
+    btVector3 vertex(int x, int z) const {
+        const btScalar height = h[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) +
+                                  static_cast<std::size_t>(x)];
+        return btVector3(-half + static_cast<btScalar>(x), height - mid,
+                         -half + static_cast<btScalar>(z)) *
+               btVector3(cell, 1, cell);
+    }
+};
+
+// The segment's nearest crossing of triangles, each tested as Bullet's ray callback tests one:
+// the crossing of the triangle's plane, then the point against each edge with a tolerance that
+// grows with the triangle.
+struct Segment {
+    btVector3 from, to;
+    btScalar best;  // the nearest fraction so far
+    btVector3 normal{0, 1, 0};
+    bool hit = false;
+
+    void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
+        btVector3 n = (b - a).cross(c - a);
+        const btScalar plane = a.dot(n);
+        const btScalar above_from = n.dot(from) - plane;
+        const btScalar above_to = n.dot(to) - plane;
+        if (above_from * above_to >= btScalar(0)) return;  // both on one side
+        const btScalar t = above_from / (above_from - above_to);
+        if (!(t < best)) return;
+        const btScalar tolerance = n.length2() * btScalar(-0.0001);
+        btVector3 p;
+        p.setInterpolate3(from, to, t);
+        const btVector3 ap = a - p, bp = b - p;
+        if (!(ap.cross(bp).dot(n) >= tolerance)) return;
+        const btVector3 cp = c - p;
+        if (!(bp.cross(cp).dot(n) >= tolerance)) return;
+        if (!(cp.cross(ap).dot(n) >= tolerance)) return;
+        n.normalize();
+        best = t;
+        normal = above_from <= btScalar(0) ? -n : n;  // seen from below: the face turned back
+        hit = true;
+    }
+
+    void cell(const Grid& g, int x, int z) {
+        if (x < 0 || z < 0 || x >= g.n - 1 || z >= g.n - 1) return;
+        const btVector3 v00 = g.vertex(x, z), v01 = g.vertex(x, z + 1);
+        const btVector3 v10 = g.vertex(x + 1, z), v11 = g.vertex(x + 1, z + 1);
+        triangle(v00, v01, v10);
+        triangle(v10, v01, v11);
+    }
+};
+
+// Where a walk along x or z first crosses a line of the grid, in flat distance, and how much
+// further each next one is.
+struct Lane {
+    int step = 0;
+    btScalar next, every;
+
+    Lane(btScalar start, btScalar direction) {
+        constexpr btScalar never = 9999999;
+        step = direction > 0 ? 1 : direction < 0 ? -1 : 0;
+        every = step != 0 ? btScalar(1) / std::fabs(direction) : never;
+        if (step > 0)
+            next = (std::ceil(start) - start) * every;
+        else if (step < 0)
+            next = (start - std::floor(start)) * every;
+        else
+            next = never;
+    }
+};
+
+// The cells under the segment from `begin` to `end` (grid coordinates), in order along it.
+template <class Visit>
+void walk_cells(const btVector3& begin, const btVector3& end, Visit&& visit) {
+    if (begin.distance(end) < 0.0001) return;  // too short to meet anything
+    btScalar dx = end.x() - begin.x(), dz = end.z() - begin.z();
+    const btScalar flat = std::sqrt(dx * dx + dz * dz);
+    if (flat < 0.0001) {
+        dx = dz = 0;  // vertical
+    } else {
+        dx /= flat;
+        dz /= flat;
+    }
+    Lane across_x(begin.x(), dx), across_z(begin.z(), dz);
+    int x = static_cast<int>(std::floor(begin.x())), z = static_cast<int>(std::floor(begin.z()));
+    // Starting on a line: the first crossing is the next one, and going back from it the walk
+    // starts in the cell behind.
+    if (across_x.next == 0) {
+        across_x.next += across_x.every;
+        if (across_x.step < 0) --x;
+    }
+    if (across_z.next == 0) {
+        across_z.next += across_z.every;
+        if (across_z.step < 0) --z;
+    }
+    for (;;) {
+        const int cell_x = x, cell_z = z;
+        btScalar crossed;
+        if (across_x.next < across_z.next) {
+            x += across_x.step;
+            crossed = across_x.next;
+            across_x.next += across_x.every;
+        } else {
+            z += across_z.step;
+            crossed = across_z.next;
+            across_z.next += across_z.every;
+        }
+        visit(cell_x, cell_z);
+        if (crossed > flat) return;
+    }
+}
+
+}  // namespace
+
+Ground::RayAnswer Ground::ray(const btVector3& from, const btVector3& to, btScalar closest) const {
+    const Grid g{heights->samples.data(), heights->resolution, cell,
+                 static_cast<btScalar>(heights->resolution - 1) / btScalar(2),
+                 btScalar(0.5) * (lo + hi)};
+    // In cells from the corner, as Bullet walks them.
+    const btVector3 scale(cell, 1, cell);
+    const btVector3 corner(btScalar(0.5) * static_cast<btScalar>(heights->resolution - 1), g.mid,
+                           btScalar(0.5) * static_cast<btScalar>(heights->resolution - 1));
+    const btVector3 begin = from / scale + corner, end = to / scale + corner;
+    Segment s{from, to, closest};
+    const int begin_x = static_cast<int>(std::floor(begin.x()));
+    const int begin_z = static_cast<int>(std::floor(begin.z()));
+    if (begin_x == static_cast<int>(std::floor(end.x())) &&
+        begin_z == static_cast<int>(std::floor(end.z()))) {
+        s.cell(g, begin_x, begin_z);
+    } else {
+        const btVector3 d = end - begin;
+        const auto chunk = static_cast<btScalar>(accelerator_chunk);
+        if (d.x() * d.x() + d.z() * d.z() >= chunk * chunk) return {.walked = false};
+        walk_cells(begin, end, [&](int x, int z) { s.cell(g, x, z); });
+    }
+    return {.walked = true, .hit = s.hit, .fraction = s.best, .normal = s.normal};
 }
 
 }  // namespace snow::bullet

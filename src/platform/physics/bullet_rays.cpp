@@ -1,6 +1,6 @@
 // Queries: the first solid thing on a segment. Bullet's convex casts lose hits on large boxes
-// (a ground slab hundreds of metres long), so boxes are cut exactly here; the terrain goes
-// through Bullet's own test.
+// (a ground slab hundreds of metres long), so boxes are cut exactly here; the terrain is read
+// from its heights as Bullet's heightfield test would read it (bullet_ground.cpp).
 #include "platform/physics/bullet_world.h"
 
 namespace snow::bullet {
@@ -38,14 +38,34 @@ struct RayQuery final : btBroadphaseRayCallback {
                 if (compound.getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE)
                     box(o, static_cast<const btBoxShape&>(*compound.getChildShape(i)),
                         t * compound.getChildTransform(i));
+        } else if (o->getUserIndex() == kind_terrain) {
+            ground(o, *static_cast<const TerrainRec*>(o->getUserPointer())->ground, t);
         } else {
-            btCollisionWorld::ClosestRayResultCallback hit(from, to);
-            hit.m_closestHitFraction = fraction;
-            btTransform a(btMatrix3x3::getIdentity(), from), b(btMatrix3x3::getIdentity(), to);
-            btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), shape, t, hit);
-            if (hit.hasHit() && hit.m_closestHitFraction < fraction)
-                take(o, hit.m_closestHitFraction, hit.m_hitNormalWorld.normalized());
+            bullet_test(o, *shape, t);
         }
+    }
+
+    // Read from the heights where the walk can take the segment, else Bullet's own test; both
+    // answer the same (bullet_ground.cpp), and as Bullet's test hands its normal over, from
+    // the ground's frame into the world's.
+    void ground(const btCollisionObject* o, const Ground& g, const btTransform& t) {
+        const btTransform inv = t.inverse();
+        const Ground::RayAnswer a = g.ray(inv * from, inv * to, fraction);
+        if (!a.walked) {
+            bullet_test(o, *o->getCollisionShape(), t);
+            return;
+        }
+        if (a.hit) take(o, a.fraction, (t.getBasis() * a.normal).normalized());
+    }
+
+    void bullet_test(const btCollisionObject* o, const btCollisionShape& shape,
+                     const btTransform& t) {
+        btCollisionWorld::ClosestRayResultCallback hit(from, to);
+        hit.m_closestHitFraction = fraction;
+        btTransform a(btMatrix3x3::getIdentity(), from), b(btMatrix3x3::getIdentity(), to);
+        btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), &shape, t, hit);
+        if (hit.hasHit() && hit.m_closestHitFraction < fraction)
+            take(o, hit.m_closestHitFraction, hit.m_hitNormalWorld.normalized());
     }
 
     void box(const btCollisionObject* o, const btBoxShape& shape, const btTransform& t) {

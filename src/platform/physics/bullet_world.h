@@ -116,6 +116,22 @@ struct BodyRec {
 struct Ground {
     std::shared_ptr<const TerrainHeights> heights;
     std::unique_ptr<btHeightfieldTerrainShape> shape;
+    btScalar lo = 0, hi = 0;                      // the height range the shape was made with
+    btScalar cell = 1;                            // metres between samples
+    static constexpr int accelerator_chunk = 16;  // cells a side (Bullet's default)
+
+    // The segment from `from` to `to` (in the shape's frame) against the ground, read from the
+    // heights: the first hit nearer than `closest` (a fraction of the segment), as Bullet's
+    // heightfield ray test finds it, to the bit: the same cells, the same two triangles in
+    // each, the same arithmetic. `walked` is false for a segment too long for the cell walk
+    // (it spans Bullet's accelerator chunks); Bullet's own test takes those.
+    struct RayAnswer {
+        bool walked = true;
+        bool hit = false;
+        btScalar fraction = 1;
+        btVector3 normal{0, 1, 0};
+    };
+    RayAnswer ray(const btVector3& from, const btVector3& to, btScalar closest) const;
 };
 
 // The heightfields of the terrains: one for each set of heights, and the last few kept while
