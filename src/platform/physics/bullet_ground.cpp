@@ -184,4 +184,59 @@ Ground::RayAnswer Ground::ray(const btVector3& from, const btVector3& to, btScal
     return {.walked = true, .hit = s.hit, .fraction = s.best, .normal = s.normal};
 }
 
+// Bullet meets each box of a body with the ground by walking every cell under the box's bounds
+// and reading the three corners of both its triangles, to find in most steps that the truck's
+// chassis rides a metre above all of them. When that is so, and the box has no contact with
+// the ground to refresh, Bullet's pass would change nothing, so it is left out: the box's
+// bounds (as Bullet makes them, plus a margin for rounding) against the highest sample under
+// them. Bullet's cache for the pair stays as it is, so that the step after, when the box comes
+// down, goes on from it exactly as Bullet's own would.
+bool Ground::clear_of(const btCollisionObject& body, const btCollisionObject& ground,
+                      const btBroadphasePair& pair, btManifoldArray& scratch) const {
+    constexpr btScalar slack = 0.05f;  // metres: far more than the rounding of a bound
+    if (!pair.m_algorithm) return false;
+    const auto* compound = body.getCollisionShape();
+    if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+    const auto& boxes = static_cast<const btCompoundShape&>(*compound);
+    // One cache for each box: Bullet keeps a box's until its bounds leave the ground's.
+    scratch.resize(0);
+    pair.m_algorithm->getAllContactManifolds(scratch);
+    if (scratch.size() != boxes.getNumChildShapes()) return false;
+    for (int i = 0; i < scratch.size(); ++i)
+        if (scratch[i]->getNumContacts() > 0) return false;
+    btVector3 ground_lo, ground_hi;
+    ground.getCollisionShape()->getAabb(ground.getWorldTransform(), ground_lo, ground_hi);
+    const btVector3 origin = ground.getWorldTransform().getOrigin();
+    const int n = heights->resolution;
+    const btScalar half = static_cast<btScalar>(n - 1) / 2;
+    const float* h = heights->samples.data();
+    for (int i = 0; i < boxes.getNumChildShapes(); ++i) {
+        btVector3 box_lo, box_hi;
+        boxes.getChildShape(i)->getAabb(body.getWorldTransform() * boxes.getChildTransform(i),
+                                        box_lo, box_hi);
+        for (int axis = 0; axis < 3; ++axis)
+            if (box_lo[axis] - slack < ground_lo[axis] || box_hi[axis] + slack > ground_hi[axis])
+                return false;
+        // The samples Bullet's walk reads for the box (it rounds the bounds to the nearest
+        // sample and takes one more each way), and some more.
+        const auto first = [&](btScalar v) {
+            return std::clamp(static_cast<int>(std::floor(v / cell + half)) - 1, 0, n - 1);
+        };
+        const auto last = [&](btScalar v) {
+            return std::clamp(static_cast<int>(std::ceil(v / cell + half)) + 1, 0, n - 1);
+        };
+        const int x0 = first(box_lo.x() - origin.x()), x1 = last(box_hi.x() - origin.x());
+        const int z0 = first(box_lo.z() - origin.z()), z1 = last(box_hi.z() - origin.z());
+        // A sample's height is above the terrain's object, the ground's origin at the middle of
+        // the range above that.
+        const btScalar clear = box_lo.y() - origin.y() + btScalar(0.5) * (lo + hi) - slack;
+        for (int z = z0; z <= z1; ++z) {
+            const float* row = h + static_cast<std::size_t>(z) * static_cast<std::size_t>(n);
+            for (int x = x0; x <= x1; ++x)
+                if (!(row[x] < clear)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace snow::bullet

@@ -72,6 +72,34 @@ Core::Core() {
     broadphase.m_fupdates = 0;
 }
 
+// ---------------------------------------------------------------- pairs
+
+// Each pair the broadphase holds, before Bullet's narrow phase: as Bullet's default callback
+// but for what it would spend nothing on or we do better. Bullet skips a pair of sleepers
+// (zones and static objects always sleep); a body and a zone get a box test (Zones); a body
+// clear above the ground has nothing to find among its triangles (Ground::clear_of).
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                   const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->isActive() && !b->isActive()) return;
+    auto& d = static_cast<Dispatcher&>(dispatcher);
+    if (a->getUserIndex() == kind_sensor || b->getUserIndex() == kind_sensor) {
+        if (!dispatcher.needsCollision(a, b)) return;
+        if (b->getUserIndex() == kind_sensor) std::swap(a, b);
+        if (b->getUserIndex() != kind_body) return;
+        d.zones->touch(*static_cast<const ColliderRec*>(a->getUserPointer()), *a,
+                       *static_cast<const BodyRec*>(b->getUserPointer()), *b);
+        return;
+    }
+    if (a->getUserIndex() == kind_terrain) std::swap(a, b);
+    if (b->getUserIndex() == kind_terrain && a->getUserIndex() == kind_body &&
+        static_cast<const TerrainRec*>(b->getUserPointer())
+            ->ground->clear_of(*a, *b, pair, d.manifolds))
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 // ---------------------------------------------------------------- static objects
 
 void StaticSet::add(btCollisionObject& o, int group, int mask) {
@@ -122,7 +150,7 @@ void StaticSet::tidy(std::uint64_t step) {
 BulletWorld::BulletWorld(Engine& engine) : engine_(engine) {
     core_.world.setInternalTickCallback(&BulletWorld::pre_tick, this, true);
     core_.dispatcher.zones = &zones_;
-    core_.dispatcher.setNearCallback(&Zones::near_callback);
+    core_.dispatcher.setNearCallback(&near_callback);
     // Stateless filters: what they read hangs on the shapes themselves.
     gCompoundChildShapePairCallback = &IgnoredPairs::shapes_may_touch;
     gCompoundCompoundChildShapePairCallback = &IgnoredPairs::shapes_may_touch;

@@ -132,6 +132,13 @@ struct Ground {
         btVector3 normal{0, 1, 0};
     };
     RayAnswer ray(const btVector3& from, const btVector3& to, btScalar closest) const;
+
+    // Whether Bullet's narrow phase would do nothing this step for the pair of `body` (a
+    // compound of boxes) and `ground` (this ground's object): each box has its contact cache
+    // with the ground, empty, and stands clear above every sample under it, inside the ground's
+    // bounds (so that Bullet keeps the caches).
+    bool clear_of(const btCollisionObject& body, const btCollisionObject& ground,
+                  const btBroadphasePair& pair, btManifoldArray& scratch) const;
 };
 
 // The heightfields of the terrains: one for each set of heights, and the last few kept while
@@ -169,11 +176,16 @@ btCollisionObject* bullet_object(const ColliderRec& r);
 
 class Zones;
 
-// Tells the zones which bodies touch them as Bullet pairs them (Zones::near_callback).
+// Bullet's dispatcher, whose near callback sees each pair before Bullet's narrow phase does
+// (near_callback, bullet_world.cpp): zones learn which bodies touch them, and a body high
+// above the ground is not tested against its triangles.
 struct Dispatcher final : btCollisionDispatcher {
     using btCollisionDispatcher::btCollisionDispatcher;
     Zones* zones = nullptr;
+    btManifoldArray manifolds;  // scratch for the ground's test
 };
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                   const btDispatcherInfo& info);
 
 // Bullet's objects for one world, made in this order.
 struct Core {
@@ -215,10 +227,10 @@ class Zones {
   public:
     Zones(Engine& engine, Core& core, const Records& records)
         : engine_(engine), core_(core), records_(records) {}
-    // The dispatcher's near callback: pairs of a body and a zone get a test of their boxes
-    // instead of Bullet's contact points; other pairs go to Bullet as ever.
-    static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                              const btDispatcherInfo& info);
+    // A pair of a body and a zone, as Bullet's broadphase found it: a test of their boxes
+    // instead of Bullet's contact points.
+    void touch(const ColliderRec& zone, const btCollisionObject& zone_object, const BodyRec& body,
+               const btCollisionObject& body_object);
     // Before Bullet's step: notes which bodies inside zones sleep (Bullet looks at them then).
     void step_begins();
     // After the step: delivers the pairs that started overlapping.
@@ -227,8 +239,6 @@ class Zones {
     void wake_bodies_in(const btCollisionObject& zone);
 
   private:
-    void touch(const ColliderRec& zone, const btCollisionObject& zone_object, const BodyRec& body,
-               const btCollisionObject& body_object);
     Engine& engine_;
     Core& core_;
     const Records& records_;

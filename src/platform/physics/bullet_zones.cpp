@@ -38,22 +38,6 @@ bool boxes_overlap(const btTransform& ta, const btVector3& ha, const btTransform
 }
 }  // namespace
 
-void Zones::near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                          const btDispatcherInfo& info) {
-    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (a->getUserIndex() != kind_sensor && b->getUserIndex() != kind_sensor) {
-        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-        return;
-    }
-    if (!dispatcher.needsCollision(a, b)) return;
-    if (b->getUserIndex() == kind_sensor) std::swap(a, b);
-    if (b->getUserIndex() != kind_body) return;
-    static_cast<Dispatcher&>(dispatcher)
-        .zones->touch(*static_cast<const ColliderRec*>(a->getUserPointer()), *a,
-                      *static_cast<const BodyRec*>(b->getUserPointer()), *b);
-}
-
 void Zones::touch(const ColliderRec& zone, const btCollisionObject& zone_object,
                   const BodyRec& body, const btCollisionObject& body_object) {
     if (zone.owner == &body) return;  // a body's own trigger

@@ -1,7 +1,8 @@
-// Rays against the terrain are read from its heights (the wheel rays' shortcut past Bullet's
-// heightfield walk): every answer must be Bullet's own, to the bit, or the truck would drive
-// another line. The reference is Bullet's ray test on a heightfield made as the world makes
-// its ground.
+// The world's shortcuts past Bullet's work on the ground: rays read from the terrain's heights
+// instead of Bullet's heightfield walk, and a body's boxes left out of Bullet's test against
+// the ground's triangles while they ride clear above them. Every answer must be Bullet's own,
+// to the bit, or the truck would drive another line: the reference is Bullet alone, set up as
+// the world sets it up (tests/support/bare_bullet.h).
 #include <gtest/gtest.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -16,7 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "bare_bullet.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/physics/terrain.h"
 #include "support.h"
 
@@ -175,6 +178,76 @@ TEST(GroundRays, EveryHitIsBulletsToTheBit) {
             EXPECT_EQ(ours->object, &game.object("map"));
         }
         EXPECT_GT(hits, 0);
+    }
+}
+
+// Boxes dropped on the hills fall, slide and come to rest exactly as in Bullet alone, step by
+// step to the bit, whatever their size, turn and slope, and so does one thrown up off the
+// ground it rests on: the world leaves a box out of Bullet's test against the ground only when
+// that test would change nothing.
+TEST(GroundContacts, BodiesMoveAsInBulletAlone) {
+    struct Case {
+        std::string name;
+        Vec3 at;            // x and z, and the height of the drop above the ground
+        Vec3 size;          // of the box
+        float yaw, roll;    // degrees
+        int throw_at = -1;  // the step at which it is thrown up, if it is
+    };
+    std::vector<Case> cases = {
+        {"a crate on a slope", {-60, 1.5f, 40}, {1, 1, 1}, 0, 0},
+        {"a long beam across the cells, turned", {35, 3, -80}, {0.4f, 0.4f, 11}, 45, 0},
+        {"a flat slab, tilted", {100, 0.4f, 100}, {6, 0.3f, 5}, 20, 30},
+        {"a tall post falling over", {-120, 0.2f, -30}, {0.5f, 6, 0.5f}, 0, 10},
+        {"a block from high up", {10, 25, 140}, {2, 2, 2}, 70, 0},
+        {"a crate on the road, thrown up as it rests", {0, 0.5f, 20}, {1.5f, 1, 1.5f}, 0, 0, 150},
+    };
+    Scatter r;
+    for (int i = 0; i < 30; ++i)
+        cases.push_back({"dropped at random " + std::to_string(i),
+                         {r.next(-180, 180), r.next(0, 4), r.next(-180, 180)},
+                         {r.next(0.3f, 8), r.next(0.3f, 3), r.next(0.3f, 8)},
+                         r.next(0, 360),
+                         r.next(-40, 40)});
+    auto num = [](float v) { return std::to_string(v); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestGame game;
+        game.show(test::scene_json("s", R"([{"name": "map", "position": [5, 1, -5], "components": [
+            {"type": "Terrain", "size": 400, "resolution": 101, "height": 30, "seed": 3,
+             "flatten": [{"width": 12, "shoulder": 8, "points": [-5, -150, -5, 150]}]}]},
+            {"name": "box", "components": [{"type": "Rigidbody", "mass": 200, "angular_drag": 0},
+             {"type": "BoxCollider", "size": [)" +
+                                            num(c.size.x) + ", " + num(c.size.y) + ", " +
+                                            num(c.size.z) + "]}]}]"));
+        auto& terrain = game.component<snow::Terrain>("map");
+        auto& box = game.object("box");
+        const float reach = c.size.length() * 0.5f;
+        box.set_position({c.at.x, terrain.height_at(c.at.x, c.at.z) + reach + c.at.y, c.at.z});
+        box.set_rotation(snow::Quat::euler({0, c.yaw, c.roll}));
+        bench::BareBullet bullet(game.engine());
+        auto& rb = game.component<snow::Rigidbody>("box");
+        btRigidBody& theirs = *bullet.body_of(rb);
+        for (int i = 0; i < 300; ++i) {
+            if (i == c.throw_at) {
+                rb.set_velocity({0, 6, 0});
+                theirs.setLinearVelocity(btVector3(0, 6, 0));
+                theirs.activate(true);
+            }
+            game.frame(0.02);
+            bullet.step(0.02);
+            const btTransform& t = theirs.getWorldTransform();
+            const btQuaternion q = t.getRotation();
+            const Vec3 at{t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z()};
+            const snow::Quat turn = snow::Quat{q.x(), q.y(), q.z(), q.w()}.normalized();
+            const Vec3 ours = box.position();
+            const snow::Quat our_turn = box.rotation();  // kept normalised, as objects keep them
+            ASSERT_EQ(std::memcmp(&ours, &at, sizeof(Vec3)), 0)
+                << "step " << i << ": " << ours.y << " against " << at.y;
+            ASSERT_EQ(std::memcmp(&our_turn, &turn, sizeof(snow::Quat)), 0) << "step " << i;
+        }
+        // It came to rest on the ground.
+        EXPECT_LT(box.position().y - terrain.height_at(box.position().x, box.position().z),
+                  reach + 0.05f);
     }
 }
 
