@@ -70,17 +70,18 @@ float hills(float x, float z, std::int32_t seed) {
 
 // The same hills for the whole grid, to the bit. Along a row each octave's lattice cell and
 // its fade across the cell depend on x alone, so they are worked out once per column; a row
-// then walks each octave's lattice cell by cell, hashing the lattice once per cell.
+// then takes each octave's lattice cell by cell, hashing the lattice once per cell, and blends
+// the run of samples in the cell in one plain loop.
 class HillColumns {
   public:
     explicit HillColumns(const std::vector<float>& xs) : xs_(xs.size()) {
         float freq = 1 / hill_wavelength;
         for (int o = 0; o < octaves; ++o) {
-            cells_[o].resize(xs_);
             fades_[o].resize(xs_);
             for (std::size_t i = 0; i < xs_; ++i) {
                 const float xf = xs[i] * freq, fx = std::floor(xf);
-                cells_[o][i] = static_cast<std::int32_t>(fx);
+                const auto cell = static_cast<std::int32_t>(fx);
+                if (runs_[o].empty() || runs_[o].back().cell != cell) runs_[o].push_back({i, cell});
                 fades_[o][i] = fade(xf - fx);
             }
             freq *= 2.03f;
@@ -95,21 +96,19 @@ class HillColumns {
             const float zf = z * freq, fz = std::floor(zf);
             const auto iz = static_cast<std::int32_t>(fz);
             const float v = fade(zf - fz);
-            const std::int32_t* cells = cells_[o].data();
             const float* fades = fades_[o].data();
-            std::int32_t cell = 0;
-            float a = 0, b = 0, c = 0, d = 0;
-            bool have = false;
-            for (std::size_t i = 0; i < xs_; ++i) {
-                const std::int32_t ix = cells[i];
-                if (!have || ix != cell) {
-                    cell = ix;
-                    have = true;
-                    a = lattice(ix, iz, s), b = lattice(ix + 1, iz, s);
-                    c = lattice(ix, iz + 1, s), d = lattice(ix + 1, iz + 1, s);
+            float* sum = out.data();
+            const std::vector<Run>& runs = runs_[o];
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                const std::int32_t ix = runs[r].cell;
+                const float a = lattice(ix, iz, s), b = lattice(ix + 1, iz, s);
+                const float c = lattice(ix, iz + 1, s), d = lattice(ix + 1, iz + 1, s);
+                const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : xs_;
+                for (std::size_t i = runs[r].first; i < end; ++i) {
+                    const float u = fades[i];
+                    sum[i] +=
+                        amp * ((a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v);
                 }
-                const float u = fades[i];
-                out[i] += amp * ((a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v);
             }
             norm += amp;
             amp *= 0.45f;
@@ -120,8 +119,12 @@ class HillColumns {
     }
 
   private:
+    struct Run {
+        std::size_t first;  // the first sample in the cell
+        std::int32_t cell;
+    };
     std::size_t xs_;
-    std::vector<std::int32_t> cells_[octaves];
+    std::vector<Run> runs_[octaves];
     std::vector<float> fades_[octaves];
 };
 
