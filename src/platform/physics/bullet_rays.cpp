@@ -49,8 +49,9 @@ struct RayQuery final : btBroadphaseRayCallback {
     // answer the same (bullet_ground.cpp), and as Bullet's test hands its normal over, from
     // the ground's frame into the world's.
     void ground(const btCollisionObject* o, const Ground& g, const btTransform& t) {
-        const btTransform inv = t.inverse();
-        const Ground::RayAnswer a = g.ray(inv * from, inv * to, fraction);
+        // The ground is never turned: into its frame is a shift, the same to the bit as
+        // Bullet's inverse transform (x * 1 + y * 0 + z * 0 - origin).
+        const Ground::RayAnswer a = g.ray(from - t.getOrigin(), to - t.getOrigin(), fraction);
         if (!a.walked) {
             bullet_test(o, *o->getCollisionShape(), t);
             return;
@@ -128,14 +129,18 @@ bool Rays::near_rays(RayQuery& q, bool stepping, std::uint64_t step) {
         struct Collect final : btBroadphaseAabbCallback {
             explicit Collect(std::vector<const btDbvtProxy*>& out) : out(out) {}
             bool process(const btBroadphaseProxy* proxy) override {
-                if (proxy->m_collisionFilterGroup & (group_static | group_body))
+                // Not the body casting the rays, which they pass through anyway.
+                if (proxy != around &&
+                    (proxy->m_collisionFilterGroup & (group_static | group_body)))
                     out.push_back(static_cast<const btDbvtProxy*>(proxy));
                 return true;
             }
+            const btBroadphaseProxy* around;
             std::vector<const btDbvtProxy*>& out;
         };
         near_.leaves.clear();
         Collect collect(near_.leaves);
+        collect.around = around;
         core_.broadphase.aabbTest(near_.lo, near_.hi, collect);
     }
     btVector3 lo = q.from, hi = q.from;
