@@ -204,7 +204,10 @@ void BulletWorld::remove_body(Rigidbody& rb) {
         c->owner = nullptr;
         c->resolved = false;
     }
-    if (b.body && b.in_world) core_.world.removeRigidBody(b.body.get());
+    if (b.body && b.in_world) {
+        core_.world.removeRigidBody(b.body.get());
+        moving_remove(b);
+    }
     unwatch(rb.game_object(), &b, nullptr);
     rb.world_body_ = nullptr;
     rb.velocity_ = {};
@@ -308,6 +311,17 @@ void BulletWorld::unwatch(GameObject& o, const BodyRec* b, const ColliderRec* c)
     std::erase(moved_, &o);
 }
 
+// Kept in serial order, as a pass over all the bodies would take them.
+void BulletWorld::moving_add(BodyRec& b) {
+    auto at = std::lower_bound(moving_.begin(), moving_.end(), b.serial,
+                               [](const auto& m, std::uint64_t s) { return m.second->serial < s; });
+    moving_.insert(at, {b.body.get(), &b});
+}
+
+void BulletWorld::moving_remove(const BodyRec& b) {
+    std::erase_if(moving_, [&](const auto& m) { return m.second == &b; });
+}
+
 // ---------------------------------------------------------------- structure
 
 void BulletWorld::resolve() {
@@ -388,6 +402,7 @@ void BulletWorld::rebuild(BodyRec& b) {
     GameObject& o = rb.game_object();
     if (b.in_world) {
         core_.world.removeRigidBody(b.body.get());
+        moving_remove(b);
         b.in_world = false;
     }
     const Pose pose = pose_of(o);
@@ -455,6 +470,7 @@ void BulletWorld::rebuild(BodyRec& b) {
     }
     core_.world.addRigidBody(b.body.get(), group_body, mask_body);
     b.in_world = true;
+    if (!kinematic) moving_add(b);
     b.written = pose;
     b.written_version = o.transform_version();
     rb.world_body_ = &b;
@@ -482,12 +498,11 @@ void BulletWorld::pre_tick(btDynamicsWorld* world, btScalar dt) {
 // Our drag law, not Bullet's damping (a different law, clamped to [0, 1]): before Bullet
 // integrates.
 void BulletWorld::apply_drag(btScalar dt) {
-    for (auto& b : records_.bodies) {
-        if (!b->in_world || b->kinematic || !b->body->isActive()) continue;
+    for (auto [body, b] : moving_) {
+        if (!body->isActive()) continue;
         float drag = b->rb->drag(), angular = b->rb->angular_drag();
-        if (drag > 0) b->body->setLinearVelocity(b->body->getLinearVelocity() / (1 + drag * dt));
-        if (angular > 0)
-            b->body->setAngularVelocity(b->body->getAngularVelocity() / (1 + angular * dt));
+        if (drag > 0) body->setLinearVelocity(body->getLinearVelocity() / (1 + drag * dt));
+        if (angular > 0) body->setAngularVelocity(body->getAngularVelocity() / (1 + angular * dt));
     }
 }
 
@@ -554,11 +569,11 @@ void BulletWorld::place_static(ColliderRec& c) {
 
 void BulletWorld::sync_out() {
     // A body that is not active did not move in the step: its object is where it was left.
-    for (auto& b : records_.bodies) {
-        if (!b->in_world || b->kinematic || !b->body->isActive()) continue;
+    for (auto [body, b] : moving_) {
+        if (!body->isActive()) continue;
         Rigidbody& rb = *b->rb;
         GameObject& o = rb.game_object();
-        const btTransform& t = b->body->getWorldTransform();
+        const btTransform& t = body->getWorldTransform();
         Quat q = from_bt(t.getRotation());
         o.set_position(from_bt(t.getOrigin()) - q.rotate(rb.center_of_mass));
         o.set_rotation(q);

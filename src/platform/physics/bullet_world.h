@@ -344,6 +344,8 @@ class BulletWorld final : public PhysicsWorld, private TransformWatcher {
     void place_static(bullet::ColliderRec& c);
     void sync_out();
     void apply_drag(btScalar dt);
+    void moving_add(bullet::BodyRec& b);
+    void moving_remove(const bullet::BodyRec& b);
 
     // Watched objects: those of the bodies and of the standalone boxes and zones.
     void transform_changed(GameObject& o) override { moved_.push_back(&o); }
@@ -364,6 +366,9 @@ class BulletWorld final : public PhysicsWorld, private TransformWatcher {
     };
     std::unordered_map<const GameObject*, Watch> watched_;
     std::vector<GameObject*> moved_;  // watched objects that moved since the last step
+    // The dynamic bodies in Bullet's world, by serial: the passes over what may move (drag,
+    // write-back) touch a sleeping one's activation only.
+    std::vector<std::pair<btRigidBody*, bullet::BodyRec*>> moving_;
     bullet::Grounds grounds_;
     std::uint64_t next_serial_ = 1;
     std::uint64_t steps_ = 0;
