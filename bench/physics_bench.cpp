@@ -123,7 +123,7 @@ double mean(double sum, std::uint64_t n) {
 int awake(const std::vector<snow::Rigidbody*>& bodies) {
     int n = 0;
     for (auto* rb : bodies)
-        if (rb->bullet_body() && rb->bullet_body()->isActive()) ++n;
+        if (rb->in_world() && !rb->is_sleeping()) ++n;
     return n;
 }
 

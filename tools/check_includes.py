@@ -3,8 +3,8 @@
 layers below it; the game folders are in layers too (mission over gameplay over frontend over
 flow over ads); game folders include no backend; backends include no game folder and not the
 sandbox's internals; SDL, OpenGL, ImGui and stb only in the desktop backend, Bullet only in the
-physics sources (never in a header). Prints one line per include that breaks the rule and exits
-1 when there is one.
+physics sources (never in a header but the physics' private one, which only the physics sources
+include). Prints one line per include that breaks the rule and exits 1 when there is one.
 
     tools/check_includes.py [--root DIR] [--count]
 """
@@ -53,6 +53,9 @@ APP_DESKTOP_FILES = {"app/window_desktop.cpp"}
 # too, so the list only shrinks.
 EXCEPTIONS = set()
 
+# Headers that may include Bullet, each included only by the .cpp files of its own folder.
+PRIVATE_HEADERS = {"platform/physics/bullet_world.h"}
+
 GRAPHICS = re.compile(r"^(SDL[^/]*\.h|SDL2/|GL/|epoxy/|imgui|backends/imgui|stb_)")
 BULLET = re.compile(r"^(bt[A-Za-z]*\.h|Bullet[A-Za-z]*/|LinearMath/)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -91,9 +94,17 @@ def check(root):
                     if GRAPHICS.match(target) and layer != "desktop":
                         breaks.append(f"{where}: {layer} includes <{target}> (SDL, OpenGL, "
                                       "ImGui and stb belong to the desktop backend)")
-                    elif BULLET.match(target) and (layer != "physics" or rel.endswith(".h")):
+                    elif BULLET.match(target) and (
+                        layer != "physics" or (rel.endswith(".h") and rel not in PRIVATE_HEADERS)
+                    ):
                         breaks.append(f"{where}: includes <{target}> (Bullet belongs to the "
-                                      "physics sources, never a header)")
+                                      "physics sources, never a public header)")
+                    continue
+                if target in PRIVATE_HEADERS and (
+                    not rel.endswith(".cpp") or os.path.dirname(rel) != os.path.dirname(target)
+                ):
+                    breaks.append(f"{where}: includes {target}, private to the .cpp files of "
+                                  f"src/{os.path.dirname(target)}")
                     continue
                 if "/" not in target:  # beside the file
                     continue

@@ -11,9 +11,6 @@
 #include "platform/core/math.h"
 #include "platform/core/simulation.h"
 
-// Bullet's types, named only; the physics sources include Bullet itself.
-class btActionInterface;
-
 namespace snow {
 
 class BoxCollider;
@@ -43,9 +40,6 @@ class PhysicsWorld : public Simulation {
     virtual void remove_body(Rigidbody& body) = 0;
     // The body's mass, kinematic flag or gravity changed: rebuilt at the next step.
     virtual void body_changed(Rigidbody& body) = 0;
-    // Game code pushed the body or set its velocity: it takes part in the next step even if
-    // it was asleep.
-    virtual void wake_body(Rigidbody& body) = 0;
     virtual void add_collider(BoxCollider& collider) = 0;
     virtual void remove_collider(BoxCollider& collider) = 0;
     virtual void add_terrain(Terrain& terrain) = 0;
@@ -60,11 +54,6 @@ class PhysicsWorld : public Simulation {
     // once. Sees the world as the last step left it.
     virtual std::optional<RayHit> raycast(const Vec3& from, const Vec3& to,
                                           const Rigidbody* ignoring = nullptr) = 0;
-
-    // For the physics sources (vehicles): actions that live with a body. The world drops an
-    // action when its body leaves; remove_action on one already dropped does nothing.
-    virtual void add_action(Rigidbody& owner, btActionInterface& action) = 0;
-    virtual void remove_action(btActionInterface& action) = 0;
 
     // Steps taken so far.
     virtual std::uint64_t steps() const = 0;

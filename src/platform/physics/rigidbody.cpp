@@ -1,21 +1,12 @@
 #include "platform/physics/rigidbody.h"
 
-#include <btBulletDynamicsCommon.h>
-
-#include "platform/core/engine.h"
 #include "platform/core/schema.h"
-#include "platform/physics/physics.h"
+#include "platform/physics/bullet_world.h"
 
 namespace snow {
 
-namespace {
-btVector3 to_bt(const Vec3& v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 from_bt(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-}  // namespace
+using bullet::from_bt;
+using bullet::to_bt;
 
 void Rigidbody::describe(Schema<Rigidbody>& s) {
     s.field("mass", &Rigidbody::mass_);
@@ -43,60 +34,59 @@ void Rigidbody::set_drag(float drag) {
 void Rigidbody::set_mass(float mass) {
     if (mass == mass_) return;
     mass_ = mass;
-    if (body_) engine().physics().body_changed(*this);
+    if (world_body_) engine().physics().body_changed(*this);
 }
 
 void Rigidbody::set_kinematic(bool kinematic) {
     if (kinematic == is_kinematic_) return;
     is_kinematic_ = kinematic;
-    if (body_) engine().physics().body_changed(*this);
+    if (world_body_) engine().physics().body_changed(*this);
 }
 
 void Rigidbody::set_use_gravity(bool use) {
     if (use == use_gravity_) return;
     use_gravity_ = use;
-    if (body_) engine().physics().body_changed(*this);
+    if (world_body_) engine().physics().body_changed(*this);
 }
 
 Vec3 Rigidbody::velocity() const {
-    return body_ ? from_bt(body_->getLinearVelocity()) : velocity_;
+    const btRigidBody* body = bullet_body(*this);
+    return body ? from_bt(body->getLinearVelocity()) : velocity_;
 }
 
 void Rigidbody::set_velocity(const Vec3& v) {
     velocity_ = v;
-    if (!body_) return;
+    btRigidBody* body = bullet_body(*this);
+    if (!body) return;
     velocity_set_step_ = engine().physics().steps() + 1;
-    body_->setLinearVelocity(to_bt(v));
-    body_->activate(true);
-    engine().physics().wake_body(*this);
-}
-
-bool Rigidbody::velocity_set() const {
-    return body_ && velocity_set_step_ == engine().physics().steps() + 1;
+    body->setLinearVelocity(to_bt(v));
+    body->activate(true);
 }
 
 Vec3 Rigidbody::angular_velocity() const {
-    return body_ ? from_bt(body_->getAngularVelocity()) : angular_velocity_;
+    const btRigidBody* body = bullet_body(*this);
+    return body ? from_bt(body->getAngularVelocity()) : angular_velocity_;
 }
 
 void Rigidbody::set_angular_velocity(const Vec3& w) {
     angular_velocity_ = w;
-    if (!body_) return;
+    btRigidBody* body = bullet_body(*this);
+    if (!body) return;
     velocity_set_step_ = engine().physics().steps() + 1;
-    body_->setAngularVelocity(to_bt(w));
-    body_->activate(true);
-    engine().physics().wake_body(*this);
+    body->setAngularVelocity(to_bt(w));
+    body->activate(true);
 }
 
 bool Rigidbody::is_sleeping() const {
-    return body_ && !body_->isActive();
+    const btRigidBody* body = bullet_body(*this);
+    return body && !body->isActive();
 }
 
 void Rigidbody::add_force(const Vec3& force) {
-    if (!body_ || is_kinematic_) return;
-    body_->applyCentralForce(to_bt(force));
-    body_->activate(true);
-    engine().physics().wake_body(*this);
+    btRigidBody* body = bullet_body(*this);
+    if (!body || is_kinematic_) return;
+    body->applyCentralForce(to_bt(force));
+    body->activate(true);
 }
 
 }  // namespace snow

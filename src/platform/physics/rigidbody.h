@@ -12,12 +12,13 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
-class btRigidBody;
-
 namespace snow {
 
 template <class T>
 class Schema;
+namespace bullet {
+struct BodyRec;
+}
 
 class Rigidbody : public Component {
   public:
@@ -49,19 +50,18 @@ class Rigidbody : public Component {
     float speed() const { return velocity().length(); }
     // A force in newtons at the centre of mass, for the next step only.
     void add_force(const Vec3& force);
-    // Whether the body came to rest and sleeps: it costs a step nothing until something wakes
-    // it (a body coming near, a placement, a velocity or force, a zone appearing around it).
+    // Whether the body came to rest and sleeps: nothing moves it until something wakes it (a
+    // body coming near, a placement, a velocity or force, a zone appearing around it).
     bool is_sleeping() const;
 
     // The centre of mass in the object's space (not scaled).
     Vec3 center_of_mass{};
 
-    // --- for the physics sources
-    btRigidBody* bullet_body() const { return body_; }
-    // Changes each time the world makes a new Bullet body for this component.
+    // Whether the body is in the world: built by the first step after it was enabled on an
+    // active object, out again when it leaves.
+    bool in_world() const { return world_body_ != nullptr; }
+    // Changes each time the world makes a new body for this component.
     std::uint32_t body_generation() const { return body_generation_; }
-    // Whether a set_velocity came since the last step (a placement then keeps it).
-    bool velocity_set() const;
 
   private:
     friend class BulletWorld;
@@ -71,7 +71,7 @@ class Rigidbody : public Component {
     bool use_gravity_ = true;
     bool is_kinematic_ = false;
 
-    btRigidBody* body_ = nullptr;  // owned by the world while in it
+    bullet::BodyRec* world_body_ = nullptr;  // the world's record while in it
     std::uint32_t body_generation_ = 0;
     Vec3 velocity_{};  // kept while not in the world, applied when it joins
     Vec3 angular_velocity_{};

@@ -69,38 +69,65 @@ float hills(float x, float z, std::int32_t seed) {
     return sum / norm;
 }
 
-// The same hills for a whole row of samples (x given, one z), to the bit: a row walks each
-// octave's lattice cell by cell, so the lattice is hashed once per cell, not per sample.
-void hills_row(const std::vector<float>& xs, float z, std::int32_t seed, std::vector<float>& out) {
-    out.assign(xs.size(), 0);
-    float norm = 0, amp = 1, freq = 1 / hill_wavelength;
-    for (int o = 0; o < octaves; ++o) {
-        const std::int32_t s = seed + o * 1013;
-        const float zf = z * freq, fz = std::floor(zf);
-        const auto iz = static_cast<std::int32_t>(fz);
-        const float v = fade(zf - fz);
-        std::int32_t cell = 0;
-        float a = 0, b = 0, c = 0, d = 0;
-        bool have = false;
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-            const float xf = xs[i] * freq, fx = std::floor(xf);
-            const auto ix = static_cast<std::int32_t>(fx);
-            if (!have || ix != cell) {
-                cell = ix;
-                have = true;
-                a = lattice(ix, iz, s), b = lattice(ix + 1, iz, s);
-                c = lattice(ix, iz + 1, s), d = lattice(ix + 1, iz + 1, s);
+// The same hills for the whole grid, to the bit. Along a row each octave's lattice cell and
+// its fade across the cell depend on x alone, so they are worked out once per column; a row
+// then takes each octave's lattice cell by cell, hashing the lattice once per cell, and blends
+// the run of samples in the cell in one plain loop.
+class HillColumns {
+  public:
+    explicit HillColumns(const std::vector<float>& xs) : xs_(xs.size()) {
+        float freq = 1 / hill_wavelength;
+        for (int o = 0; o < octaves; ++o) {
+            fades_[o].resize(xs_);
+            for (std::size_t i = 0; i < xs_; ++i) {
+                const float xf = xs[i] * freq, fx = std::floor(xf);
+                const auto cell = static_cast<std::int32_t>(fx);
+                if (runs_[o].empty() || runs_[o].back().cell != cell) runs_[o].push_back({i, cell});
+                fades_[o][i] = fade(xf - fx);
             }
-            const float u = fade(xf - fx);
-            out[i] += amp * ((a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v);
+            freq *= 2.03f;
         }
-        norm += amp;
-        amp *= 0.45f;
-        freq *= 2.03f;
     }
-    for (float& h : out)
-        h /= norm;
-}
+
+    void row(float z, std::int32_t seed, std::vector<float>& out) const {
+        out.assign(xs_, 0);
+        float norm = 0, amp = 1, freq = 1 / hill_wavelength;
+        for (int o = 0; o < octaves; ++o) {
+            const std::int32_t s = seed + o * 1013;
+            const float zf = z * freq, fz = std::floor(zf);
+            const auto iz = static_cast<std::int32_t>(fz);
+            const float v = fade(zf - fz);
+            const float* fades = fades_[o].data();
+            float* sum = out.data();
+            const std::vector<Run>& runs = runs_[o];
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                const std::int32_t ix = runs[r].cell;
+                const float a = lattice(ix, iz, s), b = lattice(ix + 1, iz, s);
+                const float c = lattice(ix, iz + 1, s), d = lattice(ix + 1, iz + 1, s);
+                const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : xs_;
+                for (std::size_t i = runs[r].first; i < end; ++i) {
+                    const float u = fades[i];
+                    sum[i] +=
+                        amp * ((a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v);
+                }
+            }
+            norm += amp;
+            amp *= 0.45f;
+            freq *= 2.03f;
+        }
+        for (float& h : out)
+            h /= norm;
+    }
+
+  private:
+    struct Run {
+        std::size_t first;  // the first sample in the cell
+        std::int32_t cell;
+    };
+    std::size_t xs_;
+    std::vector<Run> runs_[octaves];
+    std::vector<float> fades_[octaves];
+};
 
 float smoothstep(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -553,6 +580,7 @@ struct RoadClaims {
 void claim_samples(const TerrainRoad& road, const RoadProfile& profile, const Grid& grid,
                    RoadClaims& claims) {
     const float reach = road.width * 0.5f + road.shoulder;
+    const float reach2 = reach * reach * 1.001f;  // hypot is within an ulp of the root
     const std::size_t un = grid.side();
     for (std::size_t k = 0; k + 1 < road.points.size(); ++k) {
         Vec2 a = road.points[k], b = road.points[k + 1];
@@ -564,7 +592,10 @@ void claim_samples(const TerrainRoad& road, const RoadProfile& profile, const Gr
             for (std::size_t i = i0; i <= i1; ++i) {
                 float px = grid.at(i) - a.x, pz = grid.at(j) - a.y;
                 float t = len2 > 0 ? std::clamp((px * dx + pz * dz) / len2, 0.0f, 1.0f) : 0;
-                float d = std::hypot(px - dx * t, pz - dz * t);
+                const float ex = px - dx * t, ez = pz - dz * t;
+                // Most of the box round the segment is out of reach: told so without hypot.
+                if (ex * ex + ez * ez > reach2) continue;
+                float d = std::hypot(ex, ez);
                 std::size_t idx = j * un + i;
                 if (d >= reach || d >= claims.distance[idx]) continue;
                 claims.distance[idx] = d;
@@ -587,8 +618,9 @@ std::shared_ptr<const TerrainHeights> make_heights(float size, std::int32_t n, f
     std::vector<float> xs(un), row;
     for (std::size_t i = 0; i < un; ++i)
         xs[i] = grid.at(i);
+    const HillColumns columns(xs);
     for (std::size_t j = 0; j < un; ++j) {
-        hills_row(xs, grid.at(j), seed, row);
+        columns.row(grid.at(j), seed, row);
         for (std::size_t i = 0; i < un; ++i)
             samples[j * un + i] = height * row[i];
     }

@@ -8,6 +8,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/schema.h"
+#include "platform/physics/bullet_world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 
@@ -64,7 +65,7 @@ bool contains(const ValueList<std::int32_t>& list, std::int32_t v) {
 
 struct CarController::Vehicle {
     Vehicle(PhysicsWorld& world, const Rigidbody& rb)
-        : rays(world, rb), chassis(rb.bullet_body()), generation(rb.body_generation()) {}
+        : rays(world, rb), chassis(bullet_body(rb)), generation(rb.body_generation()) {}
     WheelRays rays;
     btRaycastVehicle::btVehicleTuning tuning;
     std::unique_ptr<btRaycastVehicle> vehicle;
@@ -179,7 +180,7 @@ void CarController::reset() {
 
 void CarController::drop_vehicle() {
     if (!vehicle_) return;
-    engine().physics().remove_action(*vehicle_->vehicle);
+    bullet_world(engine().physics()).remove_action(*vehicle_->vehicle);
     vehicle_.reset();
 }
 
@@ -193,7 +194,7 @@ bool CarController::ensure_vehicle() {
         drop_vehicle();
         return false;
     }
-    btRigidBody* chassis = rb->bullet_body();
+    btRigidBody* chassis = bullet_body(*rb);
     if (vehicle_ && (vehicle_->chassis != chassis || vehicle_->generation != rb->body_generation()))
         drop_vehicle();
     if (!chassis) return false;
@@ -229,7 +230,7 @@ bool CarController::ensure_vehicle() {
     }
     v->vehicle->resetSuspension();
     chassis->forceActivationState(DISABLE_DEACTIVATION);
-    world.add_action(*rb, *v->vehicle);
+    bullet_world(world).add_action(*rb, *v->vehicle);
     vehicle_ = std::move(v);
     return true;
 }

@@ -1,5 +1,6 @@
-// Bullet alone, for the benchmarks' yardstick: a bare btDiscreteDynamicsWorld holding what a
-// live engine's physics holds, set up the way the game's world sets Bullet up (the same
+// Bullet alone, for the benchmarks' yardstick and for the tests that hold the world's shortcuts
+// to Bullet's own answers: a bare btDiscreteDynamicsWorld holding what a live engine's physics
+// holds, set up the way the game's world sets Bullet up (the same
 // broadphase, collision groups, box margins, sleeping zones, heightfield with its ray
 // accelerator, compound bodies, and a raycast vehicle tuned like the truck's CarController),
 // with none of the game's own work: no scene objects, no placements or write-back, no trigger
@@ -127,6 +128,12 @@ class BareBullet {
         return n;
     }
     int collision_objects() const { return world_.getNumCollisionObjects(); }
+    // The body copied from `rb`, or null for none.
+    btRigidBody* body_of(const snow::Rigidbody& rb) const {
+        for (auto& b : bodies_)
+            if (b->rb == &rb) return b->body.get();
+        return nullptr;
+    }
 
   private:
     static constexpr int group_static = 1, group_body = 2, group_sensor = 4;
