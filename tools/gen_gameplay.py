@@ -874,6 +874,21 @@ def add_guide(s):
                                 "fork_markers": markers}])
 
 
+# ---------------------------------------------------------------- driving a new player can hold
+
+# The truck's steering by keys and its stability aid (docs/physics.md, "The truck"). At speed
+# the wheels' limit keeps a held key under 3.5 m/s^2 sideways, the keys turn the wheel more
+# slowly the faster the truck goes, and let go it comes back quicker than it went.
+DRIVING = {"max_lateral_accel": 3.5, "key_steer_rate": 2.5, "key_steer_rate_top": 0.6,
+           "key_centre_rate": 4.0, "yaw_damping": 2.0, "slide_angle": 8.0}
+
+
+def drivable(s):
+    for o in s.objects:
+        for car in components_of(o, "CarController"):
+            car.update(DRIVING)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
@@ -882,6 +897,7 @@ def main():
     args = ap.parse_args()
     s, routes = build()
     player_comfort(s)
+    drivable(s)
     if args.stats:
         total = 0.0
         for i, route in enumerate(routes):

@@ -296,10 +296,7 @@ RouteDriver::Steering RouteDriver::steer(const CarController& car, Vec2 pos, flo
     Steering out;
     out.alpha = std::atan2(dot(aim, right), dot(aim, fwd));
     const float reach = std::max(length(aim), 1.0f);
-    const float top = std::max(car.top_speed_kmh / 3.6f, 1.0f);
-    const float narrowing = std::clamp(std::fabs(v) / top, 0.0f, 1.0f);
-    const float limit = std::max(
-        car.max_steer_angle + (car.high_speed_steer_angle - car.max_steer_angle) * narrowing, 1.0f);
+    const float limit = std::max(car.steer_limit(v), 1.0f);
     // An aim behind gets full lock towards it; the plain law would turn ever more gently.
     const float lock = std::tan(limit / rad_to_deg) / wheelbase;
     out.curve = std::fabs(out.alpha) < half_turn ? 2 * std::sin(out.alpha) / reach

@@ -13,8 +13,9 @@
 //
 // Sources combine: throttle and brake take the largest of keyboard, pedals and pad; steering
 // takes whichever of the on-screen wheel or buttons, the keyboard and the pad is turned
-// furthest. Keyboard steering eases in and out (3 per second) instead of jumping; the wheel,
-// when let go, springs back to the centre.
+// furthest. The keys and the on-screen arrow buttons steer through the truck's KeySteering
+// (slower at speed, back to the centre when let go) instead of jumping; the wheel, when let
+// go, springs back to the centre.
 //
 // Escape (or a controller's Start) presses the button the scene gives the key "Escape" (the
 // level's pause button, or, with the pause panel up, its resume button); see pause().
@@ -26,11 +27,11 @@
 
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/physics/vehicle.h"
 
 struct ImDrawList;
 
 namespace snow {
-class CarController;
 class Engine;
 class GameObject;
 }  // namespace snow
@@ -81,6 +82,8 @@ class Controls {
     };
     // Shakes the controller on a hard bump or a sudden stop of the truck.
     void rumble(Engine& engine, float dt);
+    // The truck of the loaded scenes (kept while it lives), or null.
+    CarController* driven_car(Engine& engine);
 
     Held keys_;
     std::vector<const char*> pad_keys_;  // the keys of pad buttons pressed since the last slot
@@ -88,6 +91,7 @@ class Controls {
     Vec3 last_velocity_{};
     bool have_velocity_ = false;
     float key_steer_ = 0;  // eased towards the held direction
+    KeySteering key_steering_;
     bool escape_ = false;
     SDL_GameController* pad_ = nullptr;
     SDL_JoystickID pad_id_ = -1;
