@@ -778,7 +778,7 @@ HELP_LINES = [
     "Camera view: C, the VIEW button, the controller's Y     Horn: H, HORN, the controller's X",
     "Pause: Esc, the II button, the controller's Start",
     "BELT ON fastens the seat belt, BELT OFF opens it: buckle up before you drive",
-    "Follow the blue arrow over the truck; on the map the yellow dot is where to go next",
+    "Follow the blue arrows on the road; the yellow arrow and the map's yellow dot: the next stop",
 ]
 
 
@@ -852,10 +852,14 @@ def chevron(s, name, parent, size, color):
 
 
 def add_guide(s):
-    """The way to go: an arrow over the truck, arrows at the forks of the route, and the HUD's
-    objective step, speed and time driven, all kept by the level's RouteGuide."""
-    arrow = s.add("guide arrow", None, id="guide_arrow", active=False)
-    chevron(s, "guide_arrow", arrow, 3.0, "#00e5ff")
+    """The way to go: the route ahead in chevrons on the road, arrows at the forks of the route,
+    and the HUD's compass, objective step, speed and time driven, all kept by the level's
+    RouteGuide."""
+    marks = s.add("route marks", None, id="route_marks", components=[
+        {"type": "RouteMarks", "color": "#00e5ffd9", "spacing": 9, "fade_from": 110, "fade_to": 170}])
+    # Left of the minimap, at its height: where the eye goes for the map.
+    compass = s.add("compass", "hud", id="compass", rect=rect(0.735, 0.19, 96, 96),
+                    components=[{"type": "Compass", "color": "#ffd166"}])
     markers = []
     for k in range(FORK_MARKERS):
         m = s.add(f"fork arrow {k + 1}", None, id=f"fork_arrow_{k}", active=False)
@@ -869,9 +873,9 @@ def add_guide(s):
                   id="time_panel")
     text(s, "time driven", clock, full_rect(), "0:00", 36, "#f1faee", id="guide_clock")
     text(s, "speed", speedo, full_rect(), "0 km/h", 50, "#ffffff", id="guide_speed")
-    s.add("guide", components=[{"type": "RouteGuide", "arrow": arrow, "objective": "guide_step",
-                                "speed": "guide_speed", "clock": "guide_clock",
-                                "fork_markers": markers}])
+    s.add("guide", components=[{"type": "RouteGuide", "marks": marks, "compass": compass,
+                                "objective": "guide_step", "speed": "guide_speed",
+                                "clock": "guide_clock", "fork_markers": markers}])
 
 
 # ---------------------------------------------------------------- driving a new player can hold
