@@ -197,7 +197,8 @@ bool RouteGuide::done(const Zone& zone) const {
         // The yard stays live: it is done when the level's cargo is on the truck.
         gammanger7* level = gammanger7::Instance.get();
         const std::int32_t L = mainscen7::Levelno;
-        if (!level || L < 0 || static_cast<std::size_t>(L) >= level->cargogoods.size()) return false;
+        if (!level || L < 0 || static_cast<std::size_t>(L) >= level->cargogoods.size())
+            return false;
         const GameObject* cargo = level->cargogoods.items[static_cast<std::size_t>(L)].get();
         return cargo && cargo->active_self();
     }
@@ -409,7 +410,8 @@ std::string RouteGuide::step_now() const {
     switch (hold(&since)) {
         case Hold::police: {
             const double left = police_hold - (engine().time().time - since);
-            return "Wait: police check, " + std::to_string(std::max(1L, std::lround(std::ceil(left - 1e-6)))) + " s";
+            return "Wait: police check, " +
+                   std::to_string(std::max(1L, std::lround(std::ceil(left - 1e-6)))) + " s";
         }
         case Hold::loading:
             return "Wait: loading the cargo";

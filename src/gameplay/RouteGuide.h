@@ -43,7 +43,7 @@ class RouteGuide : public snow::Component {
     snow::Ref<snow::Text> clock;      // "1:07", game time since the start button
     // Arrows the guide stands at the next forks of the route, pointing the way to take.
     snow::ObjectList fork_markers;
-    snow::Ref<snow::Minimap> minimap;  // optional: filled every frame
+    snow::Ref<snow::Minimap> minimap;   // optional: filled every frame
     snow::Ref<snow::RouteMarks> marks;  // optional: the route ahead, on the road
     snow::Ref<snow::Compass> compass;   // optional: towards the next stop
     float marker_height = 3;            // m above the road

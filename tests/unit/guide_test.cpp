@@ -122,8 +122,9 @@ TEST_F(Guide, TheRouteLiesOnTheRoadAheadAndLeadsBackToItFromOffTheRoad) {
     // ... and the chevrons start where the way back meets the road.
     auto back = chevrons(*guide->marks);
     ASSERT_FALSE(back.empty());
-    EXPECT_LT(std::hypot(back[0].x - guide->compass_target().x, back[0].z - guide->compass_target().y),
-              guide->marks->spacing + 0.5f);
+    EXPECT_LT(
+        std::hypot(back[0].x - guide->compass_target().x, back[0].z - guide->compass_target().y),
+        guide->marks->spacing + 0.5f);
 }
 
 TEST_F(Guide, ZonesComeInRouteOrderAndTheHudReadsThem) {
