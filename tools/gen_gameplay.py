@@ -881,9 +881,9 @@ def add_guide(s):
 # ---------------------------------------------------------------- driving a new player can hold
 
 # The truck's steering by keys and its stability aid (docs/physics.md, "The truck"). At speed
-# the wheels' limit keeps a held key under 3.5 m/s^2 sideways, the keys turn the wheel more
+# the wheels' limit keeps a held key under 5 m/s^2 sideways, the keys turn the wheel more
 # slowly the faster the truck goes, and let go it comes back quicker than it went.
-DRIVING = {"max_lateral_accel": 3.5, "key_steer_rate": 2.5, "key_steer_rate_top": 0.6,
+DRIVING = {"max_lateral_accel": 5.0, "key_steer_rate": 3.0, "key_steer_rate_top": 1.0,
            "key_centre_rate": 4.0, "yaw_damping": 2.0, "slide_angle": 8.0}
 
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_driver.h"
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -167,8 +168,11 @@ class Autopilot {
     // Off lets go of the controls: neutral input from then on.
     void set_enabled(bool on);
     bool enabled() const { return enabled_; }
-    // Guided: the driving follows the level's RouteGuide instead of the route's waypoints.
-    void set_guided(bool guided) { guided_ = guided; }
+    // route: the route's waypoints; guide: the level's RouteGuide alone; keys: the guide alone,
+    // on a keyboard at a human's pace (KeyDriver).
+    enum class Mode { route, guide, keys };
+    void set_mode(Mode mode) { mode_ = mode; }
+    void set_guided(bool guided) { mode_ = guided ? Mode::guide : Mode::route; }
     // Once per frame, before the frame.
     void update();
 
@@ -179,12 +183,16 @@ class Autopilot {
     bool press_buttons();
     void note(const std::string& problem);
     void drive_by_guide(snow::DriverInput& out, gammanger7& gm);
+    // The guide and the truck of the current level, with the level's root; null when the
+    // guided drivers cannot play (said once).
+    RouteGuide* level_guide(gammanger7& gm, snow::CarController*& car, snow::GameObject*& root);
 
     snow::Engine& engine_;
     AutopilotParams params_;
     bool enabled_ = false;
-    bool guided_ = false;
+    Mode mode_ = Mode::route;
     GuideFollower follower_;
+    KeyDriver keys_;
     snow::ObjectRef guided_root_;  // the level the follower drives
     snow::ObjectRef level_root_;   // whose route the driver follows
     std::optional<RouteDriver> driver_;

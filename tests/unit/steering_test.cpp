@@ -128,8 +128,8 @@ TEST(KeySteering, AStepOfTheKeyTurnsTheTruckWithoutOvershootAtEverySpeed) {
     // Slow, the wheel goes to full lock and the truck turns tight; faster, the lock narrows so
     // the held key never asks more than the tyres and the load can hold, and the wheel takes
     // longer to get there.
-    for (const Case c : {Case{15, 0.6, 2.0f}, Case{30, 0.7, 3.6f}, Case{45, 0.8, 3.6f},
-                         Case{60, 1.0, 3.6f}, Case{75, 1.3, 3.6f}}) {
+    for (const Case c : {Case{15, 0.5, 2.0f}, Case{30, 0.7, 5.2f}, Case{45, 0.7, 5.2f},
+                         Case{60, 0.8, 5.2f}, Case{75, 1.0, 5.2f}}) {
         SCOPED_TRACE(testing::Message() << c.kmh << " km/h");
         ShippedTruck t;
         const StepResponse r = step(t, c.kmh);
@@ -172,7 +172,7 @@ TEST(KeySteering, TheWheelFollowsTheKeysSlowerAtSpeedAndComesBackToTheCentre) {
     keys.reset();
     EXPECT_EQ(keys.value(), 0.0f);
     // The time to full lock grows with speed.
-    double before = 0;
+    double before = 0, standing = 0;
     for (float kmh : {0.0f, 30.0f, 60.0f}) {
         ShippedTruck moving;
         if (kmh > 0) moving.reach(kmh);
@@ -183,8 +183,9 @@ TEST(KeySteering, TheWheelFollowsTheKeysSlowerAtSpeedAndComesBackToTheCentre) {
         const double full = (frames + 1) * dt;
         EXPECT_GT(full, before) << kmh << " km/h";
         before = full;
+        if (kmh == 0) standing = full;
     }
-    EXPECT_GT(before, 0.8) << "at 60 km/h";
+    EXPECT_GT(before, 1.6 * standing) << "at 60 km/h";
 }
 
 TEST(KeySteering, TheStabilityAidDampsASwingAndEasesTheThrottleInASlideButNotAPlainTurn) {
