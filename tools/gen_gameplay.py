@@ -887,10 +887,35 @@ DRIVING = {"max_lateral_accel": 5.0, "key_steer_rate": 3.0, "key_steer_rate_top"
            "key_centre_rate": 4.0, "yaw_damping": 2.0, "slide_angle": 8.0}
 
 
-def drivable(s):
+def distance_to_roads(routes, x, z):
+    """The distance from (x, z) to the nearest road's centre line."""
+    best = 1e9
+    for route in routes:
+        for (ax, az), (bx, bz) in zip(route, route[1:]):
+            dx, dz = bx - ax, bz - az
+            n = dx * dx + dz * dz
+            t = 0.0 if n < 1e-9 else max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / n))
+            best = min(best, math.hypot(x - ax - dx * t, z - az - dz * t))
+    return best
+
+
+def drivable(s, routes):
+    # The roadside pines that landed on another road (where roads meet or run close) go: a
+    # truck would drive through them, or now into them.
+    on_road = {o["name"] for o in s.objects
+               if o["name"].startswith("pine_") and o["name"].count("_") == 1
+               and distance_to_roads(routes, o["position"][0], o["position"][2]) < ROAD_WIDTH}
+    s.objects = [o for o in s.objects
+                 if o["name"] not in on_road and o.get("parent") not in on_road]
     for o in s.objects:
         for car in components_of(o, "CarController"):
             car.update(DRIVING)
+        # The chase camera keeps out of the trees, houses and hills: the pines by the road
+        # are solid (trunk and the crown's core), as the houses and the ground already are.
+        if o["name"] == "truck_camera":
+            o["components"].append({"type": "CameraClearance", "radius": 0.6})
+        if o["name"].startswith("pine_") and o["name"].count("_") == 1:
+            o["components"].append({"type": "BoxCollider", "size": [2.2, 8, 2.2], "center": [0, 4, 0]})
 
 
 def main():
@@ -901,7 +926,7 @@ def main():
     args = ap.parse_args()
     s, routes = build()
     player_comfort(s)
-    drivable(s)
+    drivable(s, routes)
     if args.stats:
         total = 0.0
         for i, route in enumerate(routes):

@@ -6,52 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <set>
 
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/vehicle.h"
+#include "shipped_truck.h"
 #include "support.h"
 
 namespace {
 
-using nlohmann::json;
 using snow::CarController;
 
 constexpr double dt = 1.0 / 60;
 
-// The truck of the gameplay scene, as the generator made it (its mission component and models
-// left out), on a flat plain, facing +Z.
-std::string shipped_truck_scene() {
-    std::ifstream in(std::string(SNOWHAUL_DATA_DIR) + "/scenes/GamePlaySnow.json");
-    json scene = json::parse(in);
-    json objects = json::array({
-        json::parse(R"({"name": "ground", "position": [0, -0.5, 0], "components": [
-            {"type": "BoxCollider", "size": [4000, 1, 4000]}]})"),
-        json::parse(R"({"name": "gameplybtn"})"),
-        json::parse(R"({"name": "pasuepnl", "active": false})"),
-    });
-    std::set<std::string> truck{"Truck"};
-    for (json& o : scene["objects"]) {
-        const std::string id = o.value("id", o["name"].get<std::string>());
-        if (!truck.count(id) && !truck.count(o.value("parent", ""))) continue;
-        truck.insert(id);
-        json kept = json::array();
-        for (json& c : o.value("components", json::array()))
-            if (c["type"] != "truckplayer" && c["type"] != "Model") kept.push_back(c);
-        o["components"] = kept;
-        if (id == "Truck") {
-            o["position"] = {0, 1.3, -1800};
-            o["rotation"] = {0, 0, 0};
-        }
-        objects.push_back(o);
-    }
-    return json{{"scene", "plain"}, {"objects", objects}}.dump();
-}
-
 class ShippedTruck {
   public:
-    ShippedTruck() { game.show(shipped_truck_scene()); }
+    ShippedTruck() {
+        game.show(test::shipped_truck_scene(R"([{"name": "ground", "position": [0, -0.5, 0],
+            "components": [{"type": "BoxCollider", "size": [4000, 1, 4000]}]}])",
+                                            {0, 1.3, -1800}));
+    }
     CarController& car() { return game.component<CarController>("Truck"); }
     snow::Rigidbody& body() { return game.component<snow::Rigidbody>("Truck"); }
     snow::DriverInput& input() { return game.engine().driver_input(); }

@@ -374,7 +374,13 @@ class BulletWorld final : public PhysicsWorld, private TransformWatcher {
     void ignore_collision(BoxCollider& a, BoxCollider& b, bool ignore) override;
 
     std::optional<RayHit> raycast(const Vec3& from, const Vec3& to,
-                                  const Rigidbody* ignoring) override;
+                                  const Rigidbody* ignoring) override {
+        return cast(from, to, 0, ignoring);
+    }
+    std::optional<RayHit> sphere_cast(const Vec3& from, const Vec3& to, float radius,
+                                      const Rigidbody* ignoring) override {
+        return cast(from, to, std::max(radius, 0.0f), ignoring);
+    }
 
     void add_action(Rigidbody& owner, btActionInterface& action) override {
         BodyRec* b = find(owner);
@@ -459,6 +465,8 @@ class BulletWorld final : public PhysicsWorld, private TransformWatcher {
     void rebuild_static_tree();
     void static_changed();
     bool near_rays(RayQuery& q);
+    std::optional<RayHit> cast(const Vec3& from, const Vec3& to, float radius,
+                               const Rigidbody* ignoring);
 
     static btCollisionObject* bullet_object(const ColliderRec& r);
     void refresh_ignores();
@@ -1067,8 +1075,8 @@ namespace {
 // metres long), so boxes are cut exactly here; the terrain goes through Bullet's own test.
 struct RayQuery final : btBroadphaseRayCallback {
     RayQuery(const btVector3& from, const btVector3& to, const btCollisionObject* skip,
-             const std::vector<const btCollisionObject*>* also_skip)
-        : from(from), to(to), skip(skip), also_skip(also_skip) {
+             const std::vector<const btCollisionObject*>* also_skip, btScalar radius = 0)
+        : from(from), to(to), skip(skip), also_skip(also_skip), radius(radius) {
         btVector3 dir = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
@@ -1098,6 +1106,15 @@ struct RayQuery final : btBroadphaseRayCallback {
                 if (compound.getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE)
                     box(o, static_cast<const btBoxShape&>(*compound.getChildShape(i)),
                         t * compound.getChildTransform(i));
+        } else if (radius > 0) {
+            btSphereShape ball(radius);
+            btCollisionWorld::ClosestConvexResultCallback hit(from, to);
+            hit.m_closestHitFraction = fraction;
+            btTransform a(btMatrix3x3::getIdentity(), from), b(btMatrix3x3::getIdentity(), to);
+            btCollisionWorld::objectQuerySingle(&ball, a, b, const_cast<btCollisionObject*>(o),
+                                                shape, t, hit, 0);
+            if (hit.hasHit() && hit.m_closestHitFraction < fraction)
+                take(o, hit.m_closestHitFraction, hit.m_hitNormalWorld.normalized());
         } else {
             btCollisionWorld::ClosestRayResultCallback hit(from, to);
             hit.m_closestHitFraction = fraction;
@@ -1111,7 +1128,7 @@ struct RayQuery final : btBroadphaseRayCallback {
     void box(const btCollisionObject* o, const btBoxShape& shape, const btTransform& t) {
         btTransform inv = t.inverse();
         btVector3 a = inv * from, d = inv * to - a;
-        btVector3 half = shape.getHalfExtentsWithMargin();
+        btVector3 half = shape.getHalfExtentsWithMargin() + btVector3(radius, radius, radius);
         btScalar enter = 0, leave = 1;
         int axis = -1;
         for (int i = 0; i < 3; ++i) {
@@ -1147,6 +1164,7 @@ struct RayQuery final : btBroadphaseRayCallback {
     btVector3 from, to;
     const btCollisionObject* skip;
     const std::vector<const btCollisionObject*>* also_skip;
+    btScalar radius;
     btScalar fraction = 1;
     btVector3 normal{0, 1, 0};
     const btCollisionObject* object = nullptr;
@@ -1158,7 +1176,7 @@ struct RayQuery final : btBroadphaseRayCallback {
 // once a step for what lies around the body, and each ray tests those leaves as Bullet's tree
 // walk would (the same bounds, the same test), without walking the tree again.
 bool BulletWorld::near_rays(RayQuery& q) {
-    if (!stepping_ || !q.skip || !q.skip->getBroadphaseHandle()) return false;
+    if (!stepping_ || !q.skip || !q.skip->getBroadphaseHandle() || q.radius > 0) return false;
     const btBroadphaseProxy* around = q.skip->getBroadphaseHandle();
     if (near_.step != steps_ || near_.around != q.skip) {
         near_.step = steps_;
@@ -1195,8 +1213,8 @@ bool BulletWorld::near_rays(RayQuery& q) {
     return true;
 }
 
-std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
-                                           const Rigidbody* ignoring) {
+std::optional<RayHit> BulletWorld::cast(const Vec3& from, const Vec3& to, float radius,
+                                        const Rigidbody* ignoring) {
     // Wheel rays come during the step, when the structure is settled and must stay so.
     if (!stepping_) resolve();
     if ((to - from).length() < 1e-6f) return std::nullopt;
@@ -1204,11 +1222,14 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
     const std::vector<const btCollisionObject*>* also_skip = nullptr;
     if (skip && skip->getUserIndex() == kind_body)
         also_skip = &static_cast<const BodyRec*>(skip->getUserPointer())->ray_skips;
-    RayQuery q(to_bt(from), to_bt(to), skip, also_skip);
-    if (!near_rays(q)) broadphase_.rayTest(q.from, q.to, q);
+    RayQuery q(to_bt(from), to_bt(to), skip, also_skip, radius);
+    const btVector3 reach(radius, radius, radius);
+    if (!near_rays(q)) broadphase_.rayTest(q.from, q.to, q, -reach, reach);
     btVector3 lo = q.from, hi = q.from;
     lo.setMin(q.to);
     hi.setMax(q.to);
+    lo -= reach;
+    hi += reach;
     if (!sleepers_.empty() && Intersect(sleepers_.m_root->volume, btDbvtVolume::FromMM(lo, hi))) {
         // Parked bodies are hit where they lie, without waking (as rays leave sleepers).
         struct Parked final : btDbvt::ICollide {
@@ -1218,7 +1239,10 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
             }
             RayQuery& q;
         } parked(q);
-        btDbvt::rayTest(sleepers_.m_root, q.from, q.to, parked);
+        if (radius > 0)
+            sleepers_.collideTV(sleepers_.m_root, btDbvtVolume::FromMM(lo, hi), parked);
+        else
+            btDbvt::rayTest(sleepers_.m_root, q.from, q.to, parked);
     }
     if (!q.object) return std::nullopt;
     RayHit out{from_bt(q.from.lerp(q.to, q.fraction)), from_bt(q.normal), q.fraction};
