@@ -70,13 +70,13 @@ TEST_F(Guide, TheRouteLiesOnTheRoadAheadAndLeadsBackToItFromOffTheRoad) {
     EXPECT_EQ(step().rfind("Police post: ", 0), 0u) << step();
     EXPECT_EQ(guide->objective->text(), step());
 
-    // The next 160 m of the route lie on the road ahead, a chevron every 9 m, on the ground.
+    // The next 160 m of the route lie on the road ahead, a chevron every 10 m, on the ground.
     snow::RouteMarks& marks = *guide->marks;
     snow::GameObject& truck = *manager->Truck;
     const snow::Vec2 at = snow::ground_xz(truck.position());
     auto on_road = chevrons(marks);
-    ASSERT_GE(on_road.size(), 16u);
-    EXPECT_LE(on_road.size(), 19u);
+    ASSERT_GE(on_road.size(), 15u);
+    EXPECT_LE(on_road.size(), 17u);
     auto* terrain = game.object("Terrain").find<snow::Terrain>();
     for (const snow::Vec3& c : on_road) {
         float nearest = 1e9f;

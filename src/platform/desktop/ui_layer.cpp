@@ -12,7 +12,9 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/desktop/hud_compass.h"
 #include "platform/desktop/viewport.h"
+#include "platform/scene/compass.h"
 #include "platform/scene/minimap.h"
 
 namespace snow::desktop {
@@ -313,6 +315,8 @@ void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont*
             draw_text(list, *font, *t, r, t->font_size * vp.scale);
         if (auto* m = o.find<Minimap>(); m && m->enabled() && font)
             draw_minimap(list, *m, r, *font, vp.scale);
+        if (auto* c = o.find<Compass>(); c && c->enabled())
+            draw_compass(list, *c, r.x0, r.y0, r.x1, r.y1, vp.scale);
     });
 }
 
