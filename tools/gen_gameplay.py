@@ -856,7 +856,8 @@ def add_guide(s):
     and the HUD's compass, objective step, speed and time driven, all kept by the level's
     RouteGuide."""
     marks = s.add("route marks", None, id="route_marks", components=[
-        {"type": "RouteMarks", "color": "#00e5ffd9", "spacing": 9, "fade_from": 110, "fade_to": 170}])
+        {"type": "RouteMarks", "color": "#00e5ffe6", "spacing": 10, "width": 5.4, "length": 4.5,
+         "thickness": 2.0, "fade_from": 110, "fade_to": 170}])
     # Left of the minimap, at its height: where the eye goes for the map.
     compass = s.add("compass", "hud", id="compass", rect=rect(0.735, 0.19, 96, 96),
                     components=[{"type": "Compass", "color": "#ffd166"}])
@@ -918,6 +919,88 @@ def drivable(s, routes):
             o["components"].append({"type": "BoxCollider", "size": [2.2, 8, 2.2], "center": [0, 4, 0]})
 
 
+# ---------------------------------------------------------------- places a player can see
+
+YARD_CRANE = (-12.0, 12.0)  # in the crossing's north-west corner, which no route cuts
+YARD_CRANE_SCALE = 3.0     # a 45 m tower crane: it reaches a truck stopped on any of the roads
+
+
+def ground_snap(offset=0.0):
+    return {"type": "GroundSnap", "terrain": "Terrain", "offset": offset}
+
+
+def add_places_to_see(s, routes):
+    """The loading yard, the police posts and the finish as a player sees them: a tower crane
+    that loads the truck while the cargo goes on (YardCrane), the yard's marking on the crossing
+    and its signs at the entrances, a traffic light at each post that turns green as the barrier
+    opens (SignalLight), and each level's parking bay lit as the truck comes near
+    (ShowWhenNear)."""
+    s.add("Yard")
+    x, z = YARD_CRANE
+    yaw = math.degrees(math.atan2(YARD[0] - x, YARD[1] - z)) % 360.0
+    k = YARD_CRANE_SCALE
+    crane = s.add("yard crane", "Yard", id="yard_crane", position=[x, 0, z], rotation=[0, r(yaw), 0],
+                  scale=[k, k, k], components=[ground_snap(), {
+                      "type": "YardCrane", "truck": "Truck", "jib": "yard_crane_jib",
+                      "hook": "yard_crane_hook", "cable": "yard_crane_cable",
+                      "load": "yard_crane_load", "bed_height": 5.0}])
+    s.add("base", crane, id="yard_crane_base", position=[0, 0.5, 0],
+          components=[{"type": "BoxCollider", "size": [4, 1, 4]}, model("crane", "base")])
+    mast = s.add("mast", crane, id="yard_crane_mast", position=[0, 8, 0],
+                 components=[{"type": "BoxCollider", "size": [1, 14, 1]}, model("crane", "mast")])
+    jib = s.add("jib", mast, id="yard_crane_jib", position=[0, 7, 0], components=[model("crane", "jib")])
+    # The hook's lifting frame at a truck's size, not the crane's.
+    hook = s.add("hook", jib, id="yard_crane_hook", position=[0, -4, 10], scale=[0.45, 0.45, 0.45],
+                 components=[model("crane", "hook")])
+    s.add("cable", jib, id="yard_crane_cable", position=[0, -0.8, 10], scale=[1, 2.73, 1],
+          components=[model("crane", "cable")])
+    s.add("load", hook, id="yard_crane_load", active=False, position=[0, -2.0, 0],
+          scale=[r(1 / (k * 0.45), 4)] * 3, shape={"kind": "box", "size": [2.4, 2.1, 2.4], "color": "#8d6e63"},
+          components=[model("crate_big")])
+    # The bay marking on each level's loading zone, where its truck stops (the zone, 2 m up, is
+    # turned along the road).
+    for o in list(s.objects):
+        if o["name"].endswith("_sack") and o.get("tag") == "sack":
+            s.add("loading bay", o["name"], id=o["name"] + "_bay", position=[0, -1.95, 0],
+                  components=[model("loading_bay")])
+    # A sign on the right of each road in, 55 m out, where the road still runs straight.
+    for name, road in (("west", WEST), ("east", EAST), ("north", NORTH), ("south", SOUTH)):
+        out = road_heading(road, 0)
+        inbound = (out + 180) % 360.0
+        ax, az = road[0][0] * 55 / 40, road[0][1] * 55 / 40
+        sx, sz = beside((ax, az), inbound, ROAD_WIDTH / 2 + 4)
+        s.add(f"yard sign {name}", "Yard", id=f"yard_sign_{name}", position=[r(sx), 0, r(sz)],
+              rotation=[0, r(inbound), 0], components=[ground_snap(), model("yard_sign")])
+
+    # The posts' lights, one each side of the barrier facing the traffic that comes to it.
+    for boom, road in (("park", WEST), ("parkrot", EAST), ("parkrot1", NORTH)):
+        p, yaw = road[2], road_heading(road, 2)
+        for side, facing in (("in", (yaw + 180) % 360.0), ("out", yaw)):
+            # 5 m before the barrier for that way, on its right.
+            back = facing + 180
+            bx, bz = p[0] + math.sin(math.radians(back)) * 5, p[1] + math.cos(math.radians(back)) * 5
+            lx, lz = beside((bx, bz), facing, ROAD_WIDTH / 2 + 1.2)
+            light = s.add(f"{boom} light {side}", "Places", id=f"{boom}_light_{side}",
+                          position=[r(lx), 0, r(lz)], rotation=[0, r(facing), 0],
+                          components=[ground_snap(), model("signal_light", "signal"), {
+                              "type": "SignalLight", "barrier": boom,
+                              "stop": f"{boom}_light_{side}_red", "go": f"{boom}_light_{side}_green"}])
+            s.add("red", light, id=f"{boom}_light_{side}_red", components=[model("signal_light", "red")])
+            s.add("green", light, id=f"{boom}_light_{side}_green", active=False,
+                  components=[model("signal_light", "green")])
+
+    for o in s.objects:
+        if o["name"].startswith(("yard_sign_", "yard_crane")) or "_light_" in o["name"]:
+            if o.get("parent") in ("Yard", "Places"):
+                x, _, z = o["position"]
+                assert distance_to_roads(routes, x, z) > ROAD_WIDTH / 2 + 1, o["name"]
+    for o in list(s.objects):
+        if o["name"].startswith("grenparking_"):
+            lit = s.add("lit", o["name"], id=o["name"] + "_lit", active=False,
+                        components=[model("parking_bay_lit")])
+            o["components"].append({"type": "ShowWhenNear", "truck": "Truck", "show": lit, "reach": 45})
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
@@ -927,6 +1010,7 @@ def main():
     s, routes = build()
     player_comfort(s)
     drivable(s, routes)
+    add_places_to_see(s, routes)
     if args.stats:
         total = 0.0
         for i, route in enumerate(routes):

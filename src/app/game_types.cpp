@@ -20,6 +20,9 @@
 #include "gameplay/LevelPause.h"
 #include "gameplay/PauseRectangle.h"
 #include "gameplay/RouteGuide.h"
+#include "gameplay/ShowWhenNear.h"
+#include "gameplay/SignalLight.h"
+#include "gameplay/YardCrane.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
@@ -45,6 +48,9 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<PauseRectangle>();
     types.add<LevelPause>();
     types.add<RouteGuide>();
+    types.add<YardCrane>();
+    types.add<ShowWhenNear>();
+    types.add<SignalLight>();
     types.add<PlayerOptions>();
     types.add<FirstRunHelp>();
     types.add<AdsManager>();
