@@ -1001,6 +1001,26 @@ def add_places_to_see(s, routes):
             o["components"].append({"type": "ShowWhenNear", "truck": "Truck", "show": lit, "reach": 45})
 
 
+# ---------------------------------------------------------------- the seat belt
+
+def ask_for_the_belt(s):
+    """The level asks for the seat belt as the driving starts, and reminds with a chime when
+    the truck is driven on without it (SeatBelt). The belt buttons tell it too: BELT ON and BELT
+    OFF keep calling the level manager's belt operations first."""
+    prompt = panel(s, "belt prompt", "hud", rect(0.5, 0.205, 720, 64), "#e76f51dd", id="belt_prompt")
+    text(s, "belt prompt text", prompt, full_rect(), "", 34, id="belt_prompt_text")
+    s.add("belt chime", None, id="belt_chime", components=[
+        {"type": "AudioSource", "clip": "belt_chime", "volume": 0.7, "channel": "sound"}])
+    s.add("seat belt state", None, id="seat_belt", components=[{
+        "type": "SeatBelt", "gate": "gameplybtn", "truck": "Truck", "fasten_button": "belt_on_button",
+        "open_button": "belt_off_button", "prompt": prompt, "prompt_text": "belt_prompt_text",
+        "chime": "belt_chime"}])
+    for o in s.objects:
+        if o["name"] in ("belt_on_button", "belt_off_button"):
+            op = "Fasten" if o["name"] == "belt_on_button" else "Unfasten"
+            components_of(o, "Button")[0]["on_click"].append(call_on("seat_belt", "SeatBelt", op))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="fail if the committed scene differs")
@@ -1011,6 +1031,7 @@ def main():
     player_comfort(s)
     drivable(s, routes)
     add_places_to_see(s, routes)
+    ask_for_the_belt(s)
     if args.stats:
         total = 0.0
         for i, route in enumerate(routes):

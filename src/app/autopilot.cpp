@@ -7,6 +7,7 @@
 #include "app/lookup.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/RouteGuide.h"
+#include "gameplay/SeatBelt.h"
 #include "gameplay/gammanger7.h"
 #include "platform/core/object.h"
 #include "platform/physics/terrain.h"
@@ -502,11 +503,24 @@ void Autopilot::drive_by_guide(DriverInput& out, gammanger7& gm) {
         guided_root_ = snow::ObjectRef(root);
         follower_ = GuideFollower{};
         keys_ = KeyDriver{};
+        belt_ = {};
     }
     if (!guide) return;
     const std::int32_t level = mainscen7::Levelno;
     const double now = engine_.time().time;
     if (mode_ == Mode::keys) {
+        // The level asks for the seat belt: the player's key does it.
+        if (!belt_.get()) {
+            std::string why;
+            belt_ = snow::Ref<SeatBelt>(
+                static_cast<SeatBelt*>(find_single_component(engine_, "SeatBelt", &why)));
+        }
+        if (SeatBelt* belt = belt_.get(); belt && !belt->buckled() && car->input_enabled()) {
+            if (snow::Button* b = snow::button_for_key(engine_, belt->key)) {
+                const std::string why = snow::click(engine_, b->game_object());
+                if (!why.empty()) note("cannot fasten the seat belt: " + why);
+            }
+        }
         const bool was_finished = keys_.finished();
         out = keys_.drive(*car, *guide, now);
         if (keys_.finished() && !was_finished) {

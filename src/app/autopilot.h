@@ -18,6 +18,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 
+class SeatBelt;
 class gammanger7;
 
 namespace snow {
@@ -193,6 +194,7 @@ class Autopilot {
     Mode mode_ = Mode::route;
     GuideFollower follower_;
     KeyDriver keys_;
+    snow::Ref<SeatBelt> belt_;     // the level's, for the keyboard driver
     snow::ObjectRef guided_root_;  // the level the follower drives
     snow::ObjectRef level_root_;   // whose route the driver follows
     std::optional<RouteDriver> driver_;

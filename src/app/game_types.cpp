@@ -20,6 +20,7 @@
 #include "gameplay/LevelPause.h"
 #include "gameplay/PauseRectangle.h"
 #include "gameplay/RouteGuide.h"
+#include "gameplay/SeatBelt.h"
 #include "gameplay/ShowWhenNear.h"
 #include "gameplay/SignalLight.h"
 #include "gameplay/YardCrane.h"
@@ -48,6 +49,7 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<PauseRectangle>();
     types.add<LevelPause>();
     types.add<RouteGuide>();
+    types.add<SeatBelt>();
     types.add<YardCrane>();
     types.add<ShowWhenNear>();
     types.add<SignalLight>();
