@@ -856,7 +856,7 @@ def add_guide(s):
     and the HUD's compass, objective step, speed and time driven, all kept by the level's
     RouteGuide."""
     marks = s.add("route marks", None, id="route_marks", components=[
-        {"type": "RouteMarks", "color": "#00e5ffe6", "spacing": 10, "width": 5.4, "length": 4.5,
+        {"type": "RouteMarks", "color": "#00e5ffe6", "spacing": 10, "width": 7.0, "length": 4.5,
          "thickness": 2.0, "fade_from": 110, "fade_to": 170}])
     # Left of the minimap, at its height: where the eye goes for the map.
     compass = s.add("compass", "hud", id="compass", rect=rect(0.735, 0.19, 96, 96),
@@ -957,11 +957,12 @@ def add_places_to_see(s, routes):
     s.add("load", hook, id="yard_crane_load", active=False, position=[0, -2.0, 0],
           scale=[r(1 / (k * 0.45), 4)] * 3, shape={"kind": "box", "size": [2.4, 2.1, 2.4], "color": "#8d6e63"},
           components=[model("crate_big")])
-    # The bay marking on each level's loading zone, where its truck stops (the zone, 2 m up, is
-    # turned along the road).
+    # The bay marking on each level's loading zone, where its truck stops: the zone (2 m up) is
+    # turned along the road, and a truck that drives in stops as it touches the zone, some
+    # 16 m short of its middle.
     for o in list(s.objects):
         if o["name"].endswith("_sack") and o.get("tag") == "sack":
-            s.add("loading bay", o["name"], id=o["name"] + "_bay", position=[0, -1.95, 0],
+            s.add("loading bay", o["name"], id=o["name"] + "_bay", position=[0, -1.95, -14],
                   components=[model("loading_bay")])
     # A sign on the right of each road in, 55 m out, where the road still runs straight.
     for name, road in (("west", WEST), ("east", EAST), ("north", NORTH), ("south", SOUTH)):
@@ -982,6 +983,7 @@ def add_places_to_see(s, routes):
             lx, lz = beside((bx, bz), facing, ROAD_WIDTH / 2 + 1.2)
             light = s.add(f"{boom} light {side}", "Places", id=f"{boom}_light_{side}",
                           position=[r(lx), 0, r(lz)], rotation=[0, r(facing), 0],
+                          scale=[1.5, 1.5, 1.5],
                           components=[ground_snap(), model("signal_light", "signal"), {
                               "type": "SignalLight", "barrier": boom,
                               "stop": f"{boom}_light_{side}_red", "go": f"{boom}_light_{side}_green"}])
