@@ -173,7 +173,6 @@ class Autopilot {
     // on a keyboard at a human's pace (KeyDriver).
     enum class Mode { route, guide, keys };
     void set_mode(Mode mode) { mode_ = mode; }
-    void set_guided(bool guided) { mode_ = guided ? Mode::guide : Mode::route; }
     // Once per frame, before the frame.
     void update();
 
