@@ -122,6 +122,44 @@ Vec3 TruckCamera::chase_place(const Vec3& at, const Vec3& fwd) {
     return {place.x, at.y + height, place.y};
 }
 
+Vec3 TruckCamera::follow_heading(Vec3 fwd, float dt) {
+    fwd.y = 0;
+    const float len = fwd.length();
+    if (len <= 1e-3f) return heading_;
+    fwd = fwd * (1 / len);
+    heading_ = snap_ ? fwd : ease_heading(heading_, fwd, view == cab ? cab_turn : turn, dt);
+    // How fast the truck turns (rad/s), eased: where the chase view looks into the bend.
+    const float yaw = std::atan2(fwd.x, fwd.z);
+    if (have_yaw_ && !snap_ && dt > 0) {
+        const float now = std::remainder(yaw - last_yaw_, 2 * 3.14159265f) / dt;
+        yaw_rate_ += (now - yaw_rate_) * (1 - std::exp(-4 * dt));
+    } else {
+        yaw_rate_ = 0;
+    }
+    last_yaw_ = yaw;
+    have_yaw_ = true;
+    return fwd;
+}
+
+Vec3 TruckCamera::clear_of_obstacles(const GameObject& truck, float dt) {
+    // Pulled in at once in front of what would come between it and the truck; back out
+    // smoothly once the way is clear.
+    auto* sight = game_object().find<SightLine>();
+    if (!sight) return free_;
+    const Vec3 pivot = truck.position() + Vec3{0, pivot_height, 0};
+    const Vec3 out = free_ - pivot;
+    const float len = out.length();
+    float clear = 1;
+    if (len > 1e-3f)
+        clear =
+            std::clamp((sight->clear_to(pivot, free_, &truck) - pivot).length() / len, 0.0f, 1.0f);
+    if (snap_ || clear < pull_)
+        pull_ = clear;
+    else
+        pull_ += (clear - pull_) * (1 - std::exp(-recover * dt));
+    return pivot + out * pull_;
+}
+
 void TruckCamera::late_update() {
     GameObject* t = target.get();
     if (!t) return;
@@ -135,24 +173,7 @@ void TruckCamera::late_update() {
     // The truck's own pitch (+ nose down) and roll (+ right side down), in degrees.
     const float truck_pitch = -std::asin(std::clamp(fwd.y, -1.0f, 1.0f)) * to_deg;
     const float truck_roll = -std::asin(std::clamp(right.y, -1.0f, 1.0f)) * to_deg;
-    fwd.y = 0;
-    if (float len = fwd.length(); len > 1e-3f) {
-        fwd = fwd * (1 / len);
-        const float rate = view == cab ? cab_turn : turn;
-        heading_ = snap_ ? fwd : ease_heading(heading_, fwd, rate, dt);
-        // How fast the truck turns (rad/s), eased: where the chase view looks into the bend.
-        const float yaw = std::atan2(fwd.x, fwd.z);
-        if (have_yaw_ && !snap_ && dt > 0) {
-            const float now = std::remainder(yaw - last_yaw_, 2 * 3.14159265f) / dt;
-            yaw_rate_ += (now - yaw_rate_) * (1 - std::exp(-4 * dt));
-        } else {
-            yaw_rate_ = 0;
-        }
-        last_yaw_ = yaw;
-        have_yaw_ = true;
-    } else {
-        fwd = heading_;
-    }
+    fwd = follow_heading(fwd, dt);
     remember(at);
     const float ease = snap_ ? 1.0f : 1 - std::exp(-steady * dt);
     const float want_roll = view == cab ? std::clamp(truck_roll, -roll_limit, roll_limit) : 0.0f;
@@ -192,23 +213,7 @@ void TruckCamera::late_update() {
     else
         free_ = free_ + (place - free_) * (1 - std::exp(-follow * dt));
 
-    // Pulled in at once in front of what would come between it and the truck; back out
-    // smoothly once the way is clear.
-    Vec3 pos = free_;
-    const Vec3 pivot = at + Vec3{0, pivot_height, 0};
-    if (auto* sight = self.find<SightLine>()) {
-        const Vec3 out = free_ - pivot;
-        const float len = out.length();
-        float clear = 1;
-        if (len > 1e-3f)
-            clear =
-                std::clamp((sight->clear_to(pivot, free_, t) - pivot).length() / len, 0.0f, 1.0f);
-        if (snap_ || clear < pull_)
-            pull_ = clear;
-        else
-            pull_ += (clear - pull_) * (1 - std::exp(-recover * dt));
-        pos = pivot + out * pull_;
-    }
+    const Vec3 pos = clear_of_obstacles(*t, dt);
     snap_ = false;
     self.set_position(pos);
     Vec3 dir = look - pos;

@@ -110,6 +110,11 @@ class TruckCamera : public Component {
   private:
     // The chase view's place on the truck's tracks, `distance` back.
     Vec3 chase_place(const Vec3& at, const Vec3& fwd);
+    // Eases the heading after the truck's forward and keeps its turn rate; returns the flat
+    // unit forward (the heading when the truck points straight up or down).
+    Vec3 follow_heading(Vec3 fwd, float dt);
+    // Where the camera goes: free_, pulled in by the SightLine on its object, if any.
+    Vec3 clear_of_obstacles(const GameObject& truck, float dt);
     void remember(const Vec3& at);
 
     Vec3 heading_{0, 0, 1};
