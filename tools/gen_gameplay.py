@@ -780,7 +780,7 @@ HELP_LINES = [
     "Camera view: C, the VIEW button, the controller's Y     Horn: H, HORN, the controller's X",
     "Pause: Esc, the II button, the controller's Start",
     "BELT ON fastens the seat belt, BELT OFF opens it: buckle up before you drive",
-    "Follow the blue arrow over the truck; on the map the yellow dot is where to go next",
+    "Follow the blue arrows on the road; the yellow arrow and the map's yellow dot: the next stop",
 ]
 
 
@@ -854,10 +854,15 @@ def chevron(s, name, parent, size, color):
 
 
 def add_guide(s):
-    """The way to go: an arrow over the truck, arrows at the forks of the route, and the HUD's
-    objective step, speed and time driven, all kept by the level's RouteGuide."""
-    arrow = s.add("guide arrow", None, id="guide_arrow", active=False)
-    chevron(s, "guide_arrow", arrow, 3.0, "#00e5ff")
+    """The way to go: the route ahead in chevrons on the road, arrows at the forks of the route,
+    and the HUD's compass, objective step, speed and time driven, all kept by the level's
+    RouteGuide."""
+    marks = s.add("route marks", None, id="route_marks", components=[
+        {"type": "RouteMarks", "color": "#00e5ffe6", "spacing": 10, "width": 7.0, "length": 4.5,
+         "thickness": 2.0, "fade_from": 110, "fade_to": 170}])
+    # Left of the minimap, at its height: where the eye goes for the map.
+    compass = s.add("compass", "hud", id="compass", rect=rect(0.735, 0.19, 96, 96),
+                    components=[{"type": "Compass", "color": "#ffd166"}])
     markers = []
     for k in range(FORK_MARKERS):
         m = s.add(f"fork arrow {k + 1}", None, id=f"fork_arrow_{k}", active=False)
@@ -871,9 +876,153 @@ def add_guide(s):
                   id="time_panel")
     text(s, "time driven", clock, full_rect(), "0:00", 36, "#f1faee", id="guide_clock")
     text(s, "speed", speedo, full_rect(), "0 km/h", 50, "#ffffff", id="guide_speed")
-    s.add("guide", components=[{"type": "RouteGuide", "arrow": arrow, "objective": "guide_step",
-                                "speed": "guide_speed", "clock": "guide_clock",
-                                "fork_markers": markers}])
+    s.add("guide", components=[{"type": "RouteGuide", "marks": marks, "compass": compass,
+                                "objective": "guide_step", "speed": "guide_speed",
+                                "clock": "guide_clock", "fork_markers": markers}])
+
+
+# ---------------------------------------------------------------- driving a new player can hold
+
+# The truck's steering by keys and its stability aid (docs/physics.md, "The truck"). At speed
+# the wheels' limit keeps a held key under 5 m/s^2 sideways, the keys turn the wheel more
+# slowly the faster the truck goes, and let go it comes back quicker than it went.
+DRIVING = {"max_lateral_accel": 5.0, "key_steer_rate": 3.0, "key_steer_rate_top": 1.0,
+           "key_centre_rate": 4.0, "yaw_damping": 2.0, "slide_angle": 8.0}
+
+
+def distance_to_roads(routes, x, z):
+    """The distance from (x, z) to the nearest road's centre line."""
+    best = 1e9
+    for route in routes:
+        for (ax, az), (bx, bz) in zip(route, route[1:]):
+            dx, dz = bx - ax, bz - az
+            n = dx * dx + dz * dz
+            t = 0.0 if n < 1e-9 else max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / n))
+            best = min(best, math.hypot(x - ax - dx * t, z - az - dz * t))
+    return best
+
+
+def drivable(s, routes):
+    # The roadside pines that landed on another road (where roads meet or run close) go: a
+    # truck would drive through them, or now into them.
+    on_road = {o["name"] for o in s.objects
+               if o["name"].startswith("pine_") and o["name"].count("_") == 1
+               and distance_to_roads(routes, o["position"][0], o["position"][2]) < ROAD_WIDTH}
+    s.objects = [o for o in s.objects
+                 if o["name"] not in on_road and o.get("parent") not in on_road]
+    for o in s.objects:
+        for car in components_of(o, "CarController"):
+            car.update(DRIVING)
+        # The chase camera keeps out of the trees, houses and hills: the pines by the road
+        # are solid (trunk and the crown's core), as the houses and the ground already are.
+        if o["name"] == "truck_camera":
+            o["components"].append({"type": "CameraClearance", "radius": 0.6})
+        if o["name"].startswith("pine_") and o["name"].count("_") == 1:
+            o["components"].append({"type": "BoxCollider", "size": [2.2, 8, 2.2], "center": [0, 4, 0]})
+
+
+# ---------------------------------------------------------------- places a player can see
+
+YARD_CRANE = (-12.0, 12.0)  # in the crossing's north-west corner, which no route cuts
+YARD_CRANE_SCALE = 3.0     # a 45 m tower crane: it reaches a truck stopped on any of the roads
+
+
+def ground_snap(offset=0.0):
+    return {"type": "GroundSnap", "terrain": "Terrain", "offset": offset}
+
+
+def add_places_to_see(s, routes):
+    """The loading yard, the police posts and the finish as a player sees them: a tower crane
+    that loads the truck while the cargo goes on (YardCrane), the yard's marking on the crossing
+    and its signs at the entrances, a traffic light at each post that turns green as the barrier
+    opens (SignalLight), and each level's parking bay lit as the truck comes near
+    (ShowWhenNear)."""
+    s.add("Yard")
+    x, z = YARD_CRANE
+    yaw = math.degrees(math.atan2(YARD[0] - x, YARD[1] - z)) % 360.0
+    k = YARD_CRANE_SCALE
+    crane = s.add("yard crane", "Yard", id="yard_crane", position=[x, 0, z], rotation=[0, r(yaw), 0],
+                  scale=[k, k, k], components=[ground_snap(), {
+                      "type": "YardCrane", "truck": "Truck", "jib": "yard_crane_jib",
+                      "hook": "yard_crane_hook", "cable": "yard_crane_cable",
+                      "load": "yard_crane_load", "bed_height": 5.0}])
+    s.add("base", crane, id="yard_crane_base", position=[0, 0.5, 0],
+          components=[{"type": "BoxCollider", "size": [4, 1, 4]}, model("crane", "base")])
+    mast = s.add("mast", crane, id="yard_crane_mast", position=[0, 8, 0],
+                 components=[{"type": "BoxCollider", "size": [1, 14, 1]}, model("crane", "mast")])
+    jib = s.add("jib", mast, id="yard_crane_jib", position=[0, 7, 0], components=[model("crane", "jib")])
+    # The hook's lifting frame at a truck's size, not the crane's.
+    hook = s.add("hook", jib, id="yard_crane_hook", position=[0, -4, 10], scale=[0.45, 0.45, 0.45],
+                 components=[model("crane", "hook")])
+    s.add("cable", jib, id="yard_crane_cable", position=[0, -0.8, 10], scale=[1, 2.73, 1],
+          components=[model("crane", "cable")])
+    s.add("load", hook, id="yard_crane_load", active=False, position=[0, -2.0, 0],
+          scale=[r(1 / (k * 0.45), 4)] * 3, shape={"kind": "box", "size": [2.4, 2.1, 2.4], "color": "#8d6e63"},
+          components=[model("crate_big")])
+    # The bay marking on each level's loading zone, where its truck stops: the zone (2 m up) is
+    # turned along the road, and a truck that drives in stops as it touches the zone, some
+    # 16 m short of its middle.
+    for o in list(s.objects):
+        if o["name"].endswith("_sack") and o.get("tag") == "sack":
+            s.add("loading bay", o["name"], id=o["name"] + "_bay", position=[0, -1.95, -14],
+                  components=[model("loading_bay")])
+    # A sign on the right of each road in, 55 m out, where the road still runs straight.
+    for name, road in (("west", WEST), ("east", EAST), ("north", NORTH), ("south", SOUTH)):
+        out = road_heading(road, 0)
+        inbound = (out + 180) % 360.0
+        ax, az = road[0][0] * 55 / 40, road[0][1] * 55 / 40
+        sx, sz = beside((ax, az), inbound, ROAD_WIDTH / 2 + 4)
+        s.add(f"yard sign {name}", "Yard", id=f"yard_sign_{name}", position=[r(sx), 0, r(sz)],
+              rotation=[0, r(inbound), 0], components=[ground_snap(), model("yard_sign")])
+
+    # The posts' lights, one each side of the barrier facing the traffic that comes to it.
+    for boom, road in (("park", WEST), ("parkrot", EAST), ("parkrot1", NORTH)):
+        p, yaw = road[2], road_heading(road, 2)
+        for side, facing in (("in", (yaw + 180) % 360.0), ("out", yaw)):
+            # 5 m before the barrier for that way, on its right.
+            back = facing + 180
+            bx, bz = p[0] + math.sin(math.radians(back)) * 5, p[1] + math.cos(math.radians(back)) * 5
+            lx, lz = beside((bx, bz), facing, ROAD_WIDTH / 2 + 1.2)
+            light = s.add(f"{boom} light {side}", "Places", id=f"{boom}_light_{side}",
+                          position=[r(lx), 0, r(lz)], rotation=[0, r(facing), 0],
+                          scale=[1.5, 1.5, 1.5],
+                          components=[ground_snap(), model("signal_light", "signal"), {
+                              "type": "SignalLight", "barrier": boom,
+                              "stop": f"{boom}_light_{side}_red", "go": f"{boom}_light_{side}_green"}])
+            s.add("red", light, id=f"{boom}_light_{side}_red", components=[model("signal_light", "red")])
+            s.add("green", light, id=f"{boom}_light_{side}_green", active=False,
+                  components=[model("signal_light", "green")])
+
+    for o in s.objects:
+        if o["name"].startswith(("yard_sign_", "yard_crane")) or "_light_" in o["name"]:
+            if o.get("parent") in ("Yard", "Places"):
+                x, _, z = o["position"]
+                assert distance_to_roads(routes, x, z) > ROAD_WIDTH / 2 + 1, o["name"]
+    for o in list(s.objects):
+        if o["name"].startswith("grenparking_"):
+            lit = s.add("lit", o["name"], id=o["name"] + "_lit", active=False,
+                        components=[model("parking_bay_lit")])
+            o["components"].append({"type": "ShowWhenNear", "truck": "Truck", "show": lit, "reach": 45})
+
+
+# ---------------------------------------------------------------- the seat belt
+
+def ask_for_the_belt(s):
+    """The level asks for the seat belt as the driving starts, and reminds with a chime when
+    the truck is driven on without it (SeatBelt). The belt buttons tell it too: BELT ON and BELT
+    OFF keep calling the level manager's belt operations first."""
+    prompt = panel(s, "belt prompt", "hud", rect(0.5, 0.205, 720, 64), "#e76f51dd", id="belt_prompt")
+    text(s, "belt prompt text", prompt, full_rect(), "", 34, id="belt_prompt_text")
+    s.add("belt chime", None, id="belt_chime", components=[
+        {"type": "AudioSource", "clip": "belt_chime", "volume": 0.7, "channel": "sound"}])
+    s.add("seat belt state", None, id="seat_belt", components=[{
+        "type": "SeatBelt", "gate": "gameplybtn", "truck": "Truck", "fasten_button": "belt_on_button",
+        "open_button": "belt_off_button", "prompt": prompt, "prompt_text": "belt_prompt_text",
+        "chime": "belt_chime"}])
+    for o in s.objects:
+        if o["name"] in ("belt_on_button", "belt_off_button"):
+            op = "Fasten" if o["name"] == "belt_on_button" else "Unfasten"
+            components_of(o, "Button")[0]["on_click"].append(call_on("seat_belt", "SeatBelt", op))
 
 
 # ---------------------------------------------------------------- the desktop screen
@@ -1055,6 +1204,9 @@ def main():
     args = ap.parse_args()
     s, routes = build()
     player_comfort(s)
+    drivable(s, routes)
+    add_places_to_see(s, routes)
+    ask_for_the_belt(s)
     scene_records.add_gameplay(s)
     desktop_screen(s)
     if args.stats:

@@ -7,6 +7,7 @@
 #include "app/lookup.h"
 #include "frontend/mainscen7.h"
 #include "gameplay/RouteGuide.h"
+#include "gameplay/SeatBelt.h"
 #include "gameplay/gammanger7.h"
 #include "platform/core/object.h"
 #include "platform/physics/terrain.h"
@@ -296,10 +297,7 @@ RouteDriver::Steering RouteDriver::steer(const CarController& car, Vec2 pos, flo
     Steering out;
     out.alpha = std::atan2(dot(aim, right), dot(aim, fwd));
     const float reach = std::max(length(aim), 1.0f);
-    const float top = std::max(car.top_speed_kmh / 3.6f, 1.0f);
-    const float narrowing = std::clamp(std::fabs(v) / top, 0.0f, 1.0f);
-    const float limit = std::max(
-        car.max_steer_angle + (car.high_speed_steer_angle - car.max_steer_angle) * narrowing, 1.0f);
+    const float limit = std::max(car.steer_limit(v), 1.0f);
     // An aim behind gets full lock towards it; the plain law would turn ever more gently.
     const float lock = std::tan(limit / rad_to_deg) / wheelbase;
     out.curve = std::fabs(out.alpha) < half_turn ? 2 * std::sin(out.alpha) / reach
@@ -430,7 +428,7 @@ void Autopilot::update() {
         return;
     }
 
-    if (guided_) {
+    if (mode_ != Mode::route) {
         drive_by_guide(out, *gm);
         return;
     }
@@ -476,35 +474,73 @@ void Autopilot::update() {
 
 // ---------------------------------------------------------------- the guided player
 
-void Autopilot::drive_by_guide(DriverInput& out, gammanger7& gm) {
-    out = {};
+RouteGuide* Autopilot::level_guide(gammanger7& gm, CarController*& car, GameObject*& root) {
     std::string why;
     auto* guide = static_cast<RouteGuide*>(find_single_component(engine_, "RouteGuide", &why));
     GameObject* truck = gm.Truck.get();
-    CarController* car = truck ? truck->find<CarController>() : nullptr;
+    car = truck ? truck->find<CarController>() : nullptr;
     if (!guide || !car) {
         note(guide ? "the level manager's Truck has no CarController" : "no guide: " + why);
-        return;
+        return nullptr;
     }
     const std::int32_t level = mainscen7::Levelno;
-    GameObject* root = level >= 0 && static_cast<std::size_t>(level) < gm.Levels.size()
-                           ? gm.Levels.items[static_cast<std::size_t>(level)].get()
-                           : nullptr;
+    root = level >= 0 && static_cast<std::size_t>(level) < gm.Levels.size()
+               ? gm.Levels.items[static_cast<std::size_t>(level)].get()
+               : nullptr;
+    if (!guide->has_route()) {
+        note("the guide shows no route for level " + std::to_string(level));
+        return nullptr;
+    }
+    return guide;
+}
+
+void Autopilot::drive_by_guide(DriverInput& out, gammanger7& gm) {
+    out = {};
+    CarController* car = nullptr;
+    GameObject* root = nullptr;
+    RouteGuide* guide = level_guide(gm, car, root);
     if (root != guided_root_.get()) {
         guided_root_ = snow::ObjectRef(root);
         follower_ = GuideFollower{};
+        keys_ = KeyDriver{};
+        belt_ = {};
     }
-    if (!guide->has_route()) {
-        note("the guide shows no route for level " + std::to_string(level));
+    if (!guide) return;
+    const std::int32_t level = mainscen7::Levelno;
+    const double now = engine_.time().time;
+    if (mode_ == Mode::keys) {
+        // The level asks for the seat belt: the player's key does it.
+        if (!belt_.get()) {
+            std::string why;
+            belt_ = snow::Ref<SeatBelt>(
+                static_cast<SeatBelt*>(find_single_component(engine_, "SeatBelt", &why)));
+        }
+        if (SeatBelt* belt = belt_.get(); belt && !belt->buckled() && car->input_enabled()) {
+            if (snow::Button* b = snow::button_for_key(engine_, belt->key)) {
+                const std::string why = snow::click(engine_, b->game_object());
+                if (!why.empty()) note("cannot fasten the seat belt: " + why);
+            }
+        }
+        const bool was_finished = keys_.finished();
+        out = keys_.drive(*car, *guide, now);
+        if (keys_.finished() && !was_finished) {
+            const double driven = keys_.finished_at() - keys_.driving_since();
+            engine_.log().info("[autopilot] keys: level " + std::to_string(level + 1) +
+                               " done with " + std::to_string(keys_.off_road_stretches()) +
+                               " stretches off the road: " + fixed(keys_.odometer(), 0) + " m in " +
+                               fixed(driven) + " s (" +
+                               fixed(driven > 0 ? keys_.odometer() / driven * 3.6 : 0.0) +
+                               " km/h), held " + fixed(keys_.held()) + " s, furthest " +
+                               fixed(keys_.furthest_off()) + " m from the centre line");
+        }
         return;
     }
     const bool was_finished = follower_.stopped_at_finish();
-    out = follower_.drive(*car, *guide, engine_.time().time);
+    out = follower_.drive(*car, *guide, now);
     if (follower_.stopped_at_finish() && !was_finished)
         engine_.log().info("[autopilot] guided: stopped at the finish of level " +
-                           std::to_string(level + 1) + " at " + fixed(engine_.time().time) +
-                           " s, furthest " + fixed(follower_.furthest_off()) +
-                           " m from the route's centre line");
+                           std::to_string(level + 1) + " at " + fixed(now) + " s, furthest " +
+                           fixed(follower_.furthest_off()) + " m from the route's centre line");
 }
 
 DriverInput GuideFollower::drive(CarController& car, const RouteGuide& guide, double now) {

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/key_driver.h"
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 
+class SeatBelt;
 class gammanger7;
 
 namespace snow {
@@ -167,8 +169,10 @@ class Autopilot {
     // Off lets go of the controls: neutral input from then on.
     void set_enabled(bool on);
     bool enabled() const { return enabled_; }
-    // Guided: the driving follows the level's RouteGuide instead of the route's waypoints.
-    void set_guided(bool guided) { guided_ = guided; }
+    // route: the route's waypoints; guide: the level's RouteGuide alone; keys: the guide alone,
+    // on a keyboard at a human's pace (KeyDriver).
+    enum class Mode { route, guide, keys };
+    void set_mode(Mode mode) { mode_ = mode; }
     // Once per frame, before the frame.
     void update();
 
@@ -179,12 +183,17 @@ class Autopilot {
     bool press_buttons();
     void note(const std::string& problem);
     void drive_by_guide(snow::DriverInput& out, gammanger7& gm);
+    // The guide and the truck of the current level, with the level's root; null when the
+    // guided drivers cannot play (said once).
+    RouteGuide* level_guide(gammanger7& gm, snow::CarController*& car, snow::GameObject*& root);
 
     snow::Engine& engine_;
     AutopilotParams params_;
     bool enabled_ = false;
-    bool guided_ = false;
+    Mode mode_ = Mode::route;
     GuideFollower follower_;
+    KeyDriver keys_;
+    snow::Ref<SeatBelt> belt_;     // the level's, for the keyboard driver
     snow::ObjectRef guided_root_;  // the level the follower drives
     snow::ObjectRef level_root_;   // whose route the driver follows
     std::optional<RouteDriver> driver_;

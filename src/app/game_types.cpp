@@ -28,9 +28,13 @@
 #include "gameplay/PauseRectangle.h"
 #include "gameplay/ReplayWatch.h"
 #include "gameplay/RouteGuide.h"
-#include "gameplay/SeatBeltIcon.h"
 #include "gameplay/RunResults.h"
 #include "gameplay/RunStats.h"
+#include "gameplay/SeatBelt.h"
+#include "gameplay/SeatBeltIcon.h"
+#include "gameplay/ShowWhenNear.h"
+#include "gameplay/SignalLight.h"
+#include "gameplay/YardCrane.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
 #include "mission/truckplayer.h"
@@ -64,6 +68,10 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<GhostSetting>();
     types.add<LevelTiles>();
     types.add<PaintShop>();
+    types.add<SeatBelt>();
+    types.add<YardCrane>();
+    types.add<ShowWhenNear>();
+    types.add<SignalLight>();
     types.add<PlayerOptions>();
     types.add<FirstRunHelp>();
     types.add<SeatBeltIcon>();

@@ -284,9 +284,9 @@ constexpr Condition conditions[] = {
 // The words after app, autopilot, ads, consent and analytics. Commands hold the spellings of
 // the tables, never copies (a script of a million short lines keeps a million commands).
 constexpr std::string_view known_words[] = {
-    "background", "foreground", "on",     "off",    "fill",   "latency", "fail-next",
-    "close",      "autoclose",  "region", "answer", "fail",   "status",  "cap",
-    "refresh",    "open",       "guide",  "focus",  "unfocus"};
+    "background", "foreground", "on",     "off",    "fill",    "latency", "fail-next",
+    "close",      "autoclose",  "region", "answer", "fail",    "status",  "cap",
+    "refresh",    "open",       "guide",  "focus",  "unfocus", "keys"};
 
 std::string_view spelling(std::string_view word) {
     for (std::string_view k : known_words)
@@ -453,9 +453,9 @@ void LineParser::wait_until(ScriptCommand& c) const {
 }
 
 void LineParser::autopilot(ScriptCommand& c) const {
-    count(2, "autopilot on|guide|off");
-    if (word(1) != "on" && word(1) != "off" && word(1) != "guide")
-        fail("expected on, guide or off, found \"" + word(1) + "\"");
+    count(2, "autopilot on|guide|keys|off");
+    if (word(1) != "on" && word(1) != "off" && word(1) != "guide" && word(1) != "keys")
+        fail("expected on, guide, keys or off, found \"" + word(1) + "\"");
     c.what = spelling(word(1));
 }
 

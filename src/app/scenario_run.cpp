@@ -372,7 +372,9 @@ void Runner::expect(const ScriptCommand& c) {
 
 void Runner::autopilot(const ScriptCommand& c) {
     if (!autopilot_) autopilot_ = std::make_unique<Autopilot>(e_);
-    autopilot_->set_guided(c.what == "guide");
+    autopilot_->set_mode(c.what == "guide"  ? Autopilot::Mode::guide
+                         : c.what == "keys" ? Autopilot::Mode::keys
+                                            : Autopilot::Mode::route);
     autopilot_->set_enabled(c.what != "off");
 }
 

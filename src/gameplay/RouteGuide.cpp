@@ -12,6 +12,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/terrain.h"
 #include "platform/physics/vehicle.h"
+#include "platform/scene/camera.h"
 
 using snow::GameObject;
 using snow::Vec2;
@@ -76,20 +77,23 @@ std::string metres(float m) {
 }  // namespace
 
 void RouteGuide::describe(snow::Schema<RouteGuide>& s) {
-    s.field("arrow", &RouteGuide::arrow);
     s.field("objective", &RouteGuide::objective);
     s.field("speed", &RouteGuide::speed);
     s.field("clock", &RouteGuide::clock);
     s.field("fork_markers", &RouteGuide::fork_markers);
     s.field("minimap", &RouteGuide::minimap);
+    s.field("marks", &RouteGuide::marks);
+    s.field("compass", &RouteGuide::compass);
     s.field("marker_height", &RouteGuide::marker_height);
     s.field("marker_aside", &RouteGuide::marker_aside);
-    s.field("arrow_height", &RouteGuide::arrow_height);
     s.field("arrow_tilt", &RouteGuide::arrow_tilt);
     s.field("lookahead", &RouteGuide::lookahead);
     s.field("off_route", &RouteGuide::off_route);
     s.field("rejoin_ahead", &RouteGuide::rejoin_ahead);
     s.field("park_reach", &RouteGuide::park_reach);
+    s.field("marks_from", &RouteGuide::marks_from);
+    s.field("marks_ahead", &RouteGuide::marks_ahead);
+    s.field("police_hold", &RouteGuide::police_hold);
 }
 
 std::string RouteGuide::step_name(const std::string& tag) {
@@ -187,16 +191,58 @@ void RouteGuide::find_forks() {
     }
 }
 
-const RouteGuide::Zone* RouteGuide::next_zone() const {
-    for (const Zone& z : zones_) {
-        const snow::BoxCollider* box = z.box.get();
-        const bool retired = !box || !box->enabled();
-        if (retired) continue;
-        // A zone that stays live ("sack", "complet") is behind once the truck is well past it.
-        if (z.tag != "complet" && progress_ > z.along + 20) continue;
-        return &z;
+bool RouteGuide::done(const Zone& zone) const {
+    if (zone.tag == "complet") return false;
+    if (zone.tag == "sack") {
+        // The yard stays live: it is done when the level's cargo is on the truck.
+        gammanger7* level = gammanger7::Instance.get();
+        const std::int32_t L = mainscen7::Levelno;
+        if (!level || L < 0 || static_cast<std::size_t>(L) >= level->cargogoods.size())
+            return false;
+        const GameObject* cargo = level->cargogoods.items[static_cast<std::size_t>(L)].get();
+        return cargo && cargo->active_self();
     }
+    const snow::BoxCollider* box = zone.box.get();
+    return !box || !box->enabled();
+}
+
+RouteGuide::Hold RouteGuide::hold(double* since) const {
+    gammanger7* level = gammanger7::Instance.get();
+    const GameObject* truck = level ? level->Truck.get() : nullptr;
+    if (!truck) return Hold::none;
+    struct Kind {
+        const char* sequence;
+        Hold hold;
+    };
+    static constexpr Kind kinds[] = {{"cmlet", Hold::parked},
+                                     {"barir", Hold::police},
+                                     {"barir1", Hold::police},
+                                     {"barir3", Hold::police},
+                                     {"load", Hold::loading}};
+    for (const Kind& k : kinds)
+        for (const auto& c : truck->components())
+            if (auto started = c->sequence_started(k.sequence)) {
+                if (since) *since = *started;
+                return k.hold;
+            }
+    // The completion has run its course: the level is over, the truck stays parked.
+    if (const GameObject* end = level->endcam.get(); end && end->active_self()) return Hold::parked;
+    return Hold::none;
+}
+
+const RouteGuide::Zone* RouteGuide::next_zone() const {
+    for (const Zone& z : zones_)
+        if (!done(z)) return &z;
     return nullptr;
+}
+
+Vec2 RouteGuide::point_at(float along) const {
+    auto it = std::lower_bound(along_.begin(), along_.end(), along);
+    std::size_t k = std::clamp<std::size_t>(static_cast<std::size_t>(it - along_.begin()), 1,
+                                            route_.size() - 1);
+    float span = along_[k] - along_[k - 1];
+    float t = span > 1e-3f ? (along - along_[k - 1]) / span : 1.0f;
+    return route_[k - 1] + (route_[k] - route_[k - 1]) * std::clamp(t, 0.0f, 1.0f);
 }
 
 void RouteGuide::follow(Vec2 truck) {
@@ -231,30 +277,49 @@ void RouteGuide::follow(Vec2 truck) {
     }
     segment_ = best_segment;
     off_ = best;
-    if (off_ <= off_route) progress_ = std::max(progress_, best_along);
+    // A metre and a half of give, so the step does not flicker at the edge of the road.
+    on_road_ = off_ <= (on_road_ ? off_route : off_route - 1.5f);
+    if (on_road_) progress_ = std::max(progress_, best_along);
 
-    // The arrow: along the road ahead, or, off it, back to it a little further on.
-    const float ahead = off_ <= off_route ? lookahead : rejoin_ahead;
-    const float goal = std::min(best_along + ahead, along_.back());
-    auto it = std::lower_bound(along_.begin(), along_.end(), goal);
-    std::size_t k = std::clamp<std::size_t>(static_cast<std::size_t>(it - along_.begin()), 1,
-                                            route_.size() - 1);
-    float span = along_[k] - along_[k - 1];
-    float t = span > 1e-3f ? (goal - along_[k - 1]) / span : 1.0f;
-    Vec2 aim = route_[k - 1] + (route_[k] - route_[k - 1]) * std::clamp(t, 0.0f, 1.0f);
+    // The road ahead, or off it the nearest point of the route that is not behind, a little on.
+    const float base = on_road_ ? best_along : std::max(best_along, progress_ - 10);
+    const float goal = std::min(base + (on_road_ ? lookahead : rejoin_ahead), along_.back());
+    const Vec2 aim = point_at(goal);
     Vec2 to_aim = aim - truck;
+    rejoin_ = length(to_aim);
     if (float len = length(to_aim); len > 0.5f) direction_ = to_aim * (1 / len);
 
     const Zone* next = next_zone();
-    distance_ =
-        next ? std::max(0.0f, next->along - best_along) + (off_ > off_route ? off_ : 0.0f) : -1.0f;
+    distance_ = next ? std::max(0.0f, next->along - best_along) : -1.0f;
+    target_ = on_road_ ? (next ? next->at : aim) : aim;
+    lay_marks(on_road_ ? best_along + marks_from : goal);
 }
 
-void RouteGuide::update() {
+void RouteGuide::lay_marks(float from) {
+    snow::RouteMarks* m = marks.get();
+    if (!m) return;
+    m->path.clear();
+    const float to = std::min(from + marks_ahead, along_.back());
+    if (to - from < 1) return;
+    auto ground = [&](Vec2 p) {
+        return snow::Vec3{p.x, terrain_ ? terrain_->height_at(p.x, p.y) : 0.0f, p.y};
+    };
+    m->path.push_back(ground(point_at(from)));
+    for (std::size_t i = 0; i < route_.size(); ++i)
+        if (along_[i] > from && along_[i] < to) m->path.push_back(ground(route_[i]));
+    m->path.push_back(ground(point_at(to)));
+    // The chevrons stand at whole spacings along the route, not along the moving path.
+    const float spacing = std::max(m->spacing, 0.5f);
+    m->first = spacing - std::fmod(from, spacing);
+    if (m->first >= spacing) m->first = 0;
+}
+
+void RouteGuide::late_update() {
     gammanger7* level = gammanger7::Instance.get();
     GameObject* truck = level ? level->Truck.get() : nullptr;
     if (!truck || !find_route()) {
-        if (GameObject* a = arrow.get(); a && a->active_self()) a->set_active(false);
+        if (snow::RouteMarks* m = marks.get()) m->path.clear();
+        if (snow::Compass* c = compass.get()) c->pointing = false;
         return;
     }
     truck_ = snow::ground_xz(truck->position());
@@ -265,20 +330,28 @@ void RouteGuide::update() {
     auto* car = truck->find<snow::CarController>();
     const bool driving = car && car->input_enabled();
     if (driving && driving_since_ < 0) driving_since_ = engine().time().time;
-
-    if (GameObject* a = arrow.get()) {
-        // Up while the player drives, away while the truck is held or the level ends.
-        const bool show = driving && next_zone() != nullptr;
-        if (a->active_self() != show) a->set_active(show);
-        if (show) {
-            a->set_position(truck->position() + snow::Vec3{0, arrow_height, 0});
-            a->set_rotation(snow::Quat::euler(
-                {-arrow_tilt, std::atan2(direction_.x, direction_.y) * rad_to_deg, 0}));
-        }
-    }
+    // The way shows while there is a way to go and the level is not over.
+    if (snow::RouteMarks* m = marks.get(); m && (!next_zone() || hold() == Hold::parked))
+        m->path.clear();
+    turn_compass();
     place_fork_markers();
     fill_minimap();
     write_hud();
+}
+
+void RouteGuide::turn_compass() {
+    snow::Compass* c = compass.get();
+    if (!c) return;
+    const Vec2 to = target_ - truck_;
+    c->pointing = next_zone() != nullptr && hold() == Hold::none && length(to) > 1;
+    if (!c->pointing) return;
+    // Against the view the player sees: the showing camera's heading, else the truck's.
+    float view = heading_;
+    if (const snow::Camera* cam = engine().showing_camera()) {
+        const snow::Vec3 look = cam->game_object().rotation().rotate({0, 0, 1});
+        if (std::hypot(look.x, look.z) > 1e-3f) view = std::atan2(look.x, look.z) * rad_to_deg;
+    }
+    c->bearing = std::remainder(std::atan2(to.x, to.y) * rad_to_deg - view, 360.0f);
 }
 
 void RouteGuide::fill_minimap() {
@@ -332,28 +405,34 @@ void RouteGuide::place_fork_markers() {
     }
 }
 
+std::string RouteGuide::step_now() const {
+    double since = 0;
+    switch (hold(&since)) {
+        case Hold::police: {
+            const double left = police_hold - (engine().time().time - since);
+            return "Wait: police check, " +
+                   std::to_string(std::max(1L, std::lround(std::ceil(left - 1e-6)))) + " s";
+        }
+        case Hold::loading:
+            return "Wait: loading the cargo";
+        case Hold::parked:
+            return "Parked in the green bay";
+        case Hold::none:
+            break;
+    }
+    const Zone* next = next_zone();
+    if (!next) return "";
+    if (!on_road_) return "Back to the road: " + metres(rejoin_);
+    if (next->tag == "complet" && distance_ <= park_reach) return "Park in the green bay";
+    return step_name(next->tag) + ": " + metres(distance_);
+}
+
 void RouteGuide::write_hud() {
     gammanger7* level = gammanger7::Instance.get();
     GameObject* truck = level ? level->Truck.get() : nullptr;
     auto* car = truck ? truck->find<snow::CarController>() : nullptr;
 
-    std::string step;
-    const bool held = car && !car->input_enabled() && driving_since_ >= 0;
-    const Zone* here = nullptr;  // the zone holding the truck
-    if (held)
-        for (const Zone& z : zones_)
-            if (std::fabs(z.along - progress_) < 35 &&
-                (!here || std::fabs(z.along - progress_) < std::fabs(here->along - progress_)))
-                here = &z;
-    if (here) {
-        step = here->tag == "complet" ? "Park in the green bay" : step_name(here->tag);
-    } else if (const Zone* next = next_zone()) {
-        if (next->tag == "complet" && distance_ <= park_reach)
-            step = "Park in the green bay";
-        else
-            step = step_name(next->tag) + ": " + metres(distance_);
-        if (!on_route()) step += "  (back to the road)";
-    }
+    const std::string step = step_now();
     if (snow::Text* t = objective.get(); t && step != shown_objective_) {
         shown_objective_ = step;
         t->set_text(step);

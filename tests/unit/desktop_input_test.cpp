@@ -18,6 +18,7 @@
 #include "platform/desktop/controls.h"
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
+#include "platform/physics/vehicle.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/icons.h"
 #include "platform/scene/input.h"
@@ -215,6 +216,9 @@ TEST_F(DesktopLevel, OnlyWhatShowsIsDrawn) {
 
 TEST_F(DesktopLevel, KeysDriveAndSteeringEasesInAndOut) {
     drive();
+    // The standing truck's rates: towards a held key, and back to the centre.
+    const auto& car = named("Truck").get<snow::CarController>();
+    const float in = car.key_steer_rate * 0.1f, back = 1 - car.key_centre_rate * 0.1f;
     struct Case {
         const char* name;
         SDL_Keycode key;
@@ -227,12 +231,12 @@ TEST_F(DesktopLevel, KeysDriveAndSteeringEasesInAndOut) {
         const std::string why = c.name;
         key(c.key, true);
         update(0.1);
-        expect_input(c.throttle, 0.3f * c.steer, c.brake, why + " held 0.1 s");
+        expect_input(c.throttle, in * c.steer, c.brake, why + " held 0.1 s");
         update(0.5);
         expect_input(c.throttle, c.steer, c.brake, why + " held");
         key(c.key, false);
         update(0.1);
-        expect_input(0, 0.7f * c.steer, 0, why + " let go 0.1 s");
+        expect_input(0, back * c.steer, 0, why + " let go 0.1 s");
         update(1);
         expect_input(0, 0, 0, why + " let go");
     }
@@ -318,10 +322,10 @@ TEST_F(DesktopLevel, ArrowButtonsAndPedalsHoldWhilePressedUnlessTheUiIsOverThem)
         Point p = at(c.area, c.fx);
         EXPECT_TRUE(controls.pointer_down(game.engine(), vp, p.x, p.y)) << why;
         controls.pointer_move(game.engine(), vp, 640, 300);  // wandered off: still held
-        update();
+        update(0.5);                                         // the arrows steer as the keys do
         expect_input(c.throttle, c.steer, c.brake, why);
         controls.pointer_up(game.engine(), vp, 640, 300);
-        update();
+        update(0.5);
         expect_input(0, 0, 0, why + " let go");
     }
     show("pasuepnl");

@@ -155,6 +155,22 @@ TEST_F(DesktopScreenshots, TheHudsTextsKeepTheirContrastOverTheSnow) {
     }
 }
 
+TEST_F(DesktopScreenshots, TheRouteLiesOnTheRoadInEveryView) {
+    // The chevrons' cyan (blended over the road: little red, much green and blue) below the
+    // horizon, in the chase, cab and high views; snow, road and sky have none of it.
+    for (const char* name : {"driving", "driving_cab", "driving_high"}) {
+        SCOPED_TRACE(name);
+        Picture p = shot(name);
+        std::size_t cyan = 0, all = 0;
+        for (int y = p.height / 3; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x, ++all) {
+                const unsigned char* c = p.at(x, y);
+                cyan += c[2] > c[0] + 70 && c[1] > c[0] + 60;
+            }
+        EXPECT_GT(static_cast<double>(cyan) / static_cast<double>(all), 0.002);
+    }
+}
+
 TEST_F(DesktopScreenshots, TheSandboxBannersShowInTheirSlots) {
     // A standard banner is 320x50 dp; the window is 540 dp tall, so 427x67 pixels here.
     const int w = 320 * 720 / 540, h = 50 * 720 / 540;

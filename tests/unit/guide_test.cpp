@@ -1,6 +1,6 @@
-// The guide on the real gameplay scene: the arrow along the road ahead and back to the road
-// when the truck has left it, the zones in the order the route meets them, the forks, and the
-// HUD's words.
+// The guide on the real gameplay scene: the route ahead laid on the road and the way back to
+// the road when the truck has left it, the zones in the order the route meets them, the forks,
+// and the HUD's compass and words.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "gameplay/RouteGuide.h"
 #include "gameplay/gammanger7.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/terrain.h"
 #include "platform/scene/minimap.h"
 #include "platform/scene/ui.h"
 #include "support.h"
@@ -49,34 +50,81 @@ snow::Vec2 unit(snow::Vec2 a) {
     return {a.x / l, a.y / l};
 }
 
-TEST_F(Guide, TheArrowLeadsAlongTheRoadAndBackToItFromOffTheRoad) {
+// The chevrons' places on the ground this frame.
+std::vector<snow::Vec3> chevrons(const snow::RouteMarks& m) {
+    std::vector<snow::Vec3> out;
+    snow::Vec3 p;
+    snow::Vec2 d;
+    for (float a = m.first; m.at(a, p, d); a += m.spacing)
+        out.push_back(p);
+    return out;
+}
+
+TEST_F(Guide, TheRouteLiesOnTheRoadAheadAndLeadsBackToItFromOffTheRoad) {
     play(1);
     ASSERT_TRUE(guide->has_route());
     const auto& route = guide->route();
     EXPECT_TRUE(guide->on_route());
-    EXPECT_TRUE(guide->arrow->active_self());
     const snow::Vec2 along = unit({route[3].x - route[0].x, route[3].y - route[0].y});
     EXPECT_GT(dot(guide->direction(), along), 0.9f);
     EXPECT_EQ(step().rfind("Police post: ", 0), 0u) << step();
     EXPECT_EQ(guide->objective->text(), step());
 
+    // The next 160 m of the route lie on the road ahead, a chevron every 10 m, on the ground.
+    snow::RouteMarks& marks = *guide->marks;
+    snow::GameObject& truck = *manager->Truck;
+    const snow::Vec2 at = snow::ground_xz(truck.position());
+    auto on_road = chevrons(marks);
+    ASSERT_GE(on_road.size(), 15u);
+    EXPECT_LE(on_road.size(), 17u);
+    auto* terrain = game.object("Terrain").find<snow::Terrain>();
+    for (const snow::Vec3& c : on_road) {
+        float nearest = 1e9f;
+        for (auto w : route)
+            nearest = std::min(nearest, std::hypot(w.x - c.x, w.y - c.z));
+        EXPECT_LT(nearest, 6.0f) << "on the route";
+        EXPECT_NEAR(c.y, terrain->height_at(c.x, c.z), 0.3f) << "on the ground";
+        EXPECT_GT(dot(snow::Vec2{c.x - at.x, c.z - at.y}, along), 3.0f) << "ahead of the truck";
+    }
+    EXPECT_EQ(marks.strength(1000), 0.0f);
+    EXPECT_GT(marks.strength(60), 0.99f);
+    // The compass points at the police post.
+    ASSERT_TRUE(guide->compass->pointing);
+    EXPECT_EQ(guide->compass_target(), guide->next_zone()->at);
+    // Moving on, the chevrons stay where they are on the road.
+    game.run_for(1);
+    truck.set_position(truck.position() + snow::Vec3{along.x, 0, along.y} * 4);
+    game.frame();
+    auto moved = chevrons(*guide->marks);
+    ASSERT_FALSE(moved.empty());
+    float closest = 1e9f;
+    for (const snow::Vec3& c : on_road)
+        closest = std::min(closest, std::hypot(c.x - moved[3].x, c.z - moved[3].z));
+    EXPECT_LT(closest, 0.3f);
+
     // Put the truck 40 m to the left of the road, facing along it.
     const snow::Vec2 left{-along.y, along.x};
     snow::Vec2 p = route[8];
-    snow::GameObject& truck = *manager->Truck;
-    snow::Vec3 at = truck.position();
-    truck.set_position({p.x + left.x * 40, at.y + 2, p.y + left.y * 40});
+    snow::Vec3 at3 = truck.position();
+    truck.set_position({p.x + left.x * 40, at3.y + 2, p.y + left.y * 40});
     if (auto* rb = truck.find<snow::Rigidbody>()) rb->set_velocity({0, 0, 0});
     game.frame();
     EXPECT_FALSE(guide->on_route());
     EXPECT_NEAR(guide->distance_from_route(), 40, 3);
     EXPECT_GT(dot(guide->direction(), {-left.x, -left.y}), 0.8f) << "back to the road";
-    EXPECT_NE(step().find("(back to the road)"), std::string::npos) << step();
-    // The arrow stands over the truck and shows the same way.
-    snow::GameObject& arrow = *guide->arrow;
-    EXPECT_NEAR(arrow.position().y - truck.position().y, guide->arrow_height, 0.5);
-    snow::Vec3 pointing = arrow.rotation().rotate({0, 0, 1});
-    EXPECT_GT(dot(unit({pointing.x, pointing.z}), guide->direction()), 0.99f);
+    EXPECT_EQ(step().rfind("Back to the road: 4", 0), 0u) << step();
+    // The compass leads there too, as the camera sees it: the road is on its right.
+    ASSERT_TRUE(guide->compass->pointing);
+    EXPECT_GT(dot(unit(guide->compass_target() - guide->truck_position()), guide->direction()),
+              0.999f);
+    EXPECT_GT(guide->compass->bearing, 50.0f);
+    EXPECT_LT(guide->compass->bearing, 100.0f);
+    // ... and the chevrons start where the way back meets the road.
+    auto back = chevrons(*guide->marks);
+    ASSERT_FALSE(back.empty());
+    EXPECT_LT(
+        std::hypot(back[0].x - guide->compass_target().x, back[0].z - guide->compass_target().y),
+        guide->marks->spacing + 0.5f);
 }
 
 TEST_F(Guide, ZonesComeInRouteOrderAndTheHudReadsThem) {

@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait-until 5 speed-below", "usage: wait-until SECONDS speed-below KMH"},
         BadLine{"wait-until 5 text Title Hello", "the expected text goes in double quotes"},
         BadLine{"wait-until 5 colour red", "unknown expectation \"colour\""},
-        BadLine{"autopilot", "usage: autopilot on|guide|off"},
-        BadLine{"autopilot maybe", "expected on, guide or off, found \"maybe\""},
+        BadLine{"autopilot", "usage: autopilot on|guide|keys|off"},
+        BadLine{"autopilot maybe", "expected on, guide, keys or off, found \"maybe\""},
         BadLine{"ads",
                 "usage: ads fill FORMAT RATE | latency SECONDS | fail-next FORMAT | close | "
                 "autoclose SECONDS | cap UNIT IMPRESSIONS SECONDS | refresh SECONDS"},

@@ -137,11 +137,23 @@ TEST_F(Scheduler, AStepThatSwitchesItsOwnObjectOffFinishesOnlyThatStep) {
 TEST_F(Scheduler, RunsOfOneSequenceOverlap) {
     open();
     auto& t = timer("c");
+    EXPECT_FALSE(t.sequence_started("x"));
+    const double first = game.engine().time().time;
     t.start_sequence("x", t.steps("x", 1.0, 1.0));
     game.run_for(0.5);
     t.start_sequence("x", t.steps("x", 1.0, 1.0));
-    game.run_for(3);
+    t.invoke("ping", 5);  // a delayed call is no sequence
+    // The earliest run still going, through its steps, until it ends; then the second.
+    EXPECT_EQ(t.sequence_started("x"), first);
+    EXPECT_FALSE(t.sequence_started("ping"));
+    EXPECT_FALSE(timer("root/a").sequence_started("x")) << "another component's";
+    game.run_for(1);
+    EXPECT_EQ(t.sequence_started("x"), first);
+    game.run_for(0.75);
+    EXPECT_NEAR(t.sequence_started("x").value_or(0), first + 0.5, 1e-9);
+    game.run_for(0.5);
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "x:end"), 2);
+    EXPECT_FALSE(t.sequence_started("x"));
 }
 
 TEST_F(Scheduler, ZeroWaitResumesNextFrameNotInALoop) {

@@ -4,6 +4,8 @@ parking_bay  the scene's 6 x 12 m bay box (0.1 m thick, its centre 0.05 m above 
              one flat layer 2 cm above the ground, green with white lines and a P, the lines
              cut into the green so nothing overlaps (no depth fighting). The truck drives in
              from -Y (the game's -Z) and reads the P the right way up.
+parking_bay_lit  the same, lit (its colours glow), 3 cm higher: shown over the bay while
+             the truck is near.
 waypoint     the scene's arrow box (0.8 x 4 x 0.8, its centre 6 m above the ground): a
              shaft with a head pointing down at the road.
 """
@@ -17,6 +19,9 @@ from lowpoly import Mesh, V  # noqa: E402
 
 GREEN = lp.add_colour("bay_green", "#43a047", 0.0, 0.8)
 LINE = lp.add_colour("bay_line", "#f5f7f2", 0.0, 0.7)
+# The bay lit up, as it shows when the truck is near.
+GREEN_LIT = lp.add_colour("bay_green_lit", "#4fd65a", 0.0, 0.6, 0.7)
+LINE_LIT = lp.add_colour("bay_line_lit", "#ffffff", 0.0, 0.5, 1.0)
 
 
 def bay_lines(w, l):
@@ -35,9 +40,9 @@ def bay_lines(w, l):
     return rects
 
 
-def parking_bay():
+def parking_bay(lit=False):
     m = Mesh()
-    w, l, z = 6.0, 12.0, -0.05 + 0.02
+    w, l, z = 6.0, 12.0, -0.05 + (0.05 if lit else 0.02)
     rects = bay_lines(w, l)
     # One grid through every rectangle edge; each cell is white or green, so no face overlaps
     # another and the cells meet without T-junctions.
@@ -48,7 +53,10 @@ def parking_bay():
             cx, cy = (xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2
             white = any(r[0] <= cx <= r[2] and r[1] <= cy <= r[3] for r in rects)
             quad = [V(xs[i], ys[j], z), V(xs[i + 1], ys[j], z), V(xs[i + 1], ys[j + 1], z), V(xs[i], ys[j + 1], z)]
-            m.face(lp.facing(quad, (0, 0, 1)), LINE if white else GREEN)
+            if lit:
+                m.face(lp.facing(quad, (0, 0, 1)), LINE_LIT if white else GREEN_LIT)
+            else:
+                m.face(lp.facing(quad, (0, 0, 1)), LINE if white else GREEN)
     return [lp.node("parking_bay", m)]
 
 
@@ -62,4 +70,5 @@ def waypoint():
     return [lp.node("waypoint", m)]
 
 
-lp.build([("parking_bay", parking_bay), ("waypoint", waypoint)])
+lp.build([("parking_bay", parking_bay), ("parking_bay_lit", lambda: parking_bay(lit=True)),
+          ("waypoint", waypoint)])

@@ -50,4 +50,8 @@ bool Component::is_invoking(std::string_view operation) const {
     return object_->engine().scheduler().is_invoking(*this, operation);
 }
 
+std::optional<double> Component::sequence_started(std::string_view name) const {
+    return object_->engine().scheduler().sequence_started(*this, name);
+}
+
 }  // namespace snow

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -77,6 +78,9 @@ class Component {
     }
     void cancel_invoke(std::string_view operation);
     bool is_invoking(std::string_view operation) const;
+    // When the earliest run of this component's sequence `name` that is still going started
+    // (game time), or nothing when none is.
+    std::optional<double> sequence_started(std::string_view name) const;
 
     std::uint32_t slot() const { return slot_; }
     std::uint32_t generation() const { return generation_; }

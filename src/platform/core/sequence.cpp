@@ -93,6 +93,7 @@ std::uint32_t Scheduler::allocate(Component& owner, const char* name) {
     Task& t = tasks_[idx];
     t.coroutine = {};
     t.name = name;
+    t.started = now_;
     t.owner = &owner;
     t.op = 0;
     t.live = true;
@@ -297,6 +298,15 @@ bool Scheduler::is_invoking(const Component& owner, std::string_view name) const
     for (std::uint32_t i = owner.first_task_; i; i = tasks_[i].next)
         if (!tasks_[i].coroutine && name == tasks_[i].name) return true;
     return false;
+}
+
+std::optional<double> Scheduler::sequence_started(const Component& owner,
+                                                  std::string_view name) const {
+    std::optional<double> first;
+    for (std::uint32_t i = owner.first_task_; i; i = tasks_[i].next)
+        if (tasks_[i].coroutine && name == tasks_[i].name && (!first || tasks_[i].started < *first))
+            first = tasks_[i].started;
+    return first;
 }
 
 void Scheduler::destroy_task(std::uint32_t idx, bool trace) {

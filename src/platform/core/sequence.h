@@ -13,6 +13,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -105,6 +106,9 @@ class Scheduler {
     // Cancels pending delayed calls of owner by operation name; returns how many.
     std::size_t cancel_invoke(Component& owner, std::string_view name);
     bool is_invoking(const Component& owner, std::string_view name) const;
+    // When the earliest live run of owner's sequence `name` started (game time), or nothing
+    // when none runs: for showing how long a wait has left.
+    std::optional<double> sequence_started(const Component& owner, std::string_view name) const;
 
     // Destroys every sequence of owner (trace "dropped"); delayed calls stay.
     void drop_sequences(Component& owner);
@@ -126,6 +130,7 @@ class Scheduler {
     struct Task {
         std::coroutine_handle<> coroutine;  // null for a delayed call
         const char* name = nullptr;
+        double started = 0;  // game time
         Component* owner = nullptr;
         std::uint32_t generation = 1;
         std::uint32_t prev = 0, next = 0;  // owner's list

@@ -21,7 +21,7 @@ namespace snow::desktop {
 
 namespace {
 
-constexpr float kKeySteerRate = 3;  // steer per second while a steering key is held
+constexpr float kKeySteerRate = 3;  // steer per second while a steering key is held, no truck
 constexpr float kWheelReturn = 4;   // steer per second the let-go wheel springs back
 constexpr float kStickDeadzone = 0.15f;
 constexpr float kTriggerDeadzone = 0.05f;
@@ -328,12 +328,16 @@ void Controls::update(Engine& engine, double dt) {
         press_pad(engine, b);
     pad_presses_.clear();
     rumble(engine, step);
-    const float key_target = (keys_.right ? 1.0f : 0.0f) - (keys_.left ? 1.0f : 0.0f);
-    key_steer_ = approach(key_steer_, key_target, kKeySteerRate * step);
+    // The keys and the on-screen arrows steer as the truck's KeySteering has it.
+    const float key_target = (keys_.right || grip_ == Grip::right ? 1.0f : 0.0f) -
+                             (keys_.left || grip_ == Grip::left ? 1.0f : 0.0f);
+    if (CarController* car = gate(engine) ? driven_car(engine) : nullptr)
+        key_steer_ = key_steering_.update(key_target, *car, step);
+    else
+        key_steer_ = approach(key_steer_, key_target, kKeySteerRate * step);
     if (grip_ != Grip::wheel) wheel_ = approach(wheel_, 0, kWheelReturn * step);
 
-    const float screen_steer = grip_ == Grip::left ? -1.0f : grip_ == Grip::right ? 1.0f : wheel_;
-    const float steer = furthest(furthest(screen_steer, key_steer_), pad_steer_);
+    const float steer = furthest(furthest(wheel_, key_steer_), pad_steer_);
     const float throttle =
         std::max({keys_.gas ? 1.0f : 0.0f, grip_ == Grip::gas ? 1.0f : 0.0f, pad_gas_});
     const float brake = std::max(
@@ -361,12 +365,7 @@ void Controls::rumble(Engine& engine, float dt) {
         have_velocity_ = false;
         return;
     }
-    if (!car_.get()) {
-        for (Scene* scene : engine.loaded_scenes())
-            for (GameObject* o : scene->objects_in_order())
-                if (auto* car = o->find<CarController>()) car_ = Ref<CarController>(car);
-    }
-    CarController* car = car_.get();
+    CarController* car = driven_car(engine);
     auto* body = car ? car->game_object().find<Rigidbody>() : nullptr;
     if (!body || engine.time().delta_time <= 0) {
         have_velocity_ = false;
@@ -430,6 +429,15 @@ std::optional<SDL_GameControllerButton> pad_button_sdl(PadButton button) {
 
 bool Controls::pad_in_use() const {
     return pad_steer_ != 0 || pad_gas_ > 0 || pad_brake_ > 0;
+}
+
+CarController* Controls::driven_car(Engine& engine) {
+    if (!car_.get()) {
+        for (Scene* scene : engine.loaded_scenes())
+            for (GameObject* o : scene->objects_in_order())
+                if (auto* car = o->find<CarController>()) car_ = Ref<CarController>(car);
+    }
+    return car_.get();
 }
 
 }  // namespace snow::desktop

@@ -13,8 +13,9 @@
 //
 // Sources combine: throttle and brake take the largest of keyboard, pedals and pad; steering
 // takes whichever of the on-screen wheel or buttons, the keyboard and the pad is turned
-// furthest. Keyboard steering eases in and out (3 per second) instead of jumping; the wheel,
-// when let go, springs back to the centre.
+// furthest. The keys and the on-screen arrow buttons steer through the truck's KeySteering
+// (slower at speed, back to the centre when let go) instead of jumping; the wheel, when let
+// go, springs back to the centre.
 //
 // The driving keys are the player's (platform/scene/actions.h: steer, gas, brake, each with
 // its fixed second key, and Space). A controller's buttons press the actions they stand for
@@ -31,12 +32,12 @@
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/physics/vehicle.h"
 #include "platform/scene/actions.h"
 
 struct ImDrawList;
 
 namespace snow {
-class CarController;
 class Engine;
 class GameObject;
 }  // namespace snow
@@ -96,6 +97,8 @@ class Controls {
     };
     // Shakes the controller on a hard bump or a sudden stop of the truck.
     void rumble(Engine& engine, float dt);
+    // The truck of the loaded scenes (kept while it lives), or null.
+    CarController* driven_car(Engine& engine);
 
     Held keys_;
     std::vector<PadButton> pad_presses_;  // since the last slot
@@ -103,6 +106,7 @@ class Controls {
     Vec3 last_velocity_{};
     bool have_velocity_ = false;
     float key_steer_ = 0;  // eased towards the held direction
+    KeySteering key_steering_;
     SDL_GameController* pad_ = nullptr;
     SDL_JoystickID pad_id_ = -1;
     float pad_steer_ = 0, pad_gas_ = 0, pad_brake_ = 0;

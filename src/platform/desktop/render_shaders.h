@@ -364,6 +364,33 @@ void main() {
 }
 )";
 
+// The route on the road: chevrons in one colour, fading with the distance along the route
+// and into the fog; unlit, so they read in the shade as in the sun.
+inline constexpr const char* route_vertex = R"(
+layout(location = 0) in vec4 a_point;  // xyz, how strongly it shows
+uniform mat4 u_view_proj;
+out float v_strength;
+out float v_fog;
+
+void main() {
+    v_strength = a_point.w;
+    v_fog = fog(a_point.xyz);
+    gl_Position = u_view_proj * vec4(a_point.xyz, 1.0);
+}
+)";
+
+inline constexpr const char* route_fragment = R"(
+in float v_strength;
+in float v_fog;
+uniform vec4 u_color;  // sRGB, alpha at full strength
+out vec4 o_color;
+
+void main() {
+    vec3 c = mix(to_linear(u_color.rgb), u_fog_color, v_fog);
+    o_color = vec4(to_screen(c), u_color.a * v_strength * (1.0 - v_fog));
+}
+)";
+
 inline constexpr const char* snow_vertex = R"(
 layout(location = 0) in vec4 a_seed;   // place in the box (xyz, 0..1) and a phase (w)
 uniform mat4 u_view_proj;

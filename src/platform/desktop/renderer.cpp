@@ -17,6 +17,7 @@
 #include "platform/desktop/render_math.h"
 #include "platform/desktop/render_mesh.h"
 #include "platform/desktop/render_model.h"
+#include "platform/desktop/render_route.h"
 #include "platform/desktop/render_scale.h"
 #include "platform/desktop/render_shaders.h"
 #include "platform/desktop/render_tracks.h"
@@ -25,6 +26,7 @@
 #include "platform/scene/camera.h"
 #include "platform/scene/model.h"
 #include "platform/scene/model_data.h"
+#include "platform/scene/route_marks.h"
 
 namespace snow::desktop {
 
@@ -378,6 +380,12 @@ struct Renderer::Impl {
     std::vector<float> track_vertices;
     GLuint tracks_program = 0, tracks_vao = 0, tracks_vbo = 0;
     Lighting tracks_light;
+    // The route on the road of the RouteMarks seen this frame.
+    std::vector<const RouteMarks*> seen_marks;
+    std::vector<float> route_vertices;
+    GLuint route_program = 0, route_vao = 0, route_vbo = 0;
+    GLint route_color = -1;
+    Lighting route_light;
 
     GLuint sky_program = 0, sky_bake_program = 0, empty_vao = 0, detail_tex = 0;
     struct {
@@ -495,6 +503,7 @@ struct Renderer::Impl {
     // Adds this frame's tyre contacts to the tracks of the vehicles collected.
     void update_tracks();
     void draw_tracks(const View& view);
+    void draw_route(const View& view);
 };
 
 void Renderer::Impl::init() {
@@ -568,6 +577,18 @@ void Renderer::Impl::init_programs() {
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, track_stride, byte_offset(0));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, track_stride, byte_offset(4 * sizeof(float)));
+    route_program =
+        link(std::string(lighting) + route_vertex, std::string(lighting) + route_fragment);
+    route_light.find(route_program);
+    route_color = glGetUniformLocation(route_program, "u_color");
+    glGenVertexArrays(1, &route_vao);
+    glBindVertexArray(route_vao);
+    glGenBuffers(1, &route_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, route_vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE,
+                          static_cast<GLsizei>(route_vertex_floats * sizeof(float)),
+                          byte_offset(0));
     glBindVertexArray(0);
 }
 
@@ -725,6 +746,9 @@ void Renderer::Impl::release() {
     glDeleteProgram(tracks_program);
     glDeleteVertexArrays(1, &tracks_vao);
     glDeleteBuffers(1, &tracks_vbo);
+    glDeleteProgram(route_program);
+    glDeleteVertexArrays(1, &route_vao);
+    glDeleteBuffers(1, &route_vbo);
     glDeleteProgram(caster_program);
     glDeleteProgram(ghost_program);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
@@ -744,6 +768,8 @@ void Renderer::Impl::collect(GameObject& object, const WorldTransform& parent, c
     if (auto* terrain = object.find<Terrain>(); terrain && terrain->enabled())
         seen_terrains.push_back(terrain);
     if (auto* car = object.find<CarController>(); car && car->enabled()) seen_cars.push_back(car);
+    if (auto* marks = object.find<RouteMarks>(); marks && marks->enabled())
+        seen_marks.push_back(marks);
 
     const Paint* outer_paint = paint;
     if (auto* p = object.find<Paint>(); p && p->enabled()) paint = p;
@@ -1411,6 +1437,37 @@ void Renderer::Impl::draw_tracks(const View& view) {
     glDisable(GL_BLEND);
 }
 
+void Renderer::Impl::draw_route(const View& view) {
+    for (const RouteMarks* marks : seen_marks) {
+        route_vertices.clear();
+        const std::size_t triangles = route_marks_mesh(*marks, route_vertices);
+        if (triangles == 0) continue;
+        glUseProgram(route_program);
+        set_lighting(route_light, view);
+        glUniform4f(route_color, marks->color.r, marks->color.g, marks->color.b, marks->color.a);
+        glBindVertexArray(route_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, route_vbo);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(route_vertices.size() * sizeof(float)),
+                     route_vertices.data(), GL_STREAM_DRAW);
+        // Over the road, hidden by what stands in front; the picture's alpha (its brightness,
+        // for the anti-aliasing) stays.
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles * 3));
+        ++stats.draw_calls;
+        stats.triangles += static_cast<std::int64_t>(triangles);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+}
+
 void Renderer::Impl::draw_snow(const View& view, double seconds) {
     if (flakes <= 0) return;
     glUseProgram(snow_program);
@@ -1700,6 +1757,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
     m.ghost_draws.clear();
     m.seen_terrains.clear();
     m.seen_cars.clear();
+    m.seen_marks.clear();
     m.engine = &engine;
     for (Scene* scene : engine.loaded_scenes())
         for (GameObject* root : scene->roots())
@@ -1724,6 +1782,7 @@ void Renderer::draw(Engine& engine, int width, int height, double seconds) {
         m.draw_terrain(*terrain, view, frustum);
     m.update_tracks();
     m.draw_tracks(view);
+    m.draw_route(view);
     m.draw_sky(view);
     m.draw_ghosts(view);
     if (m.options.falling_snow) m.draw_snow(view, seconds);

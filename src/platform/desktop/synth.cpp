@@ -184,6 +184,23 @@ std::vector<float> checkpoint_chime(int rate) {
     return out;
 }
 
+// The seat-belt reminder: three quick dings, as a car's dashboard gives them.
+std::vector<float> belt_chime(int rate) {
+    std::vector<float> out(samples_for(1.0, rate));
+    for (double at : {0.0, 0.22, 0.44}) {
+        std::size_t start = samples_for(at, rate);
+        for (std::size_t i = start; i < out.size(); ++i) {
+            double t = static_cast<double>(i - start) / rate;
+            double env = (1 - std::exp(-t / 0.002)) * std::exp(-t / 0.09);
+            double w = two_pi * midi_hz(88) * t;
+            out[i] += static_cast<float>(env * (std::sin(w) + 0.3 * std::sin(2 * w)));
+        }
+    }
+    fade_out(out, 0.05, rate);
+    normalise(out, 0.45f);
+    return out;
+}
+
 // A barrier arm: the latch lets go with a clunk, the motor whirrs it round, and it thuds
 // home against its stop.
 std::vector<float> barrier(int rate) {
@@ -469,11 +486,12 @@ struct Maker {
     bool loop;
 };
 
-constexpr std::array<Maker, 9> makers{{
+constexpr std::array<Maker, 10> makers{{
     {"horn", air_horn, false},
     {"tyres", tyre_crunch, true},
     {"engine", engine_hum, true},
     {"checkpoint", checkpoint_chime, false},
+    {"belt_chime", belt_chime, false},
     {"barrier", barrier, false},
     {"typing", typing_click, false},
     {"click", button_click, false},

@@ -17,8 +17,10 @@
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/core/prefs.h"
+#include "platform/desktop/hud_compass.h"
 #include "platform/desktop/viewport.h"
 #include "platform/scene/actions.h"
+#include "platform/scene/compass.h"
 #include "platform/scene/icons.h"
 #include "platform/scene/input.h"
 #include "platform/scene/minimap.h"
@@ -433,6 +435,8 @@ void UiLayer::draw(Engine& engine, ImDrawList& list, const Viewport& vp, ImFont*
             if (const std::string hint = hint_of(engine, *button, front); !hint.empty())
                 hints_.push_back({hint, Box{r.x0, r.y0, r.x1, r.y1}});
         }
+        if (auto* c = o.find<Compass>(); c && c->enabled())
+            draw_compass(list, *c, r.x0, r.y0, r.x1, r.y1, vp.scale);
     });
     // The hints go over the buttons' labels and icons, drawn after their children.
     for (const auto& [hint, b] : hints_)

@@ -7,8 +7,8 @@ namespace snow::bullet {
 
 struct RayQuery final : btBroadphaseRayCallback {
     RayQuery(const btVector3& from, const btVector3& to, const btCollisionObject* skip,
-             const std::vector<const btCollisionObject*>* also_skip)
-        : from(from), to(to), skip(skip), also_skip(also_skip) {
+             const std::vector<const btCollisionObject*>* also_skip, btScalar radius = 0)
+        : from(from), to(to), skip(skip), also_skip(also_skip), radius(radius) {
         btVector3 dir = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
@@ -38,11 +38,26 @@ struct RayQuery final : btBroadphaseRayCallback {
                 if (compound.getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE)
                     box(o, static_cast<const btBoxShape&>(*compound.getChildShape(i)),
                         t * compound.getChildTransform(i));
+        } else if (radius > 0) {
+            ball_test(o, *shape, t);
         } else if (o->getUserIndex() == kind_terrain) {
             ground(o, *static_cast<const TerrainRec*>(o->getUserPointer())->ground, t);
         } else {
             bullet_test(o, *shape, t);
         }
+    }
+
+    // A ball along the segment, by Bullet's convex cast (the terrain's triangles).
+    void ball_test(const btCollisionObject* o, const btCollisionShape& shape,
+                   const btTransform& t) {
+        btSphereShape ball(radius);
+        btCollisionWorld::ClosestConvexResultCallback hit(from, to);
+        hit.m_closestHitFraction = fraction;
+        btTransform a(btMatrix3x3::getIdentity(), from), b(btMatrix3x3::getIdentity(), to);
+        btCollisionWorld::objectQuerySingle(&ball, a, b, const_cast<btCollisionObject*>(o), &shape,
+                                            t, hit, 0);
+        if (hit.hasHit() && hit.m_closestHitFraction < fraction)
+            take(o, hit.m_closestHitFraction, hit.m_hitNormalWorld.normalized());
     }
 
     // Read from the heights where the walk can take the segment, else Bullet's own test; both
@@ -72,7 +87,8 @@ struct RayQuery final : btBroadphaseRayCallback {
     void box(const btCollisionObject* o, const btBoxShape& shape, const btTransform& t) {
         btTransform inv = t.inverse();
         btVector3 a = inv * from, d = inv * to - a;
-        btVector3 half = shape.getHalfExtentsWithMargin();
+        // A ball meets a box grown by its radius (a little early at the corners).
+        btVector3 half = shape.getHalfExtentsWithMargin() + btVector3(radius, radius, radius);
         btScalar enter = 0, leave = 1;
         int axis = -1;
         for (int i = 0; i < 3; ++i) {
@@ -108,6 +124,7 @@ struct RayQuery final : btBroadphaseRayCallback {
     btVector3 from, to;
     const btCollisionObject* skip;
     const std::vector<const btCollisionObject*>* also_skip;
+    btScalar radius;
     btScalar fraction = 1;
     btVector3 normal{0, 1, 0};
     const btCollisionObject* object = nullptr;
@@ -118,7 +135,7 @@ struct RayQuery final : btBroadphaseRayCallback {
 // once a step for what lies around the body, and each ray tests those leaves as Bullet's tree
 // walk would (the same bounds, the same test), without walking the tree again.
 bool Rays::near_rays(RayQuery& q, bool stepping, std::uint64_t step) {
-    if (!stepping || !q.skip || !q.skip->getBroadphaseHandle()) return false;
+    if (!stepping || !q.skip || !q.skip->getBroadphaseHandle() || q.radius > 0) return false;
     const btBroadphaseProxy* around = q.skip->getBroadphaseHandle();
     if (near_.step != step || near_.around != q.skip) {
         near_.step = step;
@@ -160,14 +177,15 @@ bool Rays::near_rays(RayQuery& q, bool stepping, std::uint64_t step) {
 }
 
 std::optional<RayHit> Rays::cast(const Vec3& from, const Vec3& to, const Rigidbody* ignoring,
-                                 bool stepping, std::uint64_t step) {
+                                 bool stepping, std::uint64_t step, float radius) {
     if ((to - from).length() < 1e-6f) return std::nullopt;
     const btCollisionObject* skip = ignoring ? bullet_body(*ignoring) : nullptr;
     const std::vector<const btCollisionObject*>* also_skip = nullptr;
     if (skip && skip->getUserIndex() == kind_body)
         also_skip = &static_cast<const BodyRec*>(skip->getUserPointer())->ray_skips;
-    RayQuery q(to_bt(from), to_bt(to), skip, also_skip);
-    if (!near_rays(q, stepping, step)) core_.broadphase.rayTest(q.from, q.to, q);
+    RayQuery q(to_bt(from), to_bt(to), skip, also_skip, radius);
+    const btVector3 reach(radius, radius, radius);
+    if (!near_rays(q, stepping, step)) core_.broadphase.rayTest(q.from, q.to, q, -reach, reach);
     if (!q.object) return std::nullopt;
     RayHit out{from_bt(q.from.lerp(q.to, q.fraction)), from_bt(q.normal), q.fraction};
     switch (q.object->getUserIndex()) {

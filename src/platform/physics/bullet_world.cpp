@@ -589,4 +589,10 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& from, const Vec3& to,
     return rays_.cast(from, to, ignoring, stepping_, steps_);
 }
 
+std::optional<RayHit> BulletWorld::sphere_cast(const Vec3& from, const Vec3& to, float radius,
+                                               const Rigidbody* ignoring) {
+    if (!stepping_) resolve();
+    return rays_.cast(from, to, ignoring, stepping_, steps_, std::max(radius, 0.0f));
+}
+
 }  // namespace snow

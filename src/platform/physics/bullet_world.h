@@ -287,9 +287,9 @@ class Rays {
   public:
     explicit Rays(Core& core) : core_(core) {}
     // `stepping`: cast from inside the step (a vehicle's wheel rays), when nothing but the
-    // bodies has moved since the step began.
+    // bodies has moved since the step began. A `radius` above 0 moves a ball instead of a point.
     std::optional<RayHit> cast(const Vec3& from, const Vec3& to, const Rigidbody* ignoring,
-                               bool stepping, std::uint64_t step);
+                               bool stepping, std::uint64_t step, float radius = 0);
 
   private:
     bool near_rays(RayQuery& q, bool stepping, std::uint64_t step);
@@ -323,6 +323,8 @@ class BulletWorld final : public PhysicsWorld, private TransformWatcher {
     void ignore_collision(BoxCollider& a, BoxCollider& b, bool ignore) override;
     std::optional<RayHit> raycast(const Vec3& from, const Vec3& to,
                                   const Rigidbody* ignoring) override;
+    std::optional<RayHit> sphere_cast(const Vec3& from, const Vec3& to, float radius,
+                                      const Rigidbody* ignoring) override;
     std::uint64_t steps() const override { return steps_; }
 
     // For the vehicle: actions that live with a body. The world drops an action when its

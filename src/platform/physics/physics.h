@@ -54,6 +54,11 @@ class PhysicsWorld : public Simulation {
     // once. Sees the world as the last step left it.
     virtual std::optional<RayHit> raycast(const Vec3& from, const Vec3& to,
                                           const Rigidbody* ignoring = nullptr) = 0;
+    // The same for a ball of `radius` moved along the segment (a camera keeping clear): the
+    // first place it touches something, `point` being the ball's centre there. Boxes count as
+    // grown by the radius on every side (a little early at their corners).
+    virtual std::optional<RayHit> sphere_cast(const Vec3& from, const Vec3& to, float radius,
+                                              const Rigidbody* ignoring = nullptr) = 0;
 
     // Steps taken so far.
     virtual std::uint64_t steps() const = 0;

@@ -1,6 +1,7 @@
 #include "platform/physics/physics_types.h"
 
 #include "platform/core/schema.h"
+#include "platform/physics/camera_clearance.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/ground_snap.h"
 #include "platform/physics/rigidbody.h"
@@ -22,6 +23,7 @@ void register_physics_types(ComponentTypes& types) {
     types.add<CarController>();
     types.add<ChaseCamera>();
     types.add<GroundSnap>();
+    types.add<CameraClearance>();
 }
 
 }  // namespace snow

@@ -112,6 +112,12 @@ void CarController::describe(Schema<CarController>& s) {
     s.field("max_steer_angle", &CarController::max_steer_angle);
     s.field("high_speed_steer_angle", &CarController::high_speed_steer_angle);
     s.field("steer_speed", &CarController::steer_speed);
+    s.field("max_lateral_accel", &CarController::max_lateral_accel);
+    s.field("key_steer_rate", &CarController::key_steer_rate);
+    s.field("key_steer_rate_top", &CarController::key_steer_rate_top);
+    s.field("key_centre_rate", &CarController::key_centre_rate);
+    s.field("yaw_damping", &CarController::yaw_damping);
+    s.field("slide_angle", &CarController::slide_angle);
     s.op("reset", &CarController::reset);
 }
 
@@ -252,7 +258,8 @@ void CarController::drive(float dt) {
     const float fwd = forward_speed();
     const float speed = std::fabs(fwd);
 
-    const Pedals pedals = choose_gear(throttle, brake, fwd, dt);
+    Pedals pedals = choose_gear(throttle, brake, fwd, dt);
+    pedals.drive = stabilise(pedals.drive, dt);
     load_ += (pedals.drive - load_) * std::min(1.0f, 4 * dt);
     const float wheel_rpm = speed / std::max(wheel_radius, 0.05f) * 60 / (2 * pi);
     const float ratio = shift(wheel_rpm, speed, dt);
@@ -318,10 +325,61 @@ float CarController::engine_force(float pedal, float speed, float wheel_rpm, flo
     return gear_ < 0 ? -force : force;
 }
 
+float CarController::wheelbase() const {
+    float front = 0, rear = 0;
+    int fronts = 0, rears = 0;
+    for (std::size_t a = 0; a < axles.size(); ++a) {
+        bool steered = contains(steered_axles, static_cast<std::int32_t>(a));
+        (steered ? front : rear) += axles.items[a];
+        ++(steered ? fronts : rears);
+    }
+    if (!fronts || !rears) return 4;
+    return std::max(front / static_cast<float>(fronts) - rear / static_cast<float>(rears), 0.5f);
+}
+
+float CarController::steer_limit(float speed) const {
+    speed = std::fabs(speed);
+    const float frac = std::clamp(speed / std::max(top_speed_kmh / 3.6f, 0.1f), 0.0f, 1.0f);
+    float limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * frac;
+    if (max_lateral_accel > 0 && speed > 0.1f) {
+        // The wheels' own turn: a radius of wheelbase / tan(angle), so v^2 tan(angle) / L.
+        const float held = std::atan(max_lateral_accel * wheelbase() / (speed * speed)) * 180 / pi;
+        limit = std::min(limit, held);
+    }
+    return limit;
+}
+
+float CarController::stabilise(float pedal, float dt) {
+    btRigidBody& body = *vehicle_->chassis;
+    const btVector3 up = body.getWorldTransform().getBasis().getColumn(1);
+    const btVector3 ahead = body.getWorldTransform().getBasis().getColumn(2);
+    const btVector3 v = body.getLinearVelocity();
+    const float forward = v.dot(ahead);
+    if (yaw_damping > 0) {
+        const btVector3 spin = body.getAngularVelocity();
+        const float yaw = spin.dot(up);
+        const float wanted = forward * std::tan(steer_ * pi / 180) / wheelbase();
+        // Only the turn beyond the wheels': the truck's own cornering stays as it is.
+        float excess = 0;
+        if (yaw * wanted < 0)
+            excess = yaw;
+        else if (std::fabs(yaw) > std::fabs(wanted))
+            excess = yaw - wanted;
+        if (excess != 0)
+            body.setAngularVelocity(spin - up * (excess * std::min(1.0f, yaw_damping * dt)));
+    }
+    if (slide_angle > 0 && std::fabs(forward) > 2) {
+        const btVector3 flat = v - up * v.dot(up);
+        const float sideways =
+            std::fabs(flat.dot(body.getWorldTransform().getBasis().getColumn(0)));
+        const float slide = std::atan2(sideways, std::fabs(forward)) * 180 / pi;
+        pedal *= std::clamp(1 - 0.75f * (slide - slide_angle) / slide_angle, 0.25f, 1.0f);
+    }
+    return pedal;
+}
+
 void CarController::steer_towards(float steer, float speed, float dt) {
-    const float frac = std::clamp(speed / (top_speed_kmh / 3.6f), 0.0f, 1.0f);
-    const float steer_limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * frac;
-    const float target = steer * steer_limit;
+    const float target = steer * steer_limit(speed);
     const float rate = steer_speed * dt * (std::fabs(target) < std::fabs(steer_) ? 1.5f : 1.0f);
     steer_ += std::clamp(target - steer_, -rate, rate);
 }
@@ -410,6 +468,23 @@ void CarController::apply_sound() {
     volume = std::min(volume, max_engine_sound_volume_);
     if (std::fabs(volume - sound->volume()) > 1e-4f) sound->set_volume(volume);
     sound->pitch = 0.7f + 0.8f * f + 0.05f * load_;
+}
+
+// ---------------------------------------------------------------- steering by keys
+
+float KeySteering::update(float held, const CarController& car, float dt) {
+    held = std::clamp(held, -1.0f, 1.0f);
+    const float top = std::max(car.top_speed_kmh, 1.0f);
+    const float frac = std::clamp(car.speed_kmh() / top, 0.0f, 1.0f);
+    const float towards = car.key_steer_rate + (car.key_steer_rate_top - car.key_steer_rate) * frac;
+    // Held against the turn the wheel first comes back as if let go, then turns on.
+    const bool returning = held == 0 || held * steer_ < 0;
+    const float target = returning ? 0.0f : held;
+    const float rate = std::max(returning ? car.key_centre_rate : towards, 0.0f) * dt;
+    steer_ += std::clamp(target - steer_, -rate, rate);
+    if (returning && held != 0 && steer_ == 0)
+        steer_ = std::clamp(held * towards * dt, -1.0f, 1.0f);
+    return steer_;
 }
 
 // ---------------------------------------------------------------- chase camera

@@ -105,6 +105,25 @@ class CarController : public Component {
     float max_steer_angle = 32;
     float high_speed_steer_angle = 8;
     float steer_speed = 80;  // degrees per second
+    // m/s^2; above 0 the limit also keeps the turn the wheels ask for under this sideways
+    // pull at the speed, so a key held at speed bends the truck rather than spins it.
+    float max_lateral_accel = 0;
+    // Keys (KeySteering): the steer, -1 to 1, moves towards a held key at the first rate
+    // standing and at the second at top speed (per second), and back to the centre at the third.
+    float key_steer_rate = 3;
+    float key_steer_rate_top = 3;
+    float key_centre_rate = 3;
+    // The stability aid, light enough to leave the truck its weight. yaw_damping (1/s) takes
+    // away a turn beyond what the wheels ask for (a swing after the wheel comes back, a tail
+    // stepping out); past slide_angle degrees of slide the throttle eases off, to a quarter at
+    // twice the angle. 0 turns either off.
+    float yaw_damping = 0;
+    float slide_angle = 0;
+
+    // The wheels' limit in degrees at `speed` m/s (either way).
+    float steer_limit(float speed) const;
+    // The distance between the steered axles and the others (m), as the steering sees it.
+    float wheelbase() const;
 
   private:
     struct Vehicle;
@@ -124,6 +143,8 @@ class CarController : public Component {
     float engine_force(float pedal, float speed, float wheel_rpm, float ratio, float dt);
     // Turns the front wheels towards the input, less at speed.
     void steer_towards(float steer, float speed, float dt);
+    // The stability aid (above); returns the drive pedal it leaves.
+    float stabilise(float pedal, float dt);
     void apply_to_wheels(float force, float braking, float pedal, bool handbrake, float dt);
     void pose_wheels();
     void apply_sound();
@@ -138,6 +159,21 @@ class CarController : public Component {
     float shift_timer_ = 0;
     float stopped_braking_ = 0;  // seconds held on the brake at a standstill
     bool warned_ = false;
+};
+
+// Steering by keys or on/off buttons as a driver feels it: while one is held the steer moves
+// towards it at a rate that falls with the truck's speed, and let go (or turned the other way)
+// it comes back to the centre at its own rate; the rates are the truck's (key_steer_*). The
+// desktop's keyboard and the scenario runner's keyboard driver both steer through it.
+class KeySteering {
+  public:
+    // `held`: -1 left, 1 right, 0 neither. Returns the steer for the truck, -1 to 1.
+    float update(float held, const CarController& car, float dt);
+    float value() const { return steer_; }
+    void reset() { steer_ = 0; }
+
+  private:
+    float steer_ = 0;
 };
 
 // Follows a target from behind and above, turning after it smoothly; looks at it.

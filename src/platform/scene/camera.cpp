@@ -37,6 +37,11 @@ void TruckCamera::describe(Schema<TruckCamera>& s) {
     s.field("look_height", &TruckCamera::look_height);
     s.field("follow", &TruckCamera::follow);
     s.field("turn", &TruckCamera::turn);
+    s.field("max_lag", &TruckCamera::max_lag);
+    s.field("look_ahead", &TruckCamera::look_ahead);
+    s.field("look_lead", &TruckCamera::look_lead);
+    s.field("pivot_height", &TruckCamera::pivot_height);
+    s.field("recover", &TruckCamera::recover);
     s.field("cab_eye", &TruckCamera::cab_eye);
     s.field("cab_look_ahead", &TruckCamera::cab_look_ahead);
     s.field("cab_turn", &TruckCamera::cab_turn);
@@ -63,6 +68,15 @@ void TruckCamera::set_view(std::int32_t v) {
 
 namespace {
 constexpr float to_deg = 57.2957795f;
+constexpr float trail_step = 0.5f;         // m between the remembered points of the tracks
+constexpr std::size_t trail_points = 240;  // 120 m of them
+constexpr float trail_jump = 12;           // m in a frame: placed elsewhere, start over
+
+// `v` turned by `angle` radians about the up axis (+ turns +Z towards +X).
+Vec2 turned(Vec2 v, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {v.x * c + v.y * s, -v.x * s + v.y * c};
+}
 
 // Turns `from` towards `to` by the fraction of the way that rate and dt give (units kept).
 Vec3 ease_heading(Vec3 from, Vec3 to, float rate, float dt) {
@@ -71,6 +85,80 @@ Vec3 ease_heading(Vec3 from, Vec3 to, float rate, float dt) {
     return len > 1e-3f ? h * (1 / len) : to;
 }
 }  // namespace
+
+void TruckCamera::remember(const Vec3& at) {
+    const Vec2 p{at.x, at.z};
+    if (!trail_.empty() && (snap_ || length(p - trail_.back()) > trail_jump)) trail_.clear();
+    if (!trail_.empty() && length(p - trail_.back()) < trail_step) return;
+    trail_.push_back(p);
+    if (trail_.size() > trail_points) trail_.erase(trail_.begin());
+}
+
+Vec3 TruckCamera::chase_place(const Vec3& at, const Vec3& fwd) {
+    const Vec2 truck{at.x, at.z};
+    const Vec2 ahead{fwd.x, fwd.z};
+    const float d = std::max(distance, 1.0f);
+    // Back along the tracks to `distance` from the truck; while they are shorter, behind the
+    // eased heading.
+    Vec2 place = truck - Vec2{heading_.x, heading_.z} * d;
+    for (std::size_t i = trail_.size(); i-- > 0;) {
+        if (length(trail_[i] - truck) < d) continue;
+        const Vec2 far = trail_[i];
+        const Vec2 near = i + 1 < trail_.size() ? trail_[i + 1] : truck;
+        float lo = 0, hi = 1;  // along near -> far, to the circle of radius d
+        for (int k = 0; k < 16; ++k) {
+            const float mid = (lo + hi) / 2;
+            (length(near + (far - near) * mid - truck) < d ? lo : hi) = mid;
+        }
+        place = near + (far - near) * hi;
+        break;
+    }
+    // Never far off straight behind (a hairpin, backing up): turned back to max_lag.
+    const Vec2 back = place - truck;
+    const Vec2 behind = ahead * -1.0f;
+    const float off = std::atan2(behind.x * back.y - behind.y * back.x, dot(behind, back));
+    const float lag = max_lag / to_deg;
+    if (std::fabs(off) > lag) place = truck + turned(behind, -std::clamp(off, -lag, lag)) * d;
+    return {place.x, at.y + height, place.y};
+}
+
+Vec3 TruckCamera::follow_heading(Vec3 fwd, float dt) {
+    fwd.y = 0;
+    const float len = fwd.length();
+    if (len <= 1e-3f) return heading_;
+    fwd = fwd * (1 / len);
+    heading_ = snap_ ? fwd : ease_heading(heading_, fwd, view == cab ? cab_turn : turn, dt);
+    // How fast the truck turns (rad/s), eased: where the chase view looks into the bend.
+    const float yaw = std::atan2(fwd.x, fwd.z);
+    if (have_yaw_ && !snap_ && dt > 0) {
+        const float now = std::remainder(yaw - last_yaw_, 2 * 3.14159265f) / dt;
+        yaw_rate_ += (now - yaw_rate_) * (1 - std::exp(-4 * dt));
+    } else {
+        yaw_rate_ = 0;
+    }
+    last_yaw_ = yaw;
+    have_yaw_ = true;
+    return fwd;
+}
+
+Vec3 TruckCamera::clear_of_obstacles(const GameObject& truck, float dt) {
+    // Pulled in at once in front of what would come between it and the truck; back out
+    // smoothly once the way is clear.
+    auto* sight = game_object().find<SightLine>();
+    if (!sight) return free_;
+    const Vec3 pivot = truck.position() + Vec3{0, pivot_height, 0};
+    const Vec3 out = free_ - pivot;
+    const float len = out.length();
+    float clear = 1;
+    if (len > 1e-3f)
+        clear =
+            std::clamp((sight->clear_to(pivot, free_, &truck) - pivot).length() / len, 0.0f, 1.0f);
+    if (snap_ || clear < pull_)
+        pull_ = clear;
+    else
+        pull_ += (clear - pull_) * (1 - std::exp(-recover * dt));
+    return pivot + out * pull_;
+}
 
 void TruckCamera::late_update() {
     GameObject* t = target.get();
@@ -85,12 +173,8 @@ void TruckCamera::late_update() {
     // The truck's own pitch (+ nose down) and roll (+ right side down), in degrees.
     const float truck_pitch = -std::asin(std::clamp(fwd.y, -1.0f, 1.0f)) * to_deg;
     const float truck_roll = -std::asin(std::clamp(right.y, -1.0f, 1.0f)) * to_deg;
-    fwd.y = 0;
-    if (float len = fwd.length(); len > 1e-3f) {
-        fwd = fwd * (1 / len);
-        const float rate = view == cab ? cab_turn : turn;
-        heading_ = snap_ ? fwd : ease_heading(heading_, fwd, rate, dt);
-    }
+    fwd = follow_heading(fwd, dt);
+    remember(at);
     const float ease = snap_ ? 1.0f : 1 - std::exp(-steady * dt);
     const float want_roll = view == cab ? std::clamp(truck_roll, -roll_limit, roll_limit) : 0.0f;
     const float want_pitch =
@@ -107,6 +191,7 @@ void TruckCamera::late_update() {
             place = at + side * cab_eye.x + Vec3{0, cab_eye.y, 0} + heading_ * cab_eye.z;
             self.set_position(place);
             self.set_rotation(Quat::euler({pitch_ + 4, yaw, roll_}));
+            free_ = place;
             snap_ = false;
             return;
         }
@@ -114,17 +199,21 @@ void TruckCamera::late_update() {
             place = at - heading_ * high_back + Vec3{0, high_height, 0};
             look = at + heading_ * high_look_ahead;
             break;
-        default:
-            place = at - heading_ * distance + Vec3{0, height, 0};
-            look = at + Vec3{0, look_height, 0};
+        default: {
+            place = chase_place(at, fwd);
+            const float lead = std::clamp(yaw_rate_ * look_lead, -0.6f, 0.6f);
+            const Vec2 into = turned({fwd.x, fwd.z}, lead);
+            look = at + Vec3{0, look_height, 0} + Vec3{into.x, 0, into.y} * look_ahead;
             break;
+        }
     }
-    Vec3 pos = self.position();
     const float reach = view == high ? high_height : std::max(distance, 1.0f);
-    if (snap_ || (place - pos).length() > 4 * reach)
-        pos = place;
+    if (snap_ || (place - free_).length() > 4 * reach)
+        free_ = place;
     else
-        pos = pos + (place - pos) * (1 - std::exp(-follow * dt));
+        free_ = free_ + (place - free_) * (1 - std::exp(-follow * dt));
+
+    const Vec3 pos = clear_of_obstacles(*t, dt);
     snap_ = false;
     self.set_position(pos);
     Vec3 dir = look - pos;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -37,11 +38,26 @@ class Camera : public Viewpoint {
     float depth_ = 0;
 };
 
+// What stands between a camera and what it frames, asked by TruckCamera on its own object:
+// the physics layer's CameraClearance is one. Without one the camera goes through everything.
+class SightLine : public Component {
+  public:
+    // Where a camera moving from `from` towards `to` first touches something solid (`to` when
+    // nothing is in the way), passing through `ignoring` (the truck).
+    virtual Vec3 clear_to(const Vec3& from, const Vec3& to, const GameObject* ignoring) = 0;
+};
+
 // The player's camera on the truck, in one of three views that NextView cycles: behind and
 // above it (chase), in its cab looking down the road (cab), and high above it looking down at
 // the road ahead (high). Its heading follows the truck's smoothly, and it never rolls with the
 // truck further than `roll_limit`, nor pitches with it further than `pitch_limit`, each eased
 // in so that a bump does not shake the picture.
+//
+// The chase view rides on the way the truck came: `distance` metres back along its tracks (so
+// in a bend it stays over the road instead of swinging out), never more than `max_lag` degrees
+// off straight behind, and looks a little ahead into the turn the truck is making. A SightLine
+// on its object pulls it in front of whatever would come between it and the truck, at once,
+// and lets it back out smoothly.
 // Scene form: {"type": "TruckCamera", "target": "Truck", "view": 0}
 class TruckCamera : public Component {
   public:
@@ -66,8 +82,13 @@ class TruckCamera : public Component {
     float distance = 13;  // m behind
     float height = 5;     // m above
     float look_height = 1.5f;
-    float follow = 5;   // 1/s: how fast it closes on its place
-    float turn = 2.5f;  // 1/s: how fast its heading swings after the truck's
+    float follow = 5;        // 1/s: how fast it closes on its place
+    float turn = 2.5f;       // 1/s: how fast its heading swings after the truck's
+    float max_lag = 30;      // degrees off straight behind the truck, at most
+    float look_ahead = 6;    // m ahead of the truck it looks at
+    float look_lead = 0.8f;  // s of the truck's turn the look leads by
+    float pivot_height = 2;  // m above the truck: where the sight line to it starts
+    float recover = 2;       // 1/s: how fast it goes back out after being pulled in
     // cab: where the driver's eyes are in the truck's space, and the look down the road
     Vec3 cab_eye{-0.5f, 2.6f, 3.0f};
     float cab_look_ahead = 25;  // m
@@ -81,10 +102,29 @@ class TruckCamera : public Component {
     float pitch_limit = 6;  // degrees
     float steady = 2;       // 1/s: how fast roll and pitch follow the truck's
 
+    // The truck's tracks the chase view rides on, newest last (x, z).
+    const std::vector<Vec2>& trail() const { return trail_; }
+    // Where the chase view would be with nothing in the way.
+    Vec3 free_position() const { return free_; }
+
   private:
+    // The chase view's place on the truck's tracks, `distance` back.
+    Vec3 chase_place(const Vec3& at, const Vec3& fwd);
+    // Eases the heading after the truck's forward and keeps its turn rate; returns the flat
+    // unit forward (the heading when the truck points straight up or down).
+    Vec3 follow_heading(Vec3 fwd, float dt);
+    // Where the camera goes: free_, pulled in by the SightLine on its object, if any.
+    Vec3 clear_of_obstacles(const GameObject& truck, float dt);
+    void remember(const Vec3& at);
+
     Vec3 heading_{0, 0, 1};
     float roll_ = 0, pitch_ = 0;
     bool snap_ = true;
+    std::vector<Vec2> trail_;
+    Vec3 free_{};
+    float pull_ = 1;  // of the way from the pivot to free_ that the camera shows
+    float last_yaw_ = 0, yaw_rate_ = 0;
+    bool have_yaw_ = false;
 };
 
 }  // namespace snow

@@ -4,8 +4,10 @@
 #include "platform/scene/animation.h"
 #include "platform/scene/audio.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/compass.h"
 #include "platform/scene/minimap.h"
 #include "platform/scene/model.h"
+#include "platform/scene/route_marks.h"
 #include "platform/scene/ui.h"
 
 namespace snow {
@@ -21,6 +23,8 @@ void register_scene_types(ComponentTypes& types) {
     types.add<Camera>();
     types.add<TruckCamera>();
     types.add<Minimap>();
+    types.add<RouteMarks>();
+    types.add<Compass>();
     types.add<Animation>();
     types.add<Model>();
     types.add<ModelScatter>();
