@@ -1,6 +1,6 @@
-// The gameplay scene's truck and its camera, as the generator made them (the mission component
-// and the models left out), standing on the ground the test gives, facing +Z: for tests of the
-// shipped tunables without the whole level.
+// The gameplay scene's truck and its camera, as the generator made them (the mission and run
+// components and the models left out), standing on the ground the test gives, facing +Z: for
+// tests of the shipped tunables without the whole level.
 #pragma once
 
 #include <fstream>
@@ -28,7 +28,8 @@ inline std::string shipped_truck_scene(const std::string& ground, const nlohmann
         truck.insert(id);
         json kept = json::array();
         for (json& c : o.value("components", json::array()))
-            if (c["type"] != "truckplayer" && c["type"] != "Model") kept.push_back(c);
+            if (c["type"] != "truckplayer" && c["type"] != "Model" && c["type"] != "RunStats")
+                kept.push_back(c);
         o["components"] = kept;
         if (id == "Truck") {
             o["position"] = start;
