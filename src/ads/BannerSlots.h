@@ -23,11 +23,9 @@ class BannerSlots {
     enum class Kind { standard, rectangle, full_adaptive, custom_adaptive, smart };
     // The slots, in the order their fields are declared (BannerSlotTable.h).
 #define SNOWHAUL_SLOT_ID(name, id, kind, position, op) id,
-    enum class Slot : std::uint8_t { SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_ID) };
+    enum class Slot : std::uint8_t { SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_ID) slots };
 #undef SNOWHAUL_SLOT_ID
-#define SNOWHAUL_SLOT_COUNT(name, id, kind, position, op) +1
-    static constexpr std::size_t slot_count = 0 SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_COUNT);
-#undef SNOWHAUL_SLOT_COUNT
+    static constexpr std::size_t slot_count = static_cast<std::size_t>(Slot::slots);
 
     explicit BannerSlots(AdsCore& core) : core_(core) {}
     BannerSlots(const BannerSlots&) = delete;

@@ -9,9 +9,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +26,17 @@
 namespace {
 
 using snow::Vec3;
+
+// The same to the bit, the signs of zeros too.
+bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool same_bits(const Vec3& a, const Vec3& b) {
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+bool same_bits(const snow::Quat& a, const snow::Quat& b) {
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z) && same_bits(a.w, b.w);
+}
 
 // Bullet's heightfield over the terrain's heights, placed as the physics world places it.
 class BulletGround {
@@ -171,10 +182,9 @@ TEST(GroundRays, EveryHitIsBulletsToTheBit) {
             ASSERT_EQ(describe(ours), describe(theirs)) << where;
             if (!ours) continue;
             ++hits;
-            // To the bit, the signs of zeros too.
-            EXPECT_EQ(std::memcmp(&ours->fraction, &theirs->fraction, sizeof(float)), 0) << where;
-            EXPECT_EQ(std::memcmp(&ours->normal, &theirs->normal, sizeof(Vec3)), 0) << where;
-            EXPECT_EQ(std::memcmp(&ours->point, &theirs->point, sizeof(Vec3)), 0) << where;
+            EXPECT_TRUE(same_bits(ours->fraction, theirs->fraction)) << where;
+            EXPECT_TRUE(same_bits(ours->normal, theirs->normal)) << where;
+            EXPECT_TRUE(same_bits(ours->point, theirs->point)) << where;
             EXPECT_EQ(ours->object, &game.object("map"));
         }
         EXPECT_GT(hits, 0);
@@ -241,9 +251,9 @@ TEST(GroundContacts, BodiesMoveAsInBulletAlone) {
             const snow::Quat turn = snow::Quat{q.x(), q.y(), q.z(), q.w()}.normalized();
             const Vec3 ours = box.position();
             const snow::Quat our_turn = box.rotation();  // kept normalised, as objects keep them
-            ASSERT_EQ(std::memcmp(&ours, &at, sizeof(Vec3)), 0)
+            ASSERT_TRUE(same_bits(ours, at))
                 << "step " << i << ": " << ours.y << " against " << at.y;
-            ASSERT_EQ(std::memcmp(&our_turn, &turn, sizeof(snow::Quat)), 0) << "step " << i;
+            ASSERT_TRUE(same_bits(our_turn, turn)) << "step " << i;
         }
         // It came to rest on the ground.
         EXPECT_LT(box.position().y - terrain.height_at(box.position().x, box.position().z),
