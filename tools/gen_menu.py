@@ -293,10 +293,11 @@ def desktop_settings(s):
         s.add(tab + " mark", tab, id=tab + "_mark", rect=rect(0.5, 0.94, 200, 8), active=k == 0,
               components=[{"type": "Image", "color": PALETTE["accent"], "raycast_target": False}])
     # GENERAL: what the panel had.
-    general = {"music_slider_label": rect(0.3, 0.40, 300, 80), "music_slider": rect(0.58, 0.40, 640, 60),
-               "sound_slider_label": rect(0.3, 0.51, 300, 80), "sound_slider": rect(0.58, 0.51, 640, 60),
-               "controls_label": rect(0.5, 0.61, 900, 60), "steer_button": rect(0.38, 0.70, 320, 90),
-               "buttons_button": rect(0.62, 0.70, 320, 90)}
+    # The ghost's switch too, above the bottom banner's slot.
+    general = {"music_slider_label": rect(0.3, 0.38, 300, 80), "music_slider": rect(0.58, 0.38, 640, 60),
+               "sound_slider_label": rect(0.3, 0.48, 300, 80), "sound_slider": rect(0.58, 0.48, 640, 60),
+               "controls_label": rect(0.5, 0.57, 900, 60), "steer_button": rect(0.38, 0.65, 320, 90),
+               "buttons_button": rect(0.62, 0.65, 320, 90), "ghost_button": rect(0.5, 0.845, 360, 76)}
     for oid, r in general.items():
         o = find_object(s, oid)
         o["parent"] = "settings_general"
@@ -304,7 +305,7 @@ def desktop_settings(s):
     for c in find_object(s, "controls_label")["components"]:
         c["text"] = "ON-SCREEN CONTROLS (A FINGER ON THE SCREEN)"
         c["font_size"] = TYPE["hint"] + 4
-    button(s, "touch controls", "settings_general", rect(0.5, 0.81, 820, 80), "ON-SCREEN CONTROLS: ON TOUCH",
+    button(s, "touch controls", "settings_general", rect(0.5, 0.75, 820, 80), "ON-SCREEN CONTROLS: ON TOUCH",
            [call_on("setngpnl", "GraphicsOptions", "TouchControls")], PALETTE["neutral"],
            id="touch_controls_button")
     # KEYS: a row per action, two columns; a row waits for the next key.
