@@ -13,13 +13,22 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 
 extern char** environ;
 
 namespace test {
+
+// The seed of a crash test's random delays: SNOWHAUL_CRASH_SEED when set (to play a failed run
+// again), else a fresh one. Tests print it in their trace.
+inline unsigned crash_seed() {
+    const char* seed = std::getenv("SNOWHAUL_CRASH_SEED");
+    return seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : std::random_device{}();
+}
 
 struct Round {
     std::string failure;     // empty when the child ran and was killed as planned

@@ -15,6 +15,7 @@
 #include "kill_child.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
+#include "temp_dir.h"
 
 namespace snow {
 namespace {
@@ -25,23 +26,13 @@ using test::Round;
 using test::run_child;
 
 TEST(PrefsCrash, AKilledWriterLosesNothingItReported) {
-    const char* seed_env = std::getenv("SNOWHAUL_CRASH_SEED");
-    const unsigned seed = seed_env ? static_cast<unsigned>(std::strtoul(seed_env, nullptr, 10))
-                                   : std::random_device{}();
+    const unsigned seed = test::crash_seed();
     SCOPED_TRACE("SNOWHAUL_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> delay_us(0, 30000);
 
-    std::string pattern = (fs::temp_directory_path() / "snowhaul-crash-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup{dir};
+    const test::TempDir temp;
+    const fs::path& dir = temp.path();
     const std::string exe = std::string(SNOWHAUL_HELPER_DIR) + "/prefs_crash_child";
 
     // One directory for all rounds: each child starts from what the previous kill left behind.

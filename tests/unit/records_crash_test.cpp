@@ -12,6 +12,7 @@
 #include "flow/records.h"
 #include "kill_child.h"
 #include "platform/core/log.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -19,23 +20,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 TEST(RecordsCrash, AKilledWriterLeavesTheLastGoodRecords) {
-    const char* seed_env = std::getenv("SNOWHAUL_CRASH_SEED");
-    const unsigned seed = seed_env ? static_cast<unsigned>(std::strtoul(seed_env, nullptr, 10))
-                                   : std::random_device{}();
+    const unsigned seed = test::crash_seed();
     SCOPED_TRACE("SNOWHAUL_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> delay_us(0, 20000);
 
-    std::string pattern = (fs::temp_directory_path() / "snowhaul-records-crash-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup{dir};
+    const test::TempDir temp;
+    const fs::path& dir = temp.path();
     const std::string exe = std::string(SNOWHAUL_HELPER_DIR) + "/records_crash_child";
 
     std::int64_t saved = 0;
