@@ -54,7 +54,7 @@ peer() {  # threads cores
   rm -rf "$home" "$frames"
   mkdir -p "$home"
   HOME="$home" LP_NUM_THREADS=$1 SWAP_COUNT_FILE="$frames" LD_PRELOAD="$work/swap_count.so" \
-    taskset -c "$2" "$etr" > "$work/etr.log" 2>&1 &
+    taskset -c "$2" "$etr" > /dev/null 2>&1 &  # it writes a line for every sound it cannot play
   local pid=$!
   # Its resources load before the first menu; that menu draws frames while it waits.
   local window=
