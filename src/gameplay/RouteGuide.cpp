@@ -181,7 +181,11 @@ void RouteGuide::find_forks() {
     terrain_ = nullptr;
     for (GameObject* o : game_object().scene()->objects_in_order())
         if (auto* t = o->find<snow::Terrain>(); t && o->active_in_hierarchy()) terrain_ = t;
+    // The ground under each route point, for the marks every frame (the ground does not move).
+    route_y_.assign(route_.size(), 0.0f);
     if (!terrain_) return;
+    for (std::size_t i = 0; i < route_.size(); ++i)
+        route_y_[i] = terrain_->height_at(route_[i].x, route_[i].y);
     std::vector<float> fork_along;
     for (const snow::TerrainRoad& road : terrain_->flatten.roads) {
         const std::vector<char> near = beside_road(route_, road.points);
@@ -299,8 +303,10 @@ void RouteGuide::lay_marks(float from) {
         return snow::Vec3{p.x, terrain_ ? terrain_->height_at(p.x, p.y) : 0.0f, p.y};
     };
     m->path.push_back(ground(point_at(from)));
-    for (std::size_t i = 0; i < route_.size(); ++i)
-        if (along_[i] > from && along_[i] < to) m->path.push_back(ground(route_[i]));
+    for (auto i = static_cast<std::size_t>(std::upper_bound(along_.begin(), along_.end(), from) -
+                                           along_.begin());
+         i < route_.size() && along_[i] < to; ++i)
+        m->path.push_back({route_[i].x, route_y_[i], route_[i].y});
     m->path.push_back(ground(point_at(to)));
     // The chevrons stand at whole spacings along the route, not along the moving path.
     const float spacing = std::max(m->spacing, 0.5f);

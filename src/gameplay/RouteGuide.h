@@ -122,6 +122,7 @@ class RouteGuide : public snow::Component {
     snow::ObjectRef level_root_;
     std::vector<snow::Vec2> route_;
     std::vector<float> along_;
+    std::vector<float> route_y_;  // the ground's height at each route point
     std::vector<Zone> zones_;
     std::vector<std::size_t> forks_;
     std::size_t segment_ = 0;
