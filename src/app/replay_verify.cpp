@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
+#include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
 #include "platform/headless/headless_backend.h"
 
@@ -67,8 +68,46 @@ VerifyResult verify_replay(const fs::path& file, const fs::path& game_data,
     return verify_replay(std::move(*r), game_data, game_version, data_dir);
 }
 
+ProofData load_proof_data(const fs::path& game_data, const fs::path& data_dir) {
+    ProofData data;
+    data.types = std::make_unique<snow::ComponentTypes>();
+    register_all_types(*data.types);
+    try {
+        data.build = snow::BuildSettings::load(game_data / "build.json");
+        if (data.build.index_of(gameplay_scene) < 0) {
+            data.error = "the game data has no gameplay scene";
+            return data;
+        }
+        data.scene = snow::load_scene_file(
+            data.build.scene_dir / (std::string(gameplay_scene) + ".json"), *data.types);
+        snow::prepare_components(*data.scene, data_dir);
+    } catch (const std::exception& e) {
+        data.scene.reset();
+        data.error = e.what();
+    }
+    return data;
+}
+
 VerifyResult verify_replay(replay::Replay r, const fs::path& game_data,
                            const std::string& game_version, const fs::path& data_dir) {
+    // Refused before anything is read: another version's replay.
+    if (r.game_version != game_version || !r.result.finished)
+        return verify_replay(std::move(r), ProofData{}, game_version, data_dir);
+    // The ground as that directory keeps it (made once for all the proofs of a player's
+    // runs), else in a directory of its own, gone afterwards.
+    std::optional<ScratchDir> scratch;
+    if (data_dir.empty()) scratch.emplace();
+    const fs::path ground = scratch ? scratch->path : data_dir;
+    ProofData data;
+    if (ground.empty())
+        data.error = "no scratch directory for the ground";
+    else
+        data = load_proof_data(game_data, ground);
+    return verify_replay(std::move(r), data, game_version, ground);
+}
+
+VerifyResult verify_replay(replay::Replay r, const ProofData& data, const std::string& game_version,
+                           const fs::path& data_dir) {
     VerifyResult out;
     const std::string what = level_and_time(r);
     auto refuse = [&](const std::string& why) {
@@ -79,32 +118,15 @@ VerifyResult verify_replay(replay::Replay r, const fs::path& game_data,
     if (r.game_version != game_version)
         return refuse("made by snowhaul " + r.game_version + ", this is " + game_version);
     if (!r.result.finished) return refuse("it claims no finish");
-
-    snow::BuildSettings build;
-    try {
-        build = snow::BuildSettings::load(game_data / "build.json");
-    } catch (const std::exception& e) {
-        return refuse(e.what());
-    }
-    if (build.index_of(gameplay_scene) < 0) return refuse("the game data has no gameplay scene");
-    // The ground as that directory keeps it (made once for all the proofs of a player's
-    // runs), else in a directory of its own, gone afterwards.
-    std::optional<ScratchDir> scratch;
-    if (data_dir.empty()) {
-        scratch.emplace();
-        if (scratch->path.empty()) return refuse("no scratch directory for the ground");
-    }
-    const fs::path ground = data_dir.empty() ? scratch->path : data_dir;
+    if (!data.scene) return refuse(data.error);
 
     snow::Log log;
-    snow::ComponentTypes types;
-    register_all_types(types);
     snow::HeadlessBackend backend;
     // Played without the player's data: a fresh install's preferences, kept nowhere.
-    auto prefs = std::make_unique<snow::PrefsStore>(ground, log, snow::PrefsStore::InMemory{});
+    auto prefs = std::make_unique<snow::PrefsStore>(data_dir, log, snow::PrefsStore::InMemory{});
     snow::EngineConfig config;
-    config.types = &types;
-    config.build = std::move(build);
+    config.types = data.types.get();
+    config.build = data.build;
     config.backend = &backend;
     config.log = &log;
     config.prefs = prefs.get();
@@ -113,6 +135,7 @@ VerifyResult verify_replay(replay::Replay r, const fs::path& game_data,
     // The engine's clock only moves by the tape's frames.
     config.wall_clock = [] { return 0.0; };
     auto engine = std::make_unique<snow::Engine>(std::move(config));
+    engine->use_scene_data(gameplay_scene, data.scene);
     mainscen7::Levelno = r.level;
     const auto tape = std::make_shared<const snow::InputTape>(r.tape);
     engine->play_tape(tape);
