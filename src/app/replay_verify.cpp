@@ -1,12 +1,17 @@
 #include "app/replay_verify.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <system_error>
 
+#include "app/exit_codes.h"
 #include "app/game_types.h"
 #include "flow/records.h"
 #include "frontend/mainscen7.h"
@@ -164,4 +169,88 @@ VerifyResult verify_replay(replay::Replay r, const ProofData& data, const std::s
                  records::clock_text(r.result.seconds) + ", finished; the replay verifies";
     out.replay = std::move(r);
     return out;
+}
+
+namespace {
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The answer line for one replay, proved in a child process.
+std::string prove_in_child(const fs::path& file, const ProofData& data,
+                           const std::string& game_version, const fs::path& data_dir) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return "7 cannot prove " + file.string() + ": no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string why;
+        VerifyResult v;
+        if (auto r = replay::load(file, &why))
+            v = verify_replay(std::move(*r), data, game_version, data_dir);
+        else
+            v.report = why;
+        const int code = v.verified ? exit_code::ok : exit_code::replay;
+        write_all(fds[1], std::to_string(code) + " " + v.report);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return "7 cannot prove " + file.string() + ": no process";
+    }
+    std::string answer;
+    char buf[1024];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (answer.size() < 4096) answer.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty())
+        return "7 the proof of " + file.string() + " ended before its verdict";
+    for (char& c : answer)
+        if (c == '\n') c = ' ';
+    return answer;
+}
+
+}  // namespace
+
+int serve_replay_proofs(const fs::path& game_data, const std::string& game_version,
+                        const fs::path& data_dir) {
+    std::optional<ScratchDir> scratch;
+    if (data_dir.empty()) scratch.emplace();
+    const fs::path ground = scratch ? scratch->path : data_dir;
+    ProofData data;
+    if (ground.empty())
+        data.error = "no scratch directory for the ground";
+    else
+        data = load_proof_data(game_data, ground);
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        std::size_t nl = pending.find('\n');
+        while (nl == std::string::npos) {
+            const ssize_t n = ::read(0, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return exit_code::ok;
+            pending.append(buf, static_cast<std::size_t>(n));
+            nl = pending.find('\n');
+        }
+        const fs::path file = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        if (!write_all(1, prove_in_child(file, data, game_version, ground) + "\n"))
+            return exit_code::ok;
+    }
 }

@@ -44,3 +44,12 @@ VerifyResult verify_replay(replay::Replay r, const std::filesystem::path& game_d
 // The same on data read before (`data_dir` as it was read with).
 VerifyResult verify_replay(replay::Replay r, const ProofData& data, const std::string& game_version,
                            const std::filesystem::path& data_dir);
+
+// `snowhaul --prove-replays`: the game's replay check, one process for a session's proofs. It
+// reads the game data once (load_proof_data), then for each replay path that comes on its
+// standard input, one a line, proves it in a process of its own, forked from this one before it
+// runs anything of the game (so each proof starts as a fresh `--verify-replay` would, without
+// reading the files again), and answers on its standard output with a line: the exit code
+// `--verify-replay` would give, a space, its report. Returns when its input ends.
+int serve_replay_proofs(const std::filesystem::path& game_data, const std::string& game_version,
+                        const std::filesystem::path& data_dir);
