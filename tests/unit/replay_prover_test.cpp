@@ -33,7 +33,7 @@ std::vector<Verdict> wait_for(snow::MainThreadQueue& queue, std::vector<Verdict>
 // A checking process in the shell: `body` answers each replay path read into $f.
 std::filesystem::path fake_server(const test::TempDir& dir, const std::string& name,
                                   const std::string& body) {
-    const std::filesystem::path file = dir / name;
+    std::filesystem::path file = dir / name;
     std::ofstream(file) << "#!/bin/sh\necho started >> " << (dir / (name + ".starts")).string()
                         << "\nwhile read -r f; do " << body << "; done\n";
     std::filesystem::permissions(file, std::filesystem::perms::owner_all);
