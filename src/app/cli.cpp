@@ -8,7 +8,7 @@ const char* usage_text() {
            "[--fps N]\n"
            "                [--device-ram MB] [--screenshot-dir DIR] [--game-data DIR] "
            "[--render-scale auto|S]\n"
-           "                [--verify-replay FILE] [--version]\n"
+           "                [--verify-replay FILE] [--prove-replays] [--version]\n"
            "  --headless        no window or sound device (tests, benchmarks, scripted play)\n"
            "  --script FILE     run a scenario script and exit (0 passed, 1 failed, 2 bad script)\n"
            "  --trace FILE|-    write the JSON Lines trace to FILE or stdout\n"
@@ -23,6 +23,8 @@ const char* usage_text() {
            "  --verify-replay FILE  play the replay FILE headless at full speed, print its level,\n"
            "                    time and whether it verifies; exit 0 when it does, 7 if not\n"
            "                    (with --data-dir DIR: the ground from DIR's cache)\n"
+           "  --prove-replays   the game's own replay check: prove each replay whose path comes\n"
+           "                    on a line of stdin, answer \"CODE REPORT\" on a line of stdout\n"
            "  --version         print the version and exit\n"
            "In the window: arrows or WASD drive, Space brakes, Esc pauses a level, Enter\n"
            "confirms, F11 toggles fullscreen, F3 shows the frame time.\n"
@@ -110,6 +112,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             cl.verify_replay = *v;
+        } else if (a == "--prove-replays") {
+            cl.prove_replays = true;
         } else if (a == "--game-data") {
             auto* v = value("--game-data");
             if (!v) return std::nullopt;

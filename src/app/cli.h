@@ -1,7 +1,7 @@
 // The command line:
 //   snowhaul [--headless] [--script FILE] [--trace FILE|-] [--data-dir DIR] [--fps N]
 //            [--device-ram MB] [--render-scale auto|S] [--screenshot-dir DIR]
-//            [--game-data DIR] [--verify-replay FILE] [--version]
+//            [--game-data DIR] [--verify-replay FILE] [--prove-replays] [--version]
 #pragma once
 
 #include <charconv>
@@ -20,8 +20,9 @@ struct CommandLine {
     std::optional<std::int32_t> device_ram_mb;
     float render_scale = 0;  // of the window's resolution, 0.7 to 1; 0: chosen by frame time
     std::string screenshot_dir = ".";
-    std::string game_data;      // empty: look where game_data.h says
-    std::string verify_replay;  // a replay to play through and check, then exit
+    std::string game_data;       // empty: look where game_data.h says
+    std::string verify_replay;   // a replay to play through and check, then exit
+    bool prove_replays = false;  // the game's replay check, replays named on stdin
     bool help = false;
     bool version = false;
 };

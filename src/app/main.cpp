@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
         return v.verified ? exit_code::ok : exit_code::replay;
     }
 
+    if (cl->prove_replays)
+        return serve_replay_proofs(game_data.dir, build_config::version, cl->data_dir);
+
     SessionOptions options;
     options.game_data = game_data.dir;
     options.data_dir =

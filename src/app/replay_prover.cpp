@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "app/exit_codes.h"
 
@@ -31,6 +33,8 @@ ProcessReplayCheck::~ProcessReplayCheck() {
     }
     for (std::thread& t : running)
         t.join();
+    std::lock_guard lock(server_mutex_);
+    stop_server(false);
 }
 
 void ProcessReplayCheck::check(const std::filesystem::path& file,
@@ -46,58 +50,111 @@ void ProcessReplayCheck::check(const std::filesystem::path& file,
     });
 }
 
-snow::replays::Verdict ProcessReplayCheck::run(const std::filesystem::path& file) const {
-    using Clock = std::chrono::steady_clock;
-    snow::replays::Verdict v;
+bool ProcessReplayCheck::start_server(std::string* why) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        v.report = "cannot start the check: no pipe";
-        return v;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        *why = "cannot start the check: no socket";
+        return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    const std::string prog = program_.string(), replay = file.string(), data = game_data_.string(),
+    // A group of its own, so that a check that takes too long goes with its proof.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    const std::string prog = program_.string(), data = game_data_.string(),
                       player = data_dir_.string();
-    const char* argv[] = {prog.c_str(), "--verify-replay", replay.c_str(), "--game-data",
-                          data.c_str(), "--data-dir",      player.c_str(), nullptr};
+    const char* argv[] = {prog.c_str(), "--prove-replays", "--game-data", data.c_str(),
+                          "--data-dir", player.c_str(),    nullptr};
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, prog.c_str(), &actions, nullptr,
-                                      const_cast<char* const*>(argv), environ);
+    const int spawned =
+        ::posix_spawn(&pid, prog.c_str(), &actions, &attr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
     ::close(fds[1]);
     if (spawned != 0) {
         ::close(fds[0]);
-        v.report = "cannot start " + prog;
+        *why = "cannot start " + prog;
+        return false;
+    }
+    server_ = pid;
+    channel_ = fds[0];
+    answers_.clear();
+    return true;
+}
+
+void ProcessReplayCheck::stop_server(bool at_once) {
+    if (server_ < 0) return;
+    // Its input ends: it finishes the proof it is on and exits.
+    ::close(channel_);
+    channel_ = -1;
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(at_once ? 0 : grace_seconds);
+    int status = 0;
+    while (::waitpid(server_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= give_up) {
+            ::kill(-server_, SIGKILL);
+            ::waitpid(server_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    server_ = -1;
+}
+
+snow::replays::Verdict ProcessReplayCheck::run(const std::filesystem::path& file) {
+    using Clock = std::chrono::steady_clock;
+    snow::replays::Verdict v;
+    const std::string request = file.string() + "\n";
+    if (request.find('\n') != request.size() - 1) {
+        v.report = "cannot check " + file.string() + ": a line break in its path";
         return v;
     }
-    std::string out;
+    std::lock_guard lock(server_mutex_);
+    if (server_ < 0 && !start_server(&v.report)) return v;
+    for (std::string_view left = request; !left.empty();) {
+        const ssize_t n = ::send(channel_, left.data(), left.size(), MSG_NOSIGNAL);
+        if (n <= 0) {
+            stop_server(true);
+            v.report = "the check ended before its verdict";
+            return v;
+        }
+        left.remove_prefix(static_cast<std::size_t>(n));
+    }
     auto give_up = Clock::now() + std::chrono::seconds(timeout_seconds);
     bool stopping = false;
-    for (;;) {
+    std::size_t nl;
+    while ((nl = answers_.find('\n')) == std::string::npos) {
         if (!stopping && stopping_.load()) {
             stopping = true;
             give_up = std::min(give_up, Clock::now() + std::chrono::seconds(grace_seconds));
         }
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p{channel_, POLLIN, 0};
         const int ready = ::poll(&p, 1, 200);
         if (ready > 0) {
             char buf[1024];
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;  // the check closed its output: it is done
-            if (out.size() < 4096) out.append(buf, static_cast<std::size_t>(n));
+            const ssize_t n = ::read(channel_, buf, sizeof buf);
+            if (n <= 0) {  // the check ended without an answer
+                stop_server(true);
+                v.report = "the check ended before its verdict";
+                return v;
+            }
+            if (answers_.size() < 4096) answers_.append(buf, static_cast<std::size_t>(n));
         } else if (Clock::now() > give_up) {
-            ::kill(pid, SIGKILL);
-            out = stopping ? "the game ended before the check did"
-                           : "the check took over " + std::to_string(timeout_seconds) + " s";
-            break;
+            stop_server(true);
+            v.report = stopping ? "the game ended before the check did"
+                                : "the check took over " + std::to_string(timeout_seconds) + " s";
+            return v;
         }
     }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (const auto nl = out.find('\n'); nl != std::string::npos) out.resize(nl);
-    v.report = out;
-    v.verified = WIFEXITED(status) && WEXITSTATUS(status) == exit_code::ok;
+    const std::string line = answers_.substr(0, nl);
+    answers_.erase(0, nl + 1);
+    const std::size_t space = line.find(' ');
+    v.verified =
+        space != std::string::npos && line.compare(0, space, std::to_string(exit_code::ok)) == 0;
+    v.report = space == std::string::npos ? line : line.substr(space + 1);
     return v;
 }

@@ -34,6 +34,23 @@ float segment_distance(Vec2 p, Vec2 a, Vec2 b, float* t_out) {
     return length(p - (a + ab * t));
 }
 
+// The point of a polyline's segments [begin, end) nearest to p, where it is nearer than `seed`
+// (the first of equals): its distance, its segment and how far along the line it lies.
+struct Nearest {
+    float distance = 1e30f;
+    std::size_t segment = 0;
+    float along = 0;
+};
+Nearest nearest_on(const std::vector<Vec2>& line, const std::vector<float>& along, Vec2 p,
+                   std::size_t begin, std::size_t end, Nearest seed) {
+    for (std::size_t i = begin; i < end && i + 1 < line.size(); ++i) {
+        float t = 0;
+        const float d = segment_distance(p, line[i], line[i + 1], &t);
+        if (d < seed.distance) seed = {d, i, along[i] + t * (along[i + 1] - along[i])};
+    }
+    return seed;
+}
+
 bool is_mission_tag(const std::string& tag) {
     static const char* tags[] = {"complet",    "barrir",      "barrir1",     "barrir2",
                                  "checkpoint", "checkpoint1", "checkpoint2", "cube",
@@ -68,10 +85,10 @@ std::vector<char> beside_road(const std::vector<Vec2>& route, const std::vector<
     return near;
 }
 
-std::string metres(float m) {
-    // Near: to the metre; far: to ten metres, as a sat-nav counts down.
+// Near: to the metre; far: to ten metres, as a sat-nav counts down.
+long shown_metres(float m) {
     const long shown = m < 100 ? std::lround(m) : std::lround(m / 10) * 10;
-    return std::to_string(std::max(shown, 0L)) + " m";
+    return std::max(shown, 0L);
 }
 
 }  // namespace
@@ -124,6 +141,8 @@ bool RouteGuide::find_route() {
     segment_ = 0;
     progress_ = 0;
     markers_from_ = static_cast<std::size_t>(-1);
+    map_zone_ = nullptr;
+    shown_step_ = {};
     const std::string name = "route_" + std::to_string(L);
     for (GameObject* c : root->children())
         if (c->name() == name)
@@ -150,15 +169,7 @@ void RouteGuide::find_zones(GameObject& root) {
         auto* box = o->find<snow::BoxCollider>();
         if (!box || !box->is_trigger || !is_mission_tag(o->tag())) continue;
         Zone z{o->tag(), snow::ground_xz(o->position()), 0, o, snow::Ref<snow::BoxCollider>(box)};
-        float best = 1e30f;
-        for (std::size_t i = 0; i + 1 < route_.size(); ++i) {
-            float t = 0;
-            float d = segment_distance(z.at, route_[i], route_[i + 1], &t);
-            if (d < best) {
-                best = d;
-                z.along = along_[i] + t * (along_[i + 1] - along_[i]);
-            }
-        }
+        z.along = nearest_on(route_, along_, z.at, 0, route_.size(), {}).along;
         zones_.push_back(std::move(z));
     }
     std::stable_sort(zones_.begin(), zones_.end(),
@@ -170,7 +181,11 @@ void RouteGuide::find_forks() {
     terrain_ = nullptr;
     for (GameObject* o : game_object().scene()->objects_in_order())
         if (auto* t = o->find<snow::Terrain>(); t && o->active_in_hierarchy()) terrain_ = t;
+    // The ground under each route point, for the marks every frame (the ground does not move).
+    route_y_.assign(route_.size(), 0.0f);
     if (!terrain_) return;
+    for (std::size_t i = 0; i < route_.size(); ++i)
+        route_y_[i] = terrain_->height_at(route_[i].x, route_[i].y);
     std::vector<float> fork_along;
     for (const snow::TerrainRoad& road : terrain_->flatten.roads) {
         const std::vector<char> near = beside_road(route_, road.points);
@@ -249,34 +264,18 @@ void RouteGuide::follow(Vec2 truck) {
     // Where the truck is along the route: the nearest point in a window round the last one.
     const float from = along_[segment_] - search_back;
     const float to = along_[segment_] + search_ahead;
-    float best = 1e30f, best_along = along_[segment_];
-    std::size_t best_segment = segment_;
     const std::size_t first = static_cast<std::size_t>(
         std::lower_bound(along_.begin(), along_.end(), from) - along_.begin());
-    for (std::size_t i = first > 0 ? first - 1 : 0; i + 1 < route_.size(); ++i) {
-        if (along_[i] > to) break;
-        float t = 0;
-        float d = segment_distance(truck, route_[i], route_[i + 1], &t);
-        if (d < best) {
-            best = d;
-            best_segment = i;
-            best_along = along_[i] + t * (along_[i + 1] - along_[i]);
-        }
-    }
+    const std::size_t last = static_cast<std::size_t>(
+        std::upper_bound(along_.begin(), along_.end(), to) - along_.begin());
+    Nearest near = nearest_on(route_, along_, truck, first > 0 ? first - 1 : 0, last,
+                              {1e30f, segment_, along_[segment_]});
     // Far off the window (a long way off the road): look along the whole route.
-    if (best > search_back) {
-        for (std::size_t i = 0; i + 1 < route_.size(); ++i) {
-            float t = 0;
-            float d = segment_distance(truck, route_[i], route_[i + 1], &t);
-            if (d < best) {
-                best = d;
-                best_segment = i;
-                best_along = along_[i] + t * (along_[i + 1] - along_[i]);
-            }
-        }
-    }
-    segment_ = best_segment;
-    off_ = best;
+    if (near.distance > search_back)
+        near = nearest_on(route_, along_, truck, 0, route_.size(), near);
+    const float best_along = near.along;
+    segment_ = near.segment;
+    off_ = near.distance;
     // A metre and a half of give, so the step does not flicker at the edge of the road.
     on_road_ = off_ <= (on_road_ ? off_route : off_route - 1.5f);
     if (on_road_) progress_ = std::max(progress_, best_along);
@@ -289,9 +288,8 @@ void RouteGuide::follow(Vec2 truck) {
     rejoin_ = length(to_aim);
     if (float len = length(to_aim); len > 0.5f) direction_ = to_aim * (1 / len);
 
-    const Zone* next = next_zone();
-    distance_ = next ? std::max(0.0f, next->along - best_along) : -1.0f;
-    target_ = on_road_ ? (next ? next->at : aim) : aim;
+    distance_ = next_ ? std::max(0.0f, next_->along - best_along) : -1.0f;
+    target_ = on_road_ ? (next_ ? next_->at : aim) : aim;
     lay_marks(on_road_ ? best_along + marks_from : goal);
 }
 
@@ -305,8 +303,10 @@ void RouteGuide::lay_marks(float from) {
         return snow::Vec3{p.x, terrain_ ? terrain_->height_at(p.x, p.y) : 0.0f, p.y};
     };
     m->path.push_back(ground(point_at(from)));
-    for (std::size_t i = 0; i < route_.size(); ++i)
-        if (along_[i] > from && along_[i] < to) m->path.push_back(ground(route_[i]));
+    for (auto i = static_cast<std::size_t>(std::upper_bound(along_.begin(), along_.end(), from) -
+                                           along_.begin());
+         i < route_.size() && along_[i] < to; ++i)
+        m->path.push_back({route_[i].x, route_y_[i], route_[i].y});
     m->path.push_back(ground(point_at(to)));
     // The chevrons stand at whole spacings along the route, not along the moving path.
     const float spacing = std::max(m->spacing, 0.5f);
@@ -322,6 +322,9 @@ void RouteGuide::late_update() {
         if (snow::Compass* c = compass.get()) c->pointing = false;
         return;
     }
+    // What the mission says this frame, read once: nothing below changes it.
+    next_ = next_zone();
+    hold_ = hold(&hold_since_);
     truck_ = snow::ground_xz(truck->position());
     snow::Vec3 fwd = truck->rotation().rotate({0, 0, 1});
     heading_ = std::atan2(fwd.x, fwd.z) * rad_to_deg;
@@ -331,8 +334,7 @@ void RouteGuide::late_update() {
     const bool driving = car && car->input_enabled();
     if (driving && driving_since_ < 0) driving_since_ = engine().time().time;
     // The way shows while there is a way to go and the level is not over.
-    if (snow::RouteMarks* m = marks.get(); m && (!next_zone() || hold() == Hold::parked))
-        m->path.clear();
+    if (snow::RouteMarks* m = marks.get(); m && (!next_ || hold_ == Hold::parked)) m->path.clear();
     turn_compass();
     place_fork_markers();
     fill_minimap();
@@ -343,7 +345,7 @@ void RouteGuide::turn_compass() {
     snow::Compass* c = compass.get();
     if (!c) return;
     const Vec2 to = target_ - truck_;
-    c->pointing = next_zone() != nullptr && hold() == Hold::none && length(to) > 1;
+    c->pointing = next_ != nullptr && hold_ == Hold::none && length(to) > 1;
     if (!c->pointing) return;
     // Against the view the player sees: the showing camera's heading, else the truck's.
     float view = heading_;
@@ -369,12 +371,12 @@ void RouteGuide::fill_minimap() {
     }
     map->truck = truck_;
     map->heading = heading_;
-    const Zone* next = next_zone();
-    map->has_zone = next != nullptr;
-    if (next) {
-        map->zone = next->at;
-        map->zone_label = step_name(next->tag);
+    map->has_zone = next_ != nullptr;
+    if (next_ && next_ != map_zone_) {
+        map->zone = next_->at;
+        map->zone_label = step_name(next_->tag);
     }
+    map_zone_ = next_;
 }
 
 void RouteGuide::place_fork_markers() {
@@ -405,43 +407,64 @@ void RouteGuide::place_fork_markers() {
     }
 }
 
-std::string RouteGuide::step_now() const {
-    double since = 0;
-    switch (hold(&since)) {
+RouteGuide::Step RouteGuide::step_now() const {
+    switch (hold_) {
         case Hold::police: {
-            const double left = police_hold - (engine().time().time - since);
-            return "Wait: police check, " +
-                   std::to_string(std::max(1L, std::lround(std::ceil(left - 1e-6)))) + " s";
+            const double left = police_hold - (engine().time().time - hold_since_);
+            return {Step::Kind::police, std::max(1L, std::lround(std::ceil(left - 1e-6))), nullptr};
         }
         case Hold::loading:
-            return "Wait: loading the cargo";
+            return {Step::Kind::loading, 0, nullptr};
         case Hold::parked:
-            return "Parked in the green bay";
+            return {Step::Kind::parked, 0, nullptr};
         case Hold::none:
             break;
     }
-    const Zone* next = next_zone();
-    if (!next) return "";
-    if (!on_road_) return "Back to the road: " + metres(rejoin_);
-    if (next->tag == "complet" && distance_ <= park_reach) return "Park in the green bay";
-    return step_name(next->tag) + ": " + metres(distance_);
+    if (!next_) return {};
+    if (!on_road_) return {Step::Kind::back, shown_metres(rejoin_), nullptr};
+    if (next_->tag == "complet" && distance_ <= park_reach) return {Step::Kind::park, 0, nullptr};
+    return {Step::Kind::next, shown_metres(distance_), next_};
 }
 
+std::string RouteGuide::step_text(const Step& step) {
+    switch (step.kind) {
+        case Step::Kind::none:
+            return "";
+        case Step::Kind::police:
+            return "Wait: police check, " + std::to_string(step.number) + " s";
+        case Step::Kind::loading:
+            return "Wait: loading the cargo";
+        case Step::Kind::parked:
+            return "Parked in the green bay";
+        case Step::Kind::back:
+            return "Back to the road: " + std::to_string(step.number) + " m";
+        case Step::Kind::park:
+            return "Park in the green bay";
+        case Step::Kind::next:
+            break;
+    }
+    return step_name(step.zone->tag) + ": " + std::to_string(step.number) + " m";
+}
+
+// Each text is made only when what it shows changes: this runs every frame.
 void RouteGuide::write_hud() {
     gammanger7* level = gammanger7::Instance.get();
     GameObject* truck = level ? level->Truck.get() : nullptr;
     auto* car = truck ? truck->find<snow::CarController>() : nullptr;
 
-    const std::string step = step_now();
-    if (snow::Text* t = objective.get(); t && step != shown_objective_) {
-        shown_objective_ = step;
-        t->set_text(step);
+    if (snow::Text* t = objective.get()) {
+        if (const Step step = step_now(); step != shown_step_) {
+            shown_step_ = step;
+            if (std::string words = step_text(step); words != shown_objective_) {
+                shown_objective_ = std::move(words);
+                t->set_text(shown_objective_);
+            }
+        }
     }
     if (snow::Text* t = speed.get()) {
-        std::string s = std::to_string(car ? std::lround(car->speed_kmh()) : 0L) + " km/h";
-        if (s != shown_speed_) {
-            shown_speed_ = s;
-            t->set_text(s);
+        if (const long kmh = car ? std::lround(car->speed_kmh()) : 0L; kmh != shown_kmh_) {
+            shown_kmh_ = kmh;
+            t->set_text(std::to_string(kmh) + " km/h");
         }
     }
     if (snow::Text* t = clock.get()) {
@@ -451,11 +474,10 @@ void RouteGuide::write_hud() {
             if (stopped_clock_ < 0) stopped_clock_ = driven;
             driven = stopped_clock_;
         }
-        const int secs = static_cast<int>(driven);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%d:%02d", secs / 60, secs % 60);
-        if (buf != shown_clock_) {
-            shown_clock_ = buf;
+        if (const int secs = static_cast<int>(driven); secs != shown_secs_) {
+            shown_secs_ = secs;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%d:%02d", secs / 60, secs % 60);
             t->set_text(buf);
         }
     }

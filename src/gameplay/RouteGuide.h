@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,16 @@ class RouteGuide : public snow::Component {
     void find_forks();
     void follow(snow::Vec2 truck);
     snow::Vec2 point_at(float along) const;
-    std::string step_now() const;
+    // The objective step as values: its words are made only when one of them changes.
+    struct Step {
+        enum class Kind { none, police, loading, parked, back, park, next };
+        Kind kind = Kind::none;
+        long number = 0;  // the seconds left, or the metres as shown
+        const Zone* zone = nullptr;
+        bool operator==(const Step&) const = default;
+    };
+    Step step_now() const;
+    static std::string step_text(const Step& step);
     void write_hud();
     void place_fork_markers();
     void fill_minimap();
@@ -112,6 +122,7 @@ class RouteGuide : public snow::Component {
     snow::ObjectRef level_root_;
     std::vector<snow::Vec2> route_;
     std::vector<float> along_;
+    std::vector<float> route_y_;  // the ground's height at each route point
     std::vector<Zone> zones_;
     std::vector<std::size_t> forks_;
     std::size_t segment_ = 0;
@@ -128,5 +139,13 @@ class RouteGuide : public snow::Component {
     double stopped_clock_ = -1;  // the time driven, once the level is over
     snow::Terrain* terrain_ = nullptr;
     std::size_t markers_from_ = static_cast<std::size_t>(-1);  // first fork with a marker
-    std::string shown_objective_, shown_speed_, shown_clock_;
+    // This frame's reading of the mission (late_update).
+    const Zone* next_ = nullptr;
+    Hold hold_ = Hold::none;
+    double hold_since_ = 0;
+    const Zone* map_zone_ = nullptr;  // the zone the minimap names
+    Step shown_step_;
+    std::string shown_objective_;
+    long shown_kmh_ = std::numeric_limits<long>::min();
+    int shown_secs_ = std::numeric_limits<int>::min();
 };

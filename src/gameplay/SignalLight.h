@@ -8,6 +8,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/scene/animation.h"
 
 class SignalLight : public snow::Component {
   public:
@@ -20,4 +21,8 @@ class SignalLight : public snow::Component {
 
     // After the mission's sequences, so it turns in the frame the barrier opens.
     void late_update() override;
+
+  private:
+    snow::ObjectRef anim_of_;
+    snow::Ref<snow::Animation> anim_;
 };

@@ -9,12 +9,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/replay_prover.h"
 #include "flow/records.h"
 #include "flow/replay_file.h"
 #include "game_binary.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/main_thread.h"
 #include "temp_dir.h"
 
 namespace {
@@ -149,6 +152,35 @@ TEST_F(ReplayVerify, AnEditedReplayDoesNotVerify) {
         EXPECT_EQ(r.code, replay_refused) << c.file << ": " << r.out << r.err;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.file << ": " << r.out;
     }
+}
+
+TEST_F(ReplayVerify, TheGamesCheckGivesEachReplayTheVerdictOfItsOwnProcess) {
+    // The game's check proves every replay of a session in one process, each proof forked from
+    // it: a refused proof leaves nothing behind for the next, and each verdict is what
+    // --verify-replay says of that file alone.
+    const fs::path late = edited("late.replay", [](replay::Replay& r) {
+        r.result.steps += 50;
+        r.result.seconds += 1;
+    });
+    const fs::path other =
+        edited("version.replay", [](replay::Replay& r) { r.game_version = "x"; });
+    const fs::path files[] = {best_file(), late, best_file(), other, best_file()};
+    snow::MainThreadQueue queue;
+    std::vector<snow::replays::Verdict> got;
+    {
+        ProcessReplayCheck check(SNOWHAUL_GAME_BINARY, SNOWHAUL_DATA_DIR, data(), true);
+        check.attach(queue);
+        for (const fs::path& f : files)
+            check.check(f, [&](snow::replays::Verdict v) { got.push_back(std::move(v)); });
+        queue.drain([](snow::MainThreadQueue::Job& job) { job(); });
+    }
+    ASSERT_EQ(got.size(), std::size(files));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const test::Output alone = verify(files[i]);
+        EXPECT_EQ(got[i].verified, alone.code == 0) << files[i] << ": " << got[i].report;
+        EXPECT_EQ(got[i].report + "\n", alone.out) << files[i];
+    }
+    EXPECT_TRUE(got[4].verified);
 }
 
 TEST_F(ReplayVerify, AReplayFromOtherSceneDataDoesNotVerify) {

@@ -238,6 +238,9 @@ class Engine final : private Scheduler::Hooks {
     // load then reports the file as it would have. A name not in the build, or one already
     // parsed or under way, does nothing.
     void prefetch_scene(std::string_view name);
+    // Takes `data` as scene `name`'s parsed file, as a finished prefetch would have left it
+    // (a process that proves replays parses its scene once for all of them).
+    void use_scene_data(std::string_view name, std::shared_ptr<const SceneData> data);
     Scene* active_scene() const { return active_.get(); }
     Scene& kept_scene() { return *kept_; }
     bool load_pending() const;

@@ -172,22 +172,12 @@ std::shared_ptr<const SceneData> Engine::scene_data(std::string_view name) {
     return std::move(parse.data);
 }
 
-namespace {
-
-// The components' own work ahead (TypeInfo::prepare), each from a component holding its plain
-// fields as the scene file gives them.
-void prepare_components(const SceneData& data, const std::filesystem::path& data_dir) {
-    for (const ObjectData& od : data.objects)
-        for (const ComponentData& cd : od.components) {
-            if (!cd.type->prepare) continue;
-            auto c = cd.type->make();
-            for (const auto& [field, value] : cd.values)
-                if (is_plain(field->kind)) store_plain_field(*c, *field, value);
-            cd.type->prepare(*c, data_dir);
-        }
+void Engine::use_scene_data(std::string_view name, std::shared_ptr<const SceneData> data) {
+    std::promise<SceneParse> parsed;
+    parsed.set_value({std::move(data), {}});
+    std::lock_guard lock(cache_mutex_);
+    scene_cache_.insert_or_assign(std::string(name), parsed.get_future().share());
 }
-
-}  // namespace
 
 void Engine::prefetch_scene(std::string_view name) {
     if (!prefetch_scenes_ || build_.index_of(name) < 0) return;

@@ -582,4 +582,15 @@ std::shared_ptr<const SceneData> load_scene_file(const std::filesystem::path& pa
     return data;
 }
 
+void prepare_components(const SceneData& data, const std::filesystem::path& data_dir) {
+    for (const ObjectData& od : data.objects)
+        for (const ComponentData& cd : od.components) {
+            if (!cd.type->prepare) continue;
+            auto c = cd.type->make();
+            for (const auto& [field, value] : cd.values)
+                if (is_plain(field->kind)) store_plain_field(*c, *field, value);
+            cd.type->prepare(*c, data_dir);
+        }
+}
+
 }  // namespace snow

@@ -98,5 +98,8 @@ std::shared_ptr<const SceneData> parse_scene(std::string_view text, std::string_
                                              const ComponentTypes& types);
 std::shared_ptr<const SceneData> load_scene_file(const std::filesystem::path& path,
                                                  const ComponentTypes& types);
+// The components' own work ahead (TypeInfo::prepare: the ground's heights), each from a
+// component holding its plain fields as the scene file gives them; `data_dir` is the player's.
+void prepare_components(const SceneData& data, const std::filesystem::path& data_dir);
 
 }  // namespace snow
