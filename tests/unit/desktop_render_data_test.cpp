@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/desktop/render_mesh.h"
-#include "platform/desktop/render_model.h"
+#include "platform/desktop/render/mesh_data.h"
+#include "platform/desktop/render/model_mesh.h"
 #include "platform/scene/model_data.h"
 
 namespace {

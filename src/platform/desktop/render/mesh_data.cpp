@@ -1,4 +1,4 @@
-#include "platform/desktop/render_mesh.h"
+#include "platform/desktop/render/mesh_data.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/desktop/render_model.h"
+#include "platform/desktop/render/model_mesh.h"
 
 #include <algorithm>
 #include <array>
