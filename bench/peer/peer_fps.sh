@@ -26,8 +26,10 @@ done
 
 work=$(mktemp -d)
 Xvfb_pid=
+# Only what this script started: another run's peer or display may be on the machine. The peer
+# runs in a subshell ($(peer ...)), which leaves its process id in a file.
 cleanup() {
-  pkill -f "$etr" 2> /dev/null || true
+  [ -s "$work/etr.pid" ] && kill "$(cat "$work/etr.pid")" 2> /dev/null || true
   [ -n "$Xvfb_pid" ] && kill "$Xvfb_pid" 2> /dev/null || true
   rm -rf "$work"
 }
@@ -56,6 +58,7 @@ peer() {  # threads cores
   HOME="$home" LP_NUM_THREADS=$1 SWAP_COUNT_FILE="$frames" LD_PRELOAD="$work/swap_count.so" \
     taskset -c "$2" "$etr" > /dev/null 2>&1 &  # it writes a line for every sound it cannot play
   local pid=$!
+  echo $pid > "$work/etr.pid"
   # Its resources load before the first menu; that menu draws frames while it waits.
   local window=
   for _ in $(seq 600); do
@@ -88,6 +91,7 @@ PY
   fi
   kill $pid 2> /dev/null || true
   wait $pid 2> /dev/null || true
+  rm -f "$work/etr.pid"
 }
 
 declare -A runs

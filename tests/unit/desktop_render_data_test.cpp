@@ -1,5 +1,6 @@
 // What the renderer makes of its data before the GPU sees it: models' vertices shared between
-// faces, and the terrain's per-sample normals and grain. Needs no display.
+// faces, the terrain's per-sample normals and grain, and which of a model's versions is drawn.
+// Needs no display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/desktop/render_mesh.h"
-#include "platform/desktop/render_model.h"
+#include "platform/desktop/render/mesh_data.h"
+#include "platform/desktop/render/model_lod.h"
+#include "platform/desktop/render/model_mesh.h"
 #include "platform/scene/model_data.h"
 
 namespace {
@@ -178,6 +180,40 @@ TEST(RenderData, GroundMapHoldsEachLevelsNormalAndTheGrain) {
             differ += at(other, 0, i, j, 2) != at(up, 0, i, j, 2) ? 1 : 0;
     EXPECT_GT(differ, n * n / 2);
     EXPECT_TRUE(snow::desktop::terrain_ground_map(flat, 1, 1.0f, 3, 7).empty());
+}
+
+// A model with coarser versions (the pines) is drawn from the first under 22 pixels of radius on
+// screen and from the second under 9; one with fewer versions stops at its last; the shadow
+// map takes the first. The radius on screen is the window's, whatever the render scale.
+TEST(RenderData, AModelsVersionFollowsItsRadiusOnScreen) {
+    using snow::desktop::model_lod;
+    struct Case {
+        float pixels;
+        std::size_t coarser;  // versions the model has
+        std::size_t drawn;    // 0: the model itself
+    };
+    const Case cases[] = {
+        {300, 2, 0},  {22, 2, 0},    {21.9f, 2, 1}, {9, 2, 1}, {8.9f, 2, 2},
+        {1.5f, 2, 2}, {21.9f, 1, 1}, {3, 1, 1},     {3, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model_lod(c.pixels, c.coarser), c.drawn)
+            << c.pixels << " pixels, " << c.coarser << " coarser versions";
+    EXPECT_EQ(snow::desktop::caster_lod(2), 1u);
+    EXPECT_EQ(snow::desktop::caster_lod(1), 1u);
+    EXPECT_EQ(snow::desktop::caster_lod(0), 0u);
+
+    // A model of 2.5 m radius in a 720p window at a 60 degree field of view (623.5 pixels a
+    // metre at one metre): its own mesh to 70.9 m, the first coarser version to 173.2 m.
+    const float per_metre = 360 / std::tan(30 * 3.14159265f / 180);
+    auto at = [&](float metres) {
+        return model_lod(snow::desktop::screen_radius(2.5f, metres, per_metre), 2);
+    };
+    EXPECT_EQ(at(70), 0u);
+    EXPECT_EQ(at(72), 1u);
+    EXPECT_EQ(at(172), 1u);
+    EXPECT_EQ(at(174), 2u);
+    EXPECT_FLOAT_EQ(snow::desktop::screen_radius(1, 0, per_metre), 100 * per_metre) << "at the eye";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <map>
 
-#include "platform/desktop/render_scale.h"
+#include "platform/desktop/render/scale.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/desktop/render_tracks.h"
+#include "platform/desktop/render/tyre_track.h"
 
 namespace {
 

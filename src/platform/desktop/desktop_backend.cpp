@@ -31,6 +31,7 @@
 #include "platform/desktop/ui_layer.h"
 #include "platform/desktop/viewport.h"
 #include "platform/desktop/window.h"
+#include "platform/scene/icons.h"
 #include "platform/scene/input.h"
 #include "platform/scene/options.h"
 #include "platform/scene/ui.h"
@@ -171,11 +172,18 @@ DesktopBackend::DesktopBackend(const DesktopOptions& options, Log& log)
     }
     // The icons (platform/scene/icons.h) are merged into it: one font draws both.
     if (const auto& icons = found.icons) {
-        static const ImWchar icon_range[] = {0xF000, 0xF6FF, 0};
+        // Only the table's icons: the whole set at this size made the atlas 64 MB.
+        static const std::vector<ImWchar> icon_range = [] {
+            std::vector<ImWchar> r;
+            for (const IconGlyph& g : icon_glyphs())
+                r.insert(r.end(), {static_cast<ImWchar>(g.code), static_cast<ImWchar>(g.code)});
+            r.push_back(0);
+            return r;
+        }();
         ImFontConfig merge;
         merge.MergeMode = true;
         merge.GlyphMinAdvanceX = 48.0f;
-        if (!io.Fonts->AddFontFromFileTTF(icons->c_str(), 48.0f, &merge, icon_range))
+        if (!io.Fonts->AddFontFromFileTTF(icons->c_str(), 48.0f, &merge, icon_range.data()))
             log.error("[desktop] Dear ImGui cannot read the icon font " + icons->string());
     } else {
         log.error("[desktop] no icon font (" + found.icons_why +

@@ -1,4 +1,4 @@
-#include "platform/desktop/render_mesh.h"
+#include "platform/desktop/render/mesh_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -345,6 +345,66 @@ TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, fl
                 }
         }
     return maps;
+}
+
+namespace {
+
+// Value noise in three octaves on a grid that wraps, at texel (x, y): 0..1.
+float value_noise(const std::vector<float>& lattice, int x, int y) {
+    float sum = 0, weight = 0;
+    for (int cell = 32, k = 0; cell >= 4; cell /= 2, ++k) {
+        const float fx = static_cast<float>(x) / static_cast<float>(cell);
+        const float fy = static_cast<float>(y) / static_cast<float>(cell);
+        const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+        float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+        tx = tx * tx * (3 - 2 * tx);
+        ty = ty * ty * (3 - 2 * ty);
+        const int s = detail_size / cell, o = k * 37;
+        auto v = [&](int i, int j) {
+            const int px = (((ix + i) % s) * cell + o) & (detail_size - 1);
+            const int py = (((iy + j) % s) * cell + o) & (detail_size - 1);
+            return lattice[static_cast<std::size_t>(py) * detail_size +
+                           static_cast<std::size_t>(px)];
+        };
+        const float top = v(0, 0) + (v(1, 0) - v(0, 0)) * tx;
+        const float bottom = v(0, 1) + (v(1, 1) - v(0, 1)) * tx;
+        const float w = 1.0f / static_cast<float>(1 << k);
+        sum += (top + (bottom - top) * ty) * w;
+        weight += w;
+    }
+    return sum / weight;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> detail_noise() {
+    std::vector<float> lattice(static_cast<std::size_t>(detail_size * detail_size));
+    std::uint32_t state = 0x9e3779b9u;
+    for (float& v : lattice) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+    }
+    std::vector<float> value(lattice.size());
+    for (int y = 0; y < detail_size; ++y)
+        for (int x = 0; x < detail_size; ++x)
+            value[static_cast<std::size_t>(y) * detail_size + static_cast<std::size_t>(x)] =
+                value_noise(lattice, x, y);
+    auto at = [&](int x, int y) {
+        return value[static_cast<std::size_t>(y & (detail_size - 1)) * detail_size +
+                     static_cast<std::size_t>(x & (detail_size - 1))];
+    };
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f));
+    };
+    std::vector<std::uint8_t> out(lattice.size() * 3);
+    for (int y = 0; y < detail_size; ++y)
+        for (int x = 0; x < detail_size; ++x) {
+            const auto i = static_cast<std::size_t>(y * detail_size + x) * 3;
+            out[i] = byte(at(x, y));
+            out[i + 1] = byte(0.5f + 4.0f * (at(x + 1, y) - at(x - 1, y)));
+            out[i + 2] = byte(0.5f + 4.0f * (at(x, y + 1) - at(x, y - 1)));
+        }
+    return out;
 }
 
 }  // namespace snow::desktop

@@ -56,6 +56,12 @@ std::vector<std::uint8_t> terrain_ground_map(const std::vector<float>& heights, 
 inline constexpr float road_reach = 8;  // metres
 inline constexpr std::size_t road_channels = 3;
 
+// The snow's detail on the terrain: a tiling noise texture of detail_size texels a side, RGB8:
+// value noise in three octaves on a grid that wraps (0..255), and its slope along x and z
+// (128 is level).
+inline constexpr int detail_size = 256;
+std::vector<std::uint8_t> detail_noise();
+
 TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
                               const TerrainRoads& roads, int chunk_cells, int levels);
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/render_route.h"
+#include "platform/desktop/render/route_mesh.h"
 
 #include <algorithm>
 

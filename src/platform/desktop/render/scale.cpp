@@ -1,4 +1,4 @@
-#include "platform/desktop/render_scale.h"
+#include "platform/desktop/render/scale.h"
 
 #include <algorithm>
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/render/gl.h"
 #include "platform/scene/model_data.h"
 
 namespace snow::desktop {
@@ -33,7 +34,8 @@ struct ModelVertices {
 ModelVertices model_vertices(const ModelData& model);
 
 struct GpuModel {
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    gl::VertexArray vao;
+    gl::Buffer vbo, ibo;
     std::vector<ModelVertices::Node> nodes;
     std::vector<int> drawn;  // the nodes with meshes
     std::int64_t triangles = 0;
@@ -43,7 +45,6 @@ struct GpuModel {
 
     // Uploads; the instance attributes (5, 6, 7) read from `instance_vbo` with divisor 1.
     void upload(const ModelData& model, GLuint instance_vbo);
-    void release();
 };
 
 }  // namespace snow::desktop

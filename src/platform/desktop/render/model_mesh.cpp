@@ -1,4 +1,4 @@
-#include "platform/desktop/render_model.h"
+#include "platform/desktop/render/model_mesh.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,6 @@
 namespace snow::desktop {
 
 namespace {
-
-const void* byte_offset(std::size_t bytes) {
-    // GL takes buffer offsets as pointers: this cast is the API's, not an address.
-    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
-}
 
 void sphere_of(const ModelBounds& b, Vec3& centre, float& radius) {
     if (b.empty) return;
@@ -174,38 +169,26 @@ void GpuModel::upload(const ModelData& model, GLuint instance_vbo) {
     triangles = static_cast<std::int64_t>(mesh.indices.size() / 3);
     sphere_of(model.bounds(), centre, radius);
 
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(float)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
+    vao = gl::VertexArray::make();
+    glBindVertexArray(vao.id());
+    vbo = gl::Buffer::make();
+    gl::upload(GL_ARRAY_BUFFER, vbo, mesh.vertices, GL_STATIC_DRAW);
     constexpr GLsizei stride = model_vertex_floats * sizeof(float);
     const GLint sizes[] = {3, 3, 3, 3, 2};
     std::size_t at = 0;
     for (GLuint a = 0; a < 5; ++a) {
         glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, byte_offset(at));
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, gl::byte_offset(at));
         at += static_cast<std::size_t>(sizes[a]) * sizeof(float);
     }
-    glGenBuffers(1, &ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+    ibo = gl::Buffer::make();
+    gl::upload(GL_ELEMENT_ARRAY_BUFFER, ibo, mesh.indices, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     for (GLuint a = 5; a <= 7; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
     glBindVertexArray(0);
-}
-
-void GpuModel::release() {
-    glDeleteVertexArrays(1, &vao);
-    glDeleteBuffers(1, &vbo);
-    glDeleteBuffers(1, &ibo);
-    vao = vbo = ibo = 0;
 }
 
 }  // namespace snow::desktop

@@ -1,4 +1,4 @@
-#include "platform/desktop/render_tracks.h"
+#include "platform/desktop/render/tyre_track.h"
 
 #include <cmath>
 
