@@ -41,7 +41,7 @@ class Gameplay {
     double wall() const { return h_.wall(); }
     bool chase_camera_showing() const {
         const snow::Camera* camera = h_.engine().showing_camera();
-        return camera && camera->game_object().find<snow::ChaseCamera>() != nullptr;
+        return camera && camera->game_object().find<snow::TruckCamera>() != nullptr;
     }
     snow::Engine& engine() { return h_.engine(); }
     float speed() { return gammanger7::Instance->Truck->get<snow::CarController>().speed_kmh(); }

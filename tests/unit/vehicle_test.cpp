@@ -12,6 +12,7 @@
 #include "platform/physics/vehicle.h"
 #include "platform/scene/audio.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/chase_camera.h"
 #include "support.h"
 
 namespace {

@@ -1,5 +1,4 @@
-// The vehicle package: the truck's drivetrain on a raycast vehicle, and the camera that
-// chases it.
+// The vehicle package: the truck's drivetrain on a raycast vehicle.
 //
 // CarController goes on the truck's object, next to its Rigidbody (whose mass and centre of
 // mass it uses) and BoxColliders (the chassis). The wheels are rays cast down from mounts on
@@ -174,30 +173,6 @@ class KeySteering {
 
   private:
     float steer_ = 0;
-};
-
-// Follows a target from behind and above, turning after it smoothly; looks at it.
-// Scene form: {"type": "ChaseCamera", "target": "Truck", "distance": 10, "height": 4}
-class ChaseCamera : public Component {
-  public:
-    static constexpr const char* type_name = "ChaseCamera";
-    static void describe(Schema<ChaseCamera>& s);
-
-    void on_enable() override { snap_ = true; }
-    void late_update() override;
-    // The next late_update jumps to its place instead of gliding there (after a teleport).
-    void snap() { snap_ = true; }
-
-    ObjectRef target;
-    float distance = 10;  // metres behind
-    float height = 4;     // metres above the target
-    float look_height = 1.5f;
-    float follow = 5;   // 1/s: how fast it closes on its place
-    float turn = 2.5f;  // 1/s: how fast it swings round behind a turning target
-
-  private:
-    Vec3 heading_{0, 0, 1};
-    bool snap_ = true;
 };
 
 }  // namespace snow
