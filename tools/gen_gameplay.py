@@ -597,10 +597,12 @@ def build():
                       {"type": "Rigidbody", "mass": 12000, "drag": 0.01, "angular_drag": 0.3,
                        "center_of_mass": [0, -0.4, 0.2]},
                       {"type": "CarController", "input_gate": "gameplybtn",
-                       "engine_sound": "engine_sound", "axles": [2.9, -1.3, -2.7],
+                       "axles": [2.9, -1.3, -2.7],
                        "track_width": 2.2, "steered_axles": [0], "driven_axles": [1, 2],
                        "gear_ratios": [6.2, 3.8, 2.4, 1.6, 1.1, 0.85],
                        "wheels": [f"wheel_{a}_{side}" for a in range(3) for side in "lr"]},
+                      # Right after the car: its sounds follow the car's update in each frame.
+                      {"type": "TruckSounds", "engine_sound": "engine_sound"},
                       {"type": "truckplayer", "Truck": "Truck", "CheckpopintSound": "checkpoint_sound",
                        "pnlmsg": "Loading the cargo...",
                        "grenparking": [f"grenparking_{li}" for li in range(len(routes))],
@@ -805,8 +807,9 @@ def add_views_and_options(s):
                 "roll_limit": 3, "pitch_limit": 6, "steady": 2}]
         for car in components_of(o, "CarController"):
             # Steering that softens with speed: full lock when slow, a few degrees at the top.
-            car.update({"max_steer_angle": 32, "high_speed_steer_angle": 7, "steer_speed": 80,
-                        "tyre_sound": "tyre_sound"})
+            car.update({"max_steer_angle": 32, "high_speed_steer_angle": 7, "steer_speed": 80})
+        for sounds in components_of(o, "TruckSounds"):
+            sounds["tyre_sound"] = "tyre_sound"
     s.add("tyre sound", "Truck", id="tyre_sound", components=[
         {"type": "AudioSource", "clip": "tyres", "loop": True, "play_on_enable": True,
          "volume": 0.0, "channel": "sound"}])

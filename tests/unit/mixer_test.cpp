@@ -216,7 +216,8 @@ TEST(Mixer, EngineHumRisesWithTheRpm) {
         {"name": "truck", "position": [0, 1.3, -150], "components": [
             {"type": "Rigidbody", "mass": 9000, "center_of_mass": [0, -0.4, 0]},
             {"type": "BoxCollider", "size": [2.5, 1.2, 7.5], "center": [0, 0.5, 0]},
-            {"type": "CarController", "input_gate": "buttons", "engine_sound": "engine"}]},
+            {"type": "CarController", "input_gate": "buttons"},
+            {"type": "TruckSounds", "engine_sound": "engine"}]},
         {"name": "engine", "parent": "truck", "components": [
             {"type": "AudioSource", "clip": "engine", "loop": true, "play_on_enable": true}]}])");
     auto& hum = s.source("truck/engine");

@@ -78,10 +78,6 @@ struct CarController::Vehicle {
 void CarController::describe(Schema<CarController>& s) {
     s.field("input_gate", &CarController::input_gate);
     s.field("input_block", &CarController::input_block);
-    s.field("engine_sound", &CarController::engine_sound);
-    s.field("tyre_sound", &CarController::tyre_sound);
-    s.field("tyre_sound_volume", &CarController::tyre_sound_volume);
-    s.field("tyre_full_speed", &CarController::tyre_full_speed);
     s.field("max_engine_sound_volume", &CarController::max_engine_sound_volume_);
     s.field("wheels", &CarController::wheels);
     s.field("axles", &CarController::axles);
@@ -163,7 +159,9 @@ void CarController::set_max_engine_sound_volume(float volume) {
     max_engine_sound_volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (auto* trace = engine().trace())
         trace->event("engine_sound_max", {{"value", max_engine_sound_volume_}});
-    apply_sound();
+    if (auto* sounds = game_object().find<VehicleSounds>();
+        sounds && sounds->is_active_and_enabled())
+        sounds->sound_cap_changed(*this);
 }
 
 void CarController::on_disable() {
@@ -409,7 +407,6 @@ void CarController::apply_to_wheels(float force, float braking, float pedal, boo
 
 void CarController::update() {
     if (vehicle_) pose_wheels();
-    apply_sound();
 }
 
 void CarController::pose_wheels() {
@@ -444,30 +441,6 @@ void CarController::pose_wheels() {
         w->set_position(from_bt(at));
         w->set_rotation(wheel * wheel_mounts_[i]);
     }
-}
-
-void CarController::apply_sound() {
-    if (AudioSource* tyres = tyre_sound.get()) {
-        std::int32_t n = wheel_count(), down = 0;
-        for (std::int32_t i = 0; i < n; ++i)
-            down += wheel_on_ground(i) ? 1 : 0;
-        const float grip = n ? static_cast<float>(down) / static_cast<float>(n) : 0.0f;
-        const float pace = std::clamp(speed_kmh() / std::max(tyre_full_speed, 1.0f), 0.0f, 1.0f);
-        // In steps of 1/20 as the engine's, so the trace shows what one can hear.
-        const float v = std::round(tyre_sound_volume * pace * grip * 20) / 20;
-        if (std::fabs(v - tyres->volume()) > 1e-4f) tyres->set_volume(v);
-        tyres->pitch = 0.8f + 0.4f * pace;
-    }
-    AudioSource* sound = engine_sound.get();
-    if (!sound) return;
-    float f = std::clamp((rpm_ - idle_rpm) / std::max(max_rpm - idle_rpm, 1.0f), 0.0f, 1.0f);
-    // In steps of 1/20, so the trace shows the changes one can hear, not every frame.
-    // Louder with the revs, and a little under load: the note swells as the pedal goes down.
-    float volume =
-        std::round(max_engine_sound_volume_ * (0.35f + 0.5f * f + 0.15f * load_) * 20) / 20;
-    volume = std::min(volume, max_engine_sound_volume_);
-    if (std::fabs(volume - sound->volume()) > 1e-4f) sound->set_volume(volume);
-    sound->pitch = 0.7f + 0.8f * f + 0.05f * load_;
 }
 
 // ---------------------------------------------------------------- steering by keys

@@ -4,8 +4,12 @@
 // mass it uses) and BoxColliders (the chassis). The wheels are rays cast down from mounts on
 // each axle; they roll over the ground and bodies but not through trigger zones.
 //
+// The truck's sounds are a component of a layer above (the game's TruckSounds, on the same
+// object), which reads rpm() and load() as it pleases; the vehicle only keeps the engine
+// sound's cap, and tells its VehicleSounds the moment the cap changes.
+//
 // Scene form: {"type": "CarController", "input_gate": "GameplayButtons",
-//   "engine_sound": "EngineSound", "axles": [2.6, -1.0, -2.4], "track_width": 2.1}
+//   "axles": [2.6, -1.0, -2.4], "track_width": 2.1}
 // Forward is the object's +Z, right its +X.
 #pragma once
 
@@ -16,12 +20,20 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
-#include "platform/scene/audio.h"
 
 namespace snow {
 
 template <class T>
 class Schema;
+class CarController;
+
+// What sounds a vehicle: a component on its object, of a layer above the physics, that reads
+// the vehicle every frame. Told at once when the engine sound's cap changes, so that the cap
+// is heard from that moment, not from the next frame.
+class VehicleSounds : public Component {
+  public:
+    virtual void sound_cap_changed(const CarController& car) = 0;
+};
 
 class CarController : public Component {
   public:
@@ -33,7 +45,7 @@ class CarController : public Component {
 
     // Reads the driver's input (only while the gate is active), shifts and drives the wheels.
     void fixed_update() override;
-    // Poses the wheel objects and sets the engine sound.
+    // Poses the wheel objects.
     void update() override;
     void on_disable() override;
 
@@ -52,20 +64,16 @@ class CarController : public Component {
     // Back to first gear, wheels straight, engine at idle: for a truck just placed at a start.
     void reset();
 
+    // The engine sound's cap, 0 to 1, which the vehicle's sounds follow.
     float max_engine_sound_volume() const { return max_engine_sound_volume_; }
-    void set_max_engine_sound_volume(float volume);  // traced ("engine_sound_max")
+    // Traced ("engine_sound_max"); the VehicleSounds on the object hear it at once.
+    void set_max_engine_sound_volume(float volume);
 
     // --- scene fields
     // The controls' panel: input counts only while it is active in the hierarchy.
     ObjectRef input_gate;
     // Optional: while it is active in the hierarchy no input counts (the pause panel).
     ObjectRef input_block;
-    // Optional: its volume follows the rpm, times max_engine_sound_volume.
-    Ref<AudioSource> engine_sound;
-    // Optional: the tyres on the snow, louder with speed while the wheels touch the ground.
-    Ref<AudioSource> tyre_sound;
-    float tyre_sound_volume = 0.6f;  // at tyre_full_speed and above
-    float tyre_full_speed = 50;      // km/h
     // Optional objects posed on the wheels, left then right for each axle, front first. Each
     // keeps the turn relative to the truck it has when first posed.
     ObjectList wheels;
@@ -146,7 +154,6 @@ class CarController : public Component {
     float stabilise(float pedal, float dt);
     void apply_to_wheels(float force, float braking, float pedal, bool handbrake, float dt);
     void pose_wheels();
-    void apply_sound();
 
     std::unique_ptr<Vehicle> vehicle_;
     std::vector<Quat> wheel_mounts_;  // each wheel object's turn on its wheel
