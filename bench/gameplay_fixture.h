@@ -26,7 +26,7 @@ class Gameplay {
         gammanger7::Instance->ok();
         gammanger7::Instance->startbtn->set_active(false);
         gammanger7::Instance->gameplybtn->set_active(true);
-        engine().driver_input() = {0.8f, 0.1f, 0, false};
+        snow::driver_input(engine()) = {0.8f, 0.1f, 0, false};
         for (int i = 0; i < 240; ++i)
             frame();
     }

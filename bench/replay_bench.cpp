@@ -25,6 +25,7 @@
 #include "headless_engine.h"
 #include "platform/core/input_tape.h"
 #include "platform/core/log.h"
+#include "platform/physics/vehicle.h"
 #include "temp_dir.h"
 
 namespace {
@@ -99,7 +100,7 @@ void BM_EmptyFrame(benchmark::State& state) {
     if (state.range(0)) h.engine().start_recording();
     int n = 0;
     for (auto _ : state) {
-        h.engine().driver_input().steer = std::sin(static_cast<float>(++n) * 0.01f);
+        snow::driver_input(h.engine()).steer = std::sin(static_cast<float>(++n) * 0.01f);
         h.frame(1.0 / 60);
         // A run is minutes long: start a new tape now and then.
         if (state.range(0) && n % 100000 == 0) {
@@ -119,7 +120,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         game.frame();
-        if (++n % 600 == 0) game.engine().driver_input().steer *= -1;
+        if (++n % 600 == 0) snow::driver_input(game.engine()).steer *= -1;
         if (n % 1800 == 0) game.restart_drive();
     }
     state.counters["recording"] = game.engine().recording() ? 1 : 0;

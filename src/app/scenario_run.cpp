@@ -359,7 +359,7 @@ void Runner::quit(const ScriptCommand&) {
 }
 
 void Runner::drive(const ScriptCommand& c) {
-    auto& in = e_.driver_input();
+    auto& in = snow::driver_input(e_);
     in.throttle = std::stof(c.args[0]);
     in.steer = std::stof(c.args[1]);
     in.brake = std::stof(c.args[2]);

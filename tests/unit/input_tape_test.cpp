@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/input_tape.h"
+#include "platform/physics/vehicle.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -106,7 +107,7 @@ class TapeProbe : public snow::Component {
     static constexpr const char* type_name = "TapeProbe";
     static void describe(snow::Schema<TapeProbe>&) {}
     void fixed_update() override {
-        const auto& in = engine().driver_input();
+        const auto& in = snow::driver_input(engine());
         sum =
             sum * 1.0001 + in.throttle - 0.5 * in.steer + 0.25 * in.brake + (in.handbrake ? 3 : 0);
         ++steps;
@@ -141,7 +142,7 @@ TEST(EngineTape, ARunPlayedFromItsTapeIsTheSameRun) {
     a.engine().start_recording();
     const double dts[] = {1.0 / 60, 1.0 / 30, 0.0123, 0.05, 1.0 / 144};
     for (int i = 0; i < 200; ++i) {
-        auto& in = a.engine().driver_input();
+        auto& in = snow::driver_input(a.engine());
         in.throttle = static_cast<float>(i % 13) / 13;
         in.steer = std::sin(static_cast<float>(i));
         in.brake = i % 50 < 3 ? 1.0f : 0.0f;
@@ -167,7 +168,7 @@ TEST(EngineTape, ARunPlayedFromItsTapeIsTheSameRun) {
         // The player's own press, focus and pedals count for nothing while the tape plays.
         if (i == 10) snow::click(b.engine(), b.object("Canvas/switch"));
         if (i == 20) b.engine().set_focus(false);
-        b.engine().driver_input().throttle = 1;
+        snow::driver_input(b.engine()).throttle = 1;
         b.frame(0.5);
     }
     EXPECT_FALSE(b.engine().playing_tape());
@@ -185,6 +186,28 @@ TEST(EngineTape, ARunPlayedFromItsTapeIsTheSameRun) {
     // After the tape the player has the game again.
     EXPECT_EQ(snow::click(b.engine(), b.object("Canvas/other")), "");
     EXPECT_FALSE(b.object("lamp").active_self());
+}
+
+TEST(EngineTape, InputKeptAboveTheCoreFirstAskedForDuringPlayIsTheTapes) {
+    // The playing engine has no driver's input until the probe's first fixed step asks for
+    // it, after the frame's input was handed out: it must start from the tape's frame.
+    test::TestGame a(probe_game());
+    a.show(probe_scene);
+    a.engine().start_recording();
+    for (int i = 0; i < 10; ++i) {
+        snow::driver_input(a.engine()) = {0.5f + 0.01f * static_cast<float>(i), 0.3f, 0, true};
+        a.frame(0.02);
+    }
+    auto tape = a.engine().stop_recording();
+    ASSERT_TRUE(tape);
+
+    test::TestGame b(probe_game());
+    b.show(probe_scene);
+    b.engine().play_tape(std::make_shared<const InputTape>(*tape));
+    for (int i = 0; i < 10; ++i)
+        b.frame(0.02);
+    EXPECT_EQ(b.component<TapeProbe>("probe").steps, a.component<TapeProbe>("probe").steps);
+    EXPECT_EQ(b.component<TapeProbe>("probe").sum, a.component<TapeProbe>("probe").sum);
 }
 
 TEST(EngineTape, APlayedTapeTakesOnlyTheAllowedPressesOfThePlayer) {

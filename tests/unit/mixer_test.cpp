@@ -234,7 +234,7 @@ TEST(Mixer, EngineHumRisesWithTheRpm) {
     Buffer idle = listen(1);
     auto& car = s.game.component<snow::CarController>("truck");
     EXPECT_NEAR(car.rpm(), car.idle_rpm, 5);
-    s.game.engine().driver_input().throttle = 1;
+    snow::driver_input(s.game.engine()).throttle = 1;
     Buffer revving = listen(3);
     EXPECT_GT(car.rpm(), car.idle_rpm + 800);
     EXPECT_GT(zero_crossings(revving), 1.6 * zero_crossings(idle));

@@ -69,7 +69,7 @@ struct Truck {
     CarController& car() { return game.component<CarController>("truck"); }
     TruckSounds& sounds() { return game.component<TruckSounds>("truck"); }
     snow::Rigidbody& rb() { return game.component<snow::Rigidbody>("truck"); }
-    snow::DriverInput& input() { return game.engine().driver_input(); }
+    snow::DriverInput& input() { return snow::driver_input(game.engine()); }
     void run(double seconds) { game.run_for(seconds, step); }
     float height_above_ground() {
         Vec3 p = truck().position();

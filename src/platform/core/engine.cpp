@@ -581,15 +581,6 @@ std::vector<Scene*> Engine::loaded_scenes() const {
     return out;
 }
 
-// ---------------------------------------------------------------- driving
-
-void Engine::set_control_scheme(ControlScheme scheme) {
-    control_scheme_ = scheme;
-    if (trace_)
-        trace_->event("control_scheme",
-                      {{"value", scheme == ControlScheme::wheel ? "wheel" : "buttons"}});
-}
-
 // ---------------------------------------------------------------- cameras
 
 void Engine::camera_enabled(Viewpoint& camera, bool enabled) {

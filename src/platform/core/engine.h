@@ -24,6 +24,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/core/handle.h"
@@ -77,16 +80,17 @@ class ReplayCheck;
 
 enum class SoundCue { play, one_shot, stop };
 
-// What the player asks of the truck this moment; the desktop controls and the runner set it.
-struct DriverInput {
-    float throttle = 0;  // 0 to 1
-    float steer = 0;     // -1 (left) to 1 (right)
-    float brake = 0;     // 0 to 1
-    bool handbrake = false;
+// State that a layer above the core keeps for the engine's whole run, one of each type, made
+// from the engine by Engine::part<T>() on first use (the driver's input, physics/vehicle.h;
+// the control scheme, scene/input.h). The core knows no more of it than this.
+class EnginePart {
+  public:
+    virtual ~EnginePart() = default;
+    // What of it enters the simulation from outside goes on a recording tape before each
+    // frame's fixed steps, and comes back from a playing tape there (core/input_tape.h).
+    virtual void to_tape(TapeFrame& /*frame*/) const {}
+    virtual void from_tape(const TapeFrame& /*frame*/) {}
 };
-
-// The mobile control scheme of the vehicle package; the choice lasts for the rest of the run.
-enum class ControlScheme { wheel, buttons };
 
 // How the player last gave input, and whether the UI meant for fingers (the on-screen wheel,
 // pedals and buttons) shows. The desktop sets both from its events; headless keeps that UI
@@ -262,10 +266,9 @@ class Engine final : private Scheduler::Hooks {
     T& add_component(GameObject& object);
     Component& add_component(GameObject& object, const TypeInfo& type);
 
-    // --- driving
-    DriverInput& driver_input() { return driver_input_; }
-    ControlScheme control_scheme() const { return control_scheme_; }
-    void set_control_scheme(ControlScheme scheme);  // traced ("control_scheme")
+    // --- parts of the layers above (EnginePart), and input
+    template <class T>
+    T& part();
     InputState& input() { return input_; }
     const InputState& input() const { return input_; }
     // The physics world, made on first use; the frame loop steps it as a Simulation. Defined
@@ -274,9 +277,9 @@ class Engine final : private Scheduler::Hooks {
 
     // --- runs on tape (core/input_tape.h, docs/replays.md)
     // Writes down from this frame on what enters the simulation: this frame's time (the tape
-    // starts from the clock this frame began with), the driver's input where each frame's
-    // fixed steps read it, and the player's presses, focus and background changes before each
-    // frame. Called as a scene starts (from an awake), it records that scene's run.
+    // starts from the clock this frame began with), the parts' input where each frame's fixed
+    // steps read it (the driver's), and the player's presses, focus and background changes
+    // before each frame. Called as a scene starts (from an awake), it records that scene's run.
     void start_recording();
     // The tape so far, and no more recording; nullopt when nothing was recording.
     std::optional<InputTape> stop_recording();
@@ -342,7 +345,7 @@ class Engine final : private Scheduler::Hooks {
     void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
 
     // The tape's part of a frame: at its start (the clock, the time, the events) and before
-    // its fixed steps (the driver's input). engine_tape.cpp.
+    // its fixed steps (the parts' input). engine_tape.cpp.
     void tape_frame_start(double& real_dt);
     void tape_before_steps();
     void restore_clock(const ClockState& clock);
@@ -431,8 +434,7 @@ class Engine final : private Scheduler::Hooks {
     LiveList lists_[hook_lists];
     std::vector<Component*> start_queue_;
     std::vector<ObjectRef> destroy_queue_;
-    DriverInput driver_input_;
-    ControlScheme control_scheme_ = ControlScheme::wheel;
+    std::vector<std::pair<std::type_index, std::unique_ptr<EnginePart>>> parts_;
     InputState input_;
     std::unique_ptr<Simulation> physics_;  // made on first use (physics())
     std::unique_ptr<TapeRecording> recorder_;
@@ -446,6 +448,18 @@ class Engine final : private Scheduler::Hooks {
     bool camera_dirty_ = false;
     void update_showing_camera();
 };
+
+template <class T>
+T& Engine::part() {
+    static_assert(std::is_base_of_v<EnginePart, T>);
+    const std::type_index type(typeid(T));
+    for (auto& [t, p] : parts_)
+        if (t == type) return static_cast<T&>(*p);
+    auto& made = *parts_.emplace_back(type, std::make_unique<T>(*this)).second;
+    // Made while a tape plays, it takes the playing frame's input at once.
+    if (player_) made.from_tape(player_->frame);
+    return static_cast<T&>(made);
+}
 
 template <class F>
 bool Engine::call(Component& c, std::string_view what, F&& f) noexcept {

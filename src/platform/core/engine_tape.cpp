@@ -129,8 +129,8 @@ void Engine::tape_frame_start(double& real_dt) {
 
 void Engine::tape_before_steps() {
     if (player_) {
-        const TapeFrame& f = player_->frame;
-        driver_input_ = {f.throttle, f.steer, f.brake, f.handbrake};
+        for (auto& [type, part] : parts_)
+            part->from_tape(player_->frame);
         ++tape_played_;
         return;
     }
@@ -139,10 +139,8 @@ void Engine::tape_before_steps() {
     f.events = std::move(r.pending);
     r.pending.clear();
     f.dt = time_.unscaled_delta_time;
-    f.throttle = driver_input_.throttle;
-    f.steer = driver_input_.steer;
-    f.brake = driver_input_.brake;
-    f.handbrake = driver_input_.handbrake;
+    for (const auto& [type, part] : parts_)
+        part->to_tape(f);
     r.tape.add(f);
 }
 

@@ -61,7 +61,25 @@ float torque_curve(float rpm, float max_rpm) {
 bool contains(const ValueList<std::int32_t>& list, std::int32_t v) {
     return std::find(list.begin(), list.end(), v) != list.end();
 }
+
+struct DriverInputPart final : EnginePart {
+    explicit DriverInputPart(Engine& /*engine*/) {}
+    void to_tape(TapeFrame& f) const override {
+        f.throttle = input.throttle;
+        f.steer = input.steer;
+        f.brake = input.brake;
+        f.handbrake = input.handbrake;
+    }
+    void from_tape(const TapeFrame& f) override {
+        input = {f.throttle, f.steer, f.brake, f.handbrake};
+    }
+    DriverInput input;
+};
 }  // namespace
+
+DriverInput& driver_input(Engine& engine) {
+    return engine.part<DriverInputPart>().input;
+}
 
 struct CarController::Vehicle {
     Vehicle(PhysicsWorld& world, const Rigidbody& rb)
@@ -249,7 +267,7 @@ void CarController::drive(float dt) {
     if (vehicle_->chassis->getActivationState() != DISABLE_DEACTIVATION)
         vehicle_->chassis->forceActivationState(DISABLE_DEACTIVATION);
 
-    const DriverInput in = input_enabled() ? engine().driver_input() : DriverInput{};
+    const DriverInput in = input_enabled() ? driver_input(engine()) : DriverInput{};
     const float throttle = std::clamp(in.throttle, 0.0f, 1.0f);
     const float brake = std::clamp(in.brake, 0.0f, 1.0f);
     const float steer = std::clamp(in.steer, -1.0f, 1.0f);

@@ -26,6 +26,18 @@ namespace snow {
 template <class T>
 class Schema;
 class CarController;
+class Engine;
+
+// What the player asks of the truck this moment, kept for the engine's whole run: the
+// desktop's controls, the runner's drivers and a playing tape set it, every CarController
+// reads it at each fixed step, and a recording tape writes it down (docs/replays.md).
+struct DriverInput {
+    float throttle = 0;  // 0 to 1
+    float steer = 0;     // -1 (left) to 1 (right)
+    float brake = 0;     // 0 to 1
+    bool handbrake = false;
+};
+DriverInput& driver_input(Engine& engine);
 
 // What sounds a vehicle: a component on its object, of a layer above the physics, that reads
 // the vehicle every frame. Told at once when the engine sound's cap changes, so that the cap
