@@ -638,7 +638,7 @@ Verdict Runner::is_banner(const ScriptCommand& c) {
     const std::string& slot = c.args[0];
     AdsManager* ads = AdsManager::instance.get();
     if (!ads) return verdict(false, "banner " + slot + " " + c.args[1], "no ad manager");
-    const AdsManager::SlotState st = *ads->banner_slot(slot);
+    const BannerSlots::SlotState st = *ads->banners().slot_state(slot);
     if (c.args[1] == "on-screen" || c.args[1] == "off-screen") {
         // What the network has on the device's screen, whatever the flags say.
         bool on = false;

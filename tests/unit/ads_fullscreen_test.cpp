@@ -124,7 +124,7 @@ class Harness {
 
     // Requests an app-open ad and completes it; returns its id.
     std::uint64_t load_app_open() {
-        ads->LoadAppOpenAd();
+        test::call(*ads, "LoadAppOpenAd");
         complete(Format::app_open);
         return ads->app_open().thisAppOpenAd ? ads->app_open().thisAppOpenAd->id() : 0;
     }
@@ -190,7 +190,7 @@ TEST(AdsInterstitials, TheLoadStepDestroysTheHeldAdAndAFailedLoadLeavesTheSlotEm
         const std::uint64_t held = h.load_interstitial(2);
         ASSERT_NE(held, 0u);
         h.game.ads.calls.clear();
-        h.ads->loadAdMobInterstital2();
+        test::call(*h.ads, "loadAdMobInterstital2");
         EXPECT_EQ(h.calls_on("destroy", "interstitial"), Ids{held});
         EXPECT_FALSE(h.ads->full_screen().interstitialAd2)
             << "cleared before the new request completes";
@@ -207,8 +207,8 @@ TEST(AdsInterstitials, TheLoadStepDestroysTheHeldAdAndAFailedLoadLeavesTheSlotEm
 TEST(AdsInterstitials, EveryCompletionWithAnAdIsStored) {
     Harness h(five_interstitials);
     // Two requests out for one slot: each completion takes the holder in turn.
-    h.ads->loadAdMobInterstital1();
-    h.ads->loadAdMobInterstital1();
+    test::call(*h.ads, "loadAdMobInterstital1");
+    test::call(*h.ads, "loadAdMobInterstital1");
     ASSERT_EQ(h.game.ads.pending(Format::interstitial), 2u);
     h.complete(Format::interstitial);
     ASSERT_TRUE(h.ads->full_screen().interstitialAd1);
@@ -432,13 +432,13 @@ TEST(AdsRewarded, TheReadyCheckReplacesOnlyASpentAd) {
                           Case{"a ready ad", std::nullopt, true, true, false}}) {
         SCOPED_TRACE(c.name);
         Harness h(rewarded_units);
-        h.ads->LoadVideoAD();
+        test::call(*h.ads, "LoadVideoAD");
         h.complete(Format::rewarded, c.load_error);
         const std::uint64_t id =
             h.ads->full_screen().videoAD ? h.ads->full_screen().videoAD->id() : 0;
         if (!c.can_show) h.game.ads.set_can_show(id, false);
 
-        EXPECT_EQ(h.ads->CheckIfAdmobRewardedVideoIsReady(), c.ready);
+        EXPECT_EQ(h.ads->full_screen().CheckIfAdmobRewardedVideoIsReady(), c.ready);
         EXPECT_EQ(h.loads(Format::rewarded).size(), c.starts_load ? 2u : 1u);
         EXPECT_EQ(h.calls_on("destroy", "rewarded"), c.starts_load ? Ids{id} : Ids{});
     }
@@ -462,20 +462,20 @@ TEST(AdsRewarded, TheCombinedShowPrefersTheRewardedAd) {
                      (c.rewarded_interstitial_ready ? ", rewarded interstitial ready" : ""));
         Harness h(rewarded_units);
         if (c.rewarded_ready) {
-            h.ads->LoadVideoAD();
+            test::call(*h.ads, "LoadVideoAD");
             h.complete(Format::rewarded);
         }
         if (c.rewarded_interstitial_ready) {
-            h.ads->loadAdmobRewardedInterstitial();
+            test::call(*h.ads, "loadAdmobRewardedInterstitial");
             h.complete(Format::rewarded_interstitial);
         }
         h.game.ads.calls.clear();
-        EXPECT_EQ(h.ads->CheckIfAdmobRewardVideoRewardInterIsLoaded(),
+        EXPECT_EQ(h.ads->full_screen().CheckIfAdmobRewardVideoRewardInterIsLoaded(),
                   c.rewarded_ready || c.rewarded_interstitial_ready);
         EXPECT_TRUE(h.game.ads.calls.empty()) << "asking loads nothing";
 
         const double t0 = h.now();
-        h.ads->ShowAdmobRewardVideoRewardInter();
+        test::call(*h.ads, "ShowAdmobRewardVideoRewardInter");
         for (const char* kind : {"rewarded", "rewarded_interstitial"})
             EXPECT_EQ(h.calls_on("show", kind).size(), c.shown == kind ? 1u : 0u) << kind;
         EXPECT_EQ(h.loads(Format::rewarded), c.at_once);
@@ -537,7 +537,7 @@ TEST(AdsAppOpen, AFailedLoadGoesToTheErrorLog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(app_open_settings);
-        h.ads->LoadAppOpenAd();
+        test::call(*h.ads, "LoadAppOpenAd");
         h.complete(Format::app_open, c.error, c.with_ad);
         EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
         EXPECT_EQ(h.game.ads.pending(Format::app_open), 0u) << "no retry";
@@ -555,7 +555,7 @@ TEST(AdsAppOpen, AReturnShowsTheAdAndItsCloseBringsBackWhatWasShowing) {
         SCOPED_TRACE(hidden_before ? "top-left hidden before" : "top-left showing");
         Harness h(app_open_settings);
         h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
-        if (hidden_before) h.ads->hideAdmobTopLeftBanner();
+        if (hidden_before) test::call(*h.ads, "hideAdmobTopLeftBanner");
         h.ads->showAdMobBannerTop();  // requested, never loaded: not on screen
         const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
         const std::uint64_t id = h.load_app_open();
@@ -617,7 +617,7 @@ TEST(AdsAppOpen, AReturnWithoutAnAdRequestsOneAndTheNextReturnShowsIt) {
         {"never requested", [](Harness&) {}, false},
         {"a failed load",
          [](Harness& h) {
-             h.ads->LoadAppOpenAd();
+             test::call(*h.ads, "LoadAppOpenAd");
              h.complete(Format::app_open, Error{3, "no fill"});
          },
          false},
@@ -737,7 +737,7 @@ TEST(AdsAppOpen, ALoadDestroysTheHeldAdAndLeavesTheOneOnScreenUntilItCloses) {
         }
         h.game.ads.calls.clear();
 
-        h.ads->LoadAppOpenAd();
+        test::call(*h.ads, "LoadAppOpenAd");
         EXPECT_EQ(h.calls_on("destroy", "app_open"), on_screen ? Ids{} : Ids{id});
         EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
         EXPECT_EQ(h.ads->isShowingAppOpenAd, on_screen) << "until the ad on screen closes";
@@ -837,29 +837,29 @@ const OnScreenCase on_screen_cases[] = {
      }},
     {"rewarded, the ready check", Format::rewarded, "rewarded", "videoAD",
      [](Harness& h) {
-         h.ads->LoadVideoAD();
+         test::call(*h.ads, "LoadVideoAD");
          h.complete(Format::rewarded);
          const std::uint64_t id = h.ads->full_screen().videoAD->id();
-         h.ads->ShowAdmobRewardedVideoAd();
+         test::call(*h.ads, "ShowAdmobRewardedVideoAd");
          return id;
      },
      [](Harness& h, std::uint64_t id) {
          h.game.ads.set_can_show(id, false);
-         EXPECT_FALSE(h.ads->CheckIfAdmobRewardedVideoIsReady());
+         EXPECT_FALSE(h.ads->full_screen().CheckIfAdmobRewardedVideoIsReady());
      },
      [](AdsManager& m) -> snow::ads::FullScreenAd* { return m.full_screen().videoAD.get(); }},
     {"rewarded interstitial, a second show", Format::rewarded_interstitial, "rewarded_interstitial",
      "rewardedInterstitialAD",
      [](Harness& h) {
-         h.ads->loadAdmobRewardedInterstitial();
+         test::call(*h.ads, "loadAdmobRewardedInterstitial");
          h.complete(Format::rewarded_interstitial);
          const std::uint64_t id = h.ads->full_screen().rewardedInterstitialAD->id();
-         h.ads->ShowAdmobRewardedInterstitial();
+         test::call(*h.ads, "ShowAdmobRewardedInterstitial");
          return id;
      },
      [](Harness& h, std::uint64_t id) {
          h.game.ads.set_can_show(id, false);
-         h.ads->ShowAdmobRewardedInterstitial();
+         test::call(*h.ads, "ShowAdmobRewardedInterstitial");
      },
      [](AdsManager& m) -> snow::ads::FullScreenAd* {
          return m.full_screen().rewardedInterstitialAD.get();
