@@ -61,8 +61,15 @@ def class_name(stmt):
         if t in ("enum", "=", "("):
             return None
         if t in ("class", "struct", "union") and i + 1 < len(stmt):
-            name = stmt[i + 1][0]
-            return name if re.match(r"[A-Za-z_]", name) else None
+            # `struct Outer::Inner {` defines the nested class out of its outer one.
+            parts, j = [], i + 1
+            while j < len(stmt) and re.match(r"[A-Za-z_]", stmt[j][0]):
+                parts.append(stmt[j][0])
+                if j + 1 < len(stmt) and stmt[j + 1][0] == "::":
+                    j += 2
+                else:
+                    break
+            return "::".join(parts) if parts else None
     return None
 
 
