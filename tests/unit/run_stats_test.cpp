@@ -80,7 +80,7 @@ TEST(RunStats, NothingCountsBeforeTheControlsWorkAndTheFinishEndsTheCount) {
     EXPECT_TRUE(r.stats().recorded());
     auto tape = r.stats().take_tape();
     ASSERT_TRUE(tape);
-    EXPECT_FALSE(r.game.engine().recording());
+    EXPECT_FALSE(r.game.engine().tape().recording());
 }
 
 TEST(RunStats, AWallIsAKnockAndTheBrakesAreNot) {

@@ -37,6 +37,7 @@
 #include "platform/core/schema.h"
 #include "platform/core/sequence.h"
 #include "platform/core/simulation.h"
+#include "platform/core/tape_deck.h"
 #include "platform/core/trace.h"
 #include "platform/core/viewpoint.h"
 
@@ -275,28 +276,9 @@ class Engine final : private Scheduler::Hooks {
     // with the physics (physics/engine_physics.cpp): the core builds without it.
     PhysicsWorld& physics();
 
-    // --- runs on tape (core/input_tape.h, docs/replays.md)
-    // Writes down from this frame on what enters the simulation: this frame's time (the tape
-    // starts from the clock this frame began with), the parts' input where each frame's fixed
-    // steps read it (the driver's), and the player's presses, focus and background changes
-    // before each frame. Called as a scene starts (from an awake), it records that scene's run.
-    void start_recording();
-    // The tape so far, and no more recording; nullopt when nothing was recording.
-    std::optional<InputTape> stop_recording();
-    bool recording() const { return recorder_ != nullptr; }
-    // Plays `tape` from the next frame on: that frame starts from the tape's clock and every
-    // frame takes the tape's time, input and events in place of the player's, whose presses,
-    // focus and background changes are refused, except presses of the buttons (object paths)
-    // in `allowed`. Ends by itself after the tape's last frame, or at stop_tape().
-    void play_tape(std::shared_ptr<const InputTape> tape, std::vector<std::string> allowed = {});
-    void stop_tape();
-    bool playing_tape() const { return player_ != nullptr; }
-    // Frames of the tape played so far, and whether the last play reached its end.
-    std::uint64_t tape_frames_played() const { return tape_played_; }
-    bool tape_finished() const { return tape_finished_; }
-    // Asked by the UI's Button before a press runs: false refuses it (a tape plays). A press
-    // between frames is the player's and goes on the tape being recorded.
-    bool admit_press(GameObject& button);
+    // --- runs on tape (core/tape_deck.h, docs/replays.md)
+    TapeDeck& tape() { return tape_; }
+    const TapeDeck& tape() const { return tape_; }
     // The clock as it is now (between frames: what the next frame starts from).
     ClockState clock() const;
 
@@ -344,15 +326,12 @@ class Engine final : private Scheduler::Hooks {
     void on_invoke(Component& owner, std::uint32_t op) override;
     void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
 
-    // The tape's part of a frame: at its start (the clock, the time, the events) and before
-    // its fixed steps (the parts' input). engine_tape.cpp.
-    void tape_frame_start(double& real_dt);
-    void tape_before_steps();
+    // What a tape plays in: the clock it starts from, and the focus and background changes
+    // it carries.
+    friend class TapeDeck;
     void restore_clock(const ClockState& clock);
     void apply_focus(bool focused);
     void apply_background(bool background);
-    // Whether an outside change (focus, background) may happen, and its note on the tape.
-    bool admit_app_event(TapeEvent::Kind kind);
 
     void apply_pending_load();
     void load_failed(const std::string& why);
@@ -437,10 +416,7 @@ class Engine final : private Scheduler::Hooks {
     std::vector<std::pair<std::type_index, std::unique_ptr<EnginePart>>> parts_;
     InputState input_;
     std::unique_ptr<Simulation> physics_;  // made on first use (physics())
-    std::unique_ptr<TapeRecording> recorder_;
-    std::unique_ptr<TapePlayback> player_;
-    std::uint64_t tape_played_ = 0;
-    bool tape_finished_ = false;
+    TapeDeck tape_{*this};
     bool in_frame_ = false;
     ClockState frame_start_clock_;
     std::vector<Viewpoint*> cameras_;  // enabled on active objects
@@ -457,7 +433,7 @@ T& Engine::part() {
         if (t == type) return static_cast<T&>(*p);
     auto& made = *parts_.emplace_back(type, std::make_unique<T>(*this)).second;
     // Made while a tape plays, it takes the playing frame's input at once.
-    if (player_) made.from_tape(player_->frame);
+    if (const TapeFrame* frame = tape_.playing_frame()) made.from_tape(*frame);
     return static_cast<T&>(made);
 }
 
