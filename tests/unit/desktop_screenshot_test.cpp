@@ -191,9 +191,9 @@ TEST_F(DesktopScreenshots, TheLevelLabelIsWritten) {
 }
 
 TEST_F(DesktopScreenshots, TheHudsTextsKeepTheirContrastOverTheSnow) {
-    // Each text's rectangle on the reference screen (tools/gen_gameplay.py, desktop_hud and
-    // add_guide): the level label and the objective step on their backing at the top, the
-    // speed and the time driven at the bottom.
+    // Each text's rectangle on the reference screen (tools/gameplay_desktop.py's desktop_hud,
+    // tools/gen_gameplay.py's add_guide): the level label and the objective step on their backing
+    // at the top, the speed and the time driven at the bottom.
     const struct {
         const char* what;
         float x0, y0, x1, y1;
