@@ -5,10 +5,10 @@ A class's size is the lines of its declaration (inline bodies and nested classes
 plus those of its members defined outside it (`Foo::bar(...) { ... }` in any file), as a
 reader has to take them in. Comments count as lines, as they do for a reader.
 
-    tools/code_sizes.py [--root DIR] [--top N] [--max-file N] [--max-class N] [--skip PATH]...
+    tools/code_sizes.py [--root DIR] [--top N] [--check]
 
-Prints the N largest files and classes; with --max-file or --max-class it exits 1 when one
-that is not skipped is over (CI runs it so).
+Prints the N largest files (C++ and the tools' Python) and classes; with --check it prints
+only what is over the limits below and exits 1 when something is (a test, `layers.sizes`).
 """
 import argparse
 import os
@@ -17,6 +17,21 @@ import sys
 
 SOURCES = (".h", ".cpp", ".hpp", ".cc")
 FOLDERS = ("src", "tests", "bench", "fuzz")
+SCRIPTS = ("tools",)  # Python: counted as files, no classes
+
+# DESIGN.md's sizes, made hard: a file past about 1,000 lines or a class past about 500 wants
+# splitting; these are the lines no file or class may pass.
+MAX_FILE = 800
+MAX_CLASS = 500
+
+# Known to be over, each with the work that brings it under. One that no longer is over is
+# reported too, so the list only shrinks.
+EXCEPTIONS = {
+    "src/platform/desktop/renderer.cpp": "the renderer is being split by pass (desktop/render/)",
+    "snow::desktop::Renderer::Impl": "the same split",
+    "snow::Engine": "scene loading (engine_scenes.cpp) leaves for a class of its own once the "
+                    "headless game's work on the scene parse has landed",
+}
 
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|->|\d[\w.']*|\S")
 # Comments, strings and character literals, raw strings first.
@@ -181,46 +196,64 @@ def scan(path, text, classes, files):
 def measure(root):
     """Lines of each file, and each class's lines with the files it is in."""
     classes, files = {}, {}
-    for folder in FOLDERS:
+    for folder in FOLDERS + SCRIPTS:
         for dirpath, _, names in os.walk(os.path.join(root, folder)):
             for name in sorted(names):
-                if name.endswith(SOURCES):
-                    full = os.path.join(dirpath, name)
-                    rel = os.path.relpath(full, root).replace(os.sep, "/")
-                    with open(full, encoding="utf-8", errors="replace") as f:
-                        scan(rel, f.read(), classes, files)
+                cpp = folder in FOLDERS and name.endswith(SOURCES)
+                if not cpp and not (folder in SCRIPTS and name.endswith(".py")):
+                    continue
+                full = os.path.join(dirpath, name)
+                rel = os.path.relpath(full, root).replace(os.sep, "/")
+                with open(full, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                if cpp:
+                    scan(rel, text, classes, files)
+                else:
+                    files[rel] = text.count("\n") + (0 if text.endswith("\n") else 1)
     sizes = {name: (sum(b - a + 1 for _, a, b in parts), sorted({p for p, _, _ in parts}))
              for name, parts in classes.items() if name}  # "": free functions
     return files, sizes
+
+
+def over_limits(files, classes):
+    """What passes the limits and is not a known exception, and the exceptions no longer over."""
+    over = [f"{p}: {n} lines (at most {MAX_FILE})" for p, n in sorted(files.items())
+            if n > MAX_FILE and p not in EXCEPTIONS]
+    over += [f"class {c}: {n} lines (at most {MAX_CLASS}; {', '.join(w)})"
+             for c, (n, w) in sorted(classes.items()) if n > MAX_CLASS and c not in EXCEPTIONS]
+    for name in sorted(EXCEPTIONS):
+        if name in files:
+            n, limit = files[name], MAX_FILE
+        else:
+            n, limit = classes.get(name, (0, []))[0], MAX_CLASS
+        if n <= limit:
+            over.append(f"{name}: no longer over ({n} lines): delete it from EXCEPTIONS in "
+                        "tools/code_sizes.py")
+    return over
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
     parser.add_argument("--top", type=int, default=12)
-    parser.add_argument("--max-file", type=int)
-    parser.add_argument("--max-class", type=int)
-    parser.add_argument("--skip", action="append", default=[],
-                        help="a file (and the classes defined in it) left out of the limits")
+    parser.add_argument("--check", action="store_true", help="fail on what is over the limits")
     args = parser.parse_args()
     files, classes = measure(args.root)
+    if args.check:
+        over = over_limits(files, classes)
+        for o in over:
+            print(o)
+        if over:
+            print(f"{len(over)} file(s) or class(es) over the sizes (tools/code_sizes.py)",
+                  file=sys.stderr)
+        return 1 if over else 0
     print("largest files:")
     for path, n in sorted(files.items(), key=lambda x: -x[1])[: args.top]:
         print(f"  {n:5d}  {path}")
     print("largest classes (declaration and out-of-line members):")
     for name, (n, where) in sorted(classes.items(), key=lambda x: -x[1][0])[: args.top]:
         print(f"  {n:5d}  {name}  ({', '.join(where)})")
-    over = []
-    if args.max_file:
-        over += [f"{p}: {n} lines (at most {args.max_file})" for p, n in files.items()
-                 if n > args.max_file and p not in args.skip]
-    if args.max_class:
-        over += [f"class {c}: {n} lines (at most {args.max_class}; in {', '.join(w)})"
-                 for c, (n, w) in classes.items()
-                 if n > args.max_class and not set(w) & set(args.skip)]
-    for o in over:
-        print(o, file=sys.stderr)
-    return 1 if over else 0
+    return 0
 
 
 if __name__ == "__main__":
