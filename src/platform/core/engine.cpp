@@ -148,7 +148,7 @@ void Engine::frame(double real_dt) {
 
     run_starts();
 
-    tape_.before_steps();
+    if (tape_.recording() || tape_.playing()) tape_.before_steps();
     fixed_accumulator_ += time_.delta_time;
     int steps = 0;
     while (fixed_accumulator_ >= time_.fixed_delta_time - 1e-9 && steps < max_fixed_steps) {
@@ -168,7 +168,7 @@ void Engine::frame(double real_dt) {
     if (camera_dirty_) update_showing_camera();
     backend_->render(*this);
     end_of_frame();
-    tape_.frame_end();
+    if (tape_.playing()) tape_.frame_end();
 }
 
 template <class F>

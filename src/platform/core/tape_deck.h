@@ -52,9 +52,10 @@ class TapeDeck {
     // A frame starts while a tape plays: the clock (at the first frame), the frame's time into
     // `real_dt`, and the frame's events.
     void frame_start(double& real_dt);
-    // Before the frame's fixed steps: the parts' input onto the tape, or from it.
+    // Before the frame's fixed steps, while it records or plays: the parts' input onto the
+    // tape, or from it.
     void before_steps();
-    // The frame is over: a play past its last frame ends.
+    // The frame is over, while it plays: a play past its last frame ends.
     void frame_end();
     // The frame a tape is playing, for a part made during it; null when none plays.
     const TapeFrame* playing_frame() const { return player_ ? &player_->frame : nullptr; }
