@@ -29,7 +29,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     for (auto _ : state) {
         game.frame();
         // Weave for half a minute, then back to the start: the truck stays on the map.
-        if (++n % 600 == 0) game.engine().driver_input().steer *= -1;
+        if (++n % 600 == 0) snow::driver_input(game.engine()).steer *= -1;
         if (n % 1800 == 0) game.restart_drive();
     }
     state.counters["kmh"] = game.speed();

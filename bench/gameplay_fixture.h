@@ -26,7 +26,7 @@ class Gameplay {
         gammanger7::Instance->ok();
         gammanger7::Instance->startbtn->set_active(false);
         gammanger7::Instance->gameplybtn->set_active(true);
-        engine().driver_input() = {0.8f, 0.1f, 0, false};
+        snow::driver_input(engine()) = {0.8f, 0.1f, 0, false};
         for (int i = 0; i < 240; ++i)
             frame();
     }
@@ -41,7 +41,7 @@ class Gameplay {
     double wall() const { return h_.wall(); }
     bool chase_camera_showing() const {
         const snow::Camera* camera = h_.engine().showing_camera();
-        return camera && camera->game_object().find<snow::ChaseCamera>() != nullptr;
+        return camera && camera->game_object().find<snow::TruckCamera>() != nullptr;
     }
     snow::Engine& engine() { return h_.engine(); }
     float speed() { return gammanger7::Instance->Truck->get<snow::CarController>().speed_kmh(); }

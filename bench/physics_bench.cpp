@@ -264,7 +264,7 @@ class Ring {
         if (counted_ == 1) entered_at_reset_ = counter_->entered;
     }
     void drive() {
-        h_.engine().driver_input() = ring_driver(
+        snow::driver_input(h_.engine()) = ring_driver(
             truck_->position(), truck_->rotation().rotate({0, 0, 1}), car_->speed_kmh());
     }
 
@@ -340,7 +340,7 @@ class Gameplay {
     void step() {
         if (steps_ % restart_steps == 0) restart();
         if (truck_->active_in_hierarchy()) {
-            engine().driver_input() = weave(steps_);
+            snow::driver_input(engine()) = weave(steps_);
             car_->fixed_update();
         }
         engine().physics().step(dt);

@@ -120,7 +120,7 @@ void BM_RenderDrive(benchmark::State& state) {
     for (auto _ : state) {
         game.frame();
         // Weave for half a minute, then back to the start: the truck stays on the map.
-        if (++frames % 600 == 0) game.engine().driver_input().steer *= -1;
+        if (++frames % 600 == 0) snow::driver_input(game.engine()).steer *= -1;
         if (frames % 1800 == 0) game.restart_drive();
         const auto t0 = Clock::now();
         renderer.draw(game.engine(), width, height, game.wall());

@@ -25,6 +25,7 @@
 #include "headless_engine.h"
 #include "platform/core/input_tape.h"
 #include "platform/core/log.h"
+#include "platform/physics/vehicle.h"
 #include "temp_dir.h"
 
 namespace {
@@ -96,15 +97,15 @@ BENCHMARK(BM_TapeAdd);
 void BM_EmptyFrame(benchmark::State& state) {
     bench::HeadlessEngine h;
     h.engine().activate_scene(std::make_unique<snow::Scene>("empty", 0));
-    if (state.range(0)) h.engine().start_recording();
+    if (state.range(0)) h.engine().tape().start_recording();
     int n = 0;
     for (auto _ : state) {
-        h.engine().driver_input().steer = std::sin(static_cast<float>(++n) * 0.01f);
+        snow::driver_input(h.engine()).steer = std::sin(static_cast<float>(++n) * 0.01f);
         h.frame(1.0 / 60);
         // A run is minutes long: start a new tape now and then.
         if (state.range(0) && n % 100000 == 0) {
-            h.engine().stop_recording();
-            h.engine().start_recording();
+            h.engine().tape().stop_recording();
+            h.engine().tape().start_recording();
         }
     }
 }
@@ -113,16 +114,16 @@ BENCHMARK(BM_EmptyFrame)->ArgName("recording")->Arg(1)->Arg(0);
 void BM_GameplayFrame(benchmark::State& state) {
     bench::Gameplay game(0);
     // The level's RunStats started recording as the scene woke.
-    if (!state.range(0)) game.engine().stop_recording();
+    if (!state.range(0)) game.engine().tape().stop_recording();
     // Without the run's measurements either: what RunStats costs a frame.
     if (!state.range(1)) gammanger7::Instance->Truck->get<RunStats>().set_enabled(false);
     int n = 0;
     for (auto _ : state) {
         game.frame();
-        if (++n % 600 == 0) game.engine().driver_input().steer *= -1;
+        if (++n % 600 == 0) snow::driver_input(game.engine()).steer *= -1;
         if (n % 1800 == 0) game.restart_drive();
     }
-    state.counters["recording"] = game.engine().recording() ? 1 : 0;
+    state.counters["recording"] = game.engine().tape().recording() ? 1 : 0;
 }
 BENCHMARK(BM_GameplayFrame)
     ->ArgNames({"recording", "stats"})

@@ -31,12 +31,13 @@ FOLDERS = {
     **{f: f for f in GAME_FOLDERS},
 }
 
-# What each layer may include besides itself. Physics sits on the scene layer: the vehicle
-# drives its engine sound (an AudioSource); no scene file includes physics.
+# What each layer may include besides itself. Scene and physics stand side by side on the
+# core: what one asks of the other goes through an interface of the core (the camera's
+# SightLine) or through the game folders above both (the truck's sounds).
 MAY_INCLUDE = {
     "core": set(),
     "scene": {"core"},
-    "physics": {"core", "scene"},
+    "physics": {"core"},
     "sdk": {"core"},
     "headless": ENGINE,
     "desktop": ENGINE,

@@ -2,8 +2,10 @@
 """Writes data/scenes/GamePlaySnow.json, the one gameplay scene that all ten levels share.
 
 The scene is made here rather than by hand: the routes are a few control points each, and the
-road network, start poses, cameras, truck and panels follow from them. Run it after changing
-anything below; `--check` (used by the tests) fails when the committed scene is out of date.
+road network, start poses, cameras, truck and panels follow from them (the map:
+gameplay_map.py; the models: gameplay_models.py; the desktop's screen: gameplay_desktop.py).
+Run it after changing anything below or in those; `--check` (used by the tests) fails when the
+committed scene is out of date.
 
     tools/gen_gameplay.py            # rewrite the scene
     tools/gen_gameplay.py --check    # compare only
@@ -11,83 +13,18 @@ anything below; `--check` (used by the tests) fails when the committed scene is 
 
 import argparse
 import math
-import random
 import sys
 from pathlib import Path
 
 from scenegen import SCENES, Scene, button, call_on, full_rect, panel, rect, render, text, write_or_check
-from scenegen import PALETTE, TYPE, find_object, icon, restyle, set_action, touch_only
+from gameplay_desktop import desktop_screen
+from gameplay_map import EAST, NORTH, POSTS, ROAD_WIDTH, ROUTES, SOUTH, SPACING, TERRAIN_SIZE, WEST
+from gameplay_map import YARD, ZONE_LEAD, ZONES, beside, catmull_rom, heading, index_at, nearest
+from gameplay_map import pose, r, road_heading, route_length
+from gameplay_models import FIELD_COW_Y, add_model_scenery, add_models, end_camera, model
 import scene_records
 
 SCENE = SCENES / "GamePlaySnow.json"
-
-TERRAIN_SIZE = 2048.0
-ROAD_WIDTH = 10.0
-SPACING = 8.0  # metres between route waypoints
-
-# The road network: four roads meet at the loading yard in the middle of the map, and a police
-# post stands on three of them. Control points (x, z), from the yard outwards.
-YARD = (0.0, 0.0)
-WEST = [(-40, 0), (-150, 12), (-260, 4), (-380, -14), (-520, -4), (-640, 24)]
-EAST = [(40, 0), (150, -12), (260, -4), (380, 16), (520, 8), (640, -20)]
-NORTH = [(0, 40), (12, 150), (4, 260), (-16, 380), (-4, 520), (24, 640)]
-SOUTH = [(0, -40), (-12, -150), (-4, -260), (16, -380), (4, -520), (-24, -640)]
-POSTS = {"barrir": WEST[2], "barrir1": EAST[2], "barrir2": NORTH[2]}  # tag -> where the post is
-
-
-def inward(road, start=None):
-    """The road driven towards the yard, from control point `start` (default: its end)."""
-    pts = road if start is None else road[:start + 1]
-    return list(reversed(pts))
-
-
-# Each level's route, control points (x, z) from the start pose to the finish. They grow
-# longer and more winding with the level; six of them fetch their cargo at the yard.
-ROUTES = [
-    # 1: a gentle run out of the depot
-    [(-720, -860), (-650, -800), (-600, -720), (-560, -640), (-470, -600)],
-    # 2: through the west police post, load at the yard, out the south road
-    [(-600, -60)] + inward(WEST, 4) + SOUTH[:4],
-    # 3: up the valley to the quarry gate
-    [(420, -900), (480, -820), (460, -740), (520, -660), (610, -620), (660, -540), (640, -450),
-     (700, -380), (760, -300), (740, -200), (800, -120)],
-    # 4: down the north road past its post, load, on to the east
-    [(-60, 600)] + inward(NORTH, 4) + EAST[:2] + [(210, -8)],
-    # 5: the farm roads and the cow field
-    [(260, 320), (340, 380), (450, 400), (540, 470), (600, 560), (700, 600), (750, 680),
-     (700, 780), (600, 830), (500, 800)],
-    # 6: in from the east post, load, out past the north post
-    [(700, -60)] + inward(EAST) + NORTH[:5],
-    # 7: up from the south, load, out through the west post to the far hills
-    [(60, -720)] + inward(SOUTH) + WEST + [(-760, 80), (-860, 60)],
-    # 8: from the north hills through the north post, load, all the way south
-    [(-80, 760)] + inward(NORTH) + SOUTH + [(60, -760), (160, -820)],
-    # 9: the mountain pass
-    [(-420, 300), (-480, 380), (-440, 470), (-520, 540), (-620, 560), (-660, 650), (-580, 730),
-     (-480, 720), (-400, 800), (-460, 880), (-580, 870), (-680, 930)],
-    # 10: the long haul: two posts and the yard on the way across the map
-    [(-900, -700), (-840, -560), (-760, -420), (-760, -260), (-700, -120), (-640, 24)]
-    + inward(WEST, 4) + EAST + [(760, 60), (820, 200), (780, 340), (860, 480), (820, 620),
-                                (900, 760)],
-]
-
-# The mission zones of each level besides its finish: (tag, where). A number is a fraction of
-# the route; "post" and "yard" put the zone where the route passes the police post of that tag
-# or the loading yard; "door", "cows" and "hit" where the route meets that place.
-ZONES = [
-    [("checkpoint", 0.5)],
-    [("barrir", "post"), ("sack", "yard"), ("checkpoint1", 0.8)],
-    [("checkpoint", 0.3), ("checkpoint1", 0.55), ("cube", 0.8)],
-    [("barrir2", "post"), ("sack", "yard"), ("checkpoint2", 0.85)],
-    [("checkpoint", 0.25), ("cow", 0.5), ("checkpoint2", 0.75)],
-    [("barrir1", "post"), ("sack", "yard"), ("barrir2", "post"), ("checkpoint", 0.9)],
-    [("checkpoint1", 0.15), ("sack", "yard"), ("barrir", "post"), ("checkpoint2", 0.88)],
-    [("barrir2", "post"), ("sack", "yard"), ("checkpoint", 0.6), ("HIT", 0.85)],
-    [("checkpoint", 0.2), ("checkpoint1", 0.45), ("checkpoint2", 0.7)],
-    [("checkpoint", 0.1), ("barrir", "post"), ("sack", "yard"), ("barrir1", "post"),
-     ("checkpoint1", 0.7), ("checkpoint2", 0.88)],
-]
-ZONE_LEAD = 22.0  # metres before a post or a door where its zone stands
 
 OBJECTIVES = [
     "Take the loaded truck out of the depot to the yard.",
@@ -109,82 +46,6 @@ CARGO = [  # (size, colour) of each level's load on the truck bed
     ((2.0, 1.5, 4.0), "#546e7a"), ((2.2, 1.3, 4.4), "#1e88e5"), ((2.1, 1.4, 4.6), "#d84315"),
     ((2.2, 1.6, 4.8), "#5e35b1"),
 ]
-
-
-# ---------------------------------------------------------------- geometry
-
-def catmull_rom(points, spacing):
-    """Points every `spacing` metres along a smooth curve through the control points."""
-    pts = [points[0]] + list(points) + [points[-1]]
-    dense = []
-    for i in range(1, len(pts) - 2):
-        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[i + 1], pts[i + 2]
-        seg = math.dist(p1, p2)
-        n = max(2, int(seg / 2))
-        for k in range(n):
-            t = k / n
-            t2, t3 = t * t, t * t * t
-            dense.append(tuple(
-                0.5 * (2 * p1[a] + (-p0[a] + p2[a]) * t + (2 * p0[a] - 5 * p1[a] + 4 * p2[a] - p3[a]) * t2
-                       + (-p0[a] + 3 * p1[a] - 3 * p2[a] + p3[a]) * t3) for a in range(2)))
-    dense.append(points[-1])
-    out = [dense[0]]
-    run = 0.0
-    for a, b in zip(dense, dense[1:]):
-        run += math.dist(a, b)
-        if run >= spacing:
-            out.append(b)
-            run = 0.0
-    if math.dist(out[-1], dense[-1]) > spacing * 0.3:
-        out.append(dense[-1])
-    else:
-        out[-1] = dense[-1]
-    return out
-
-
-def heading(a, b):
-    """Yaw in degrees that turns +Z towards b from a."""
-    return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) % 360.0
-
-
-def r(v, digits=2):
-    return round(v, digits)
-
-
-def route_length(points):
-    return sum(math.dist(a, b) for a, b in zip(points, points[1:]))
-
-
-def index_at(route, fraction):
-    """The waypoint `fraction` of the way along the route."""
-    goal = route_length(route) * fraction
-    run = 0.0
-    for i, (a, b) in enumerate(zip(route, route[1:])):
-        run += math.dist(a, b)
-        if run >= goal:
-            return i + 1
-    return len(route) - 1
-
-
-def nearest(route, point):
-    return min(range(len(route)), key=lambda i: math.dist(route[i], point))
-
-
-def pose(route, i):
-    """Position and heading of the road at waypoint i."""
-    i = max(0, min(i, len(route) - 2))
-    return route[i], heading(route[i], route[i + 1])
-
-
-def road_heading(road, i):
-    a, b = road[max(i - 1, 0)], road[min(i + 1, len(road) - 1)]
-    return heading(a, b)
-
-
-def beside(point, yaw, metres):
-    """A point `metres` to the right of the road (negative: left)."""
-    rad = math.radians(yaw)
-    return point[0] + math.cos(rad) * metres, point[1] - math.sin(rad) * metres
 
 
 # ---------------------------------------------------------------- scene building
@@ -300,174 +161,6 @@ def keep_clear_of_banners(s):
             o["rect"]["anchor"][0] = 0.62
     # The pause's rectangle goes with the panel, also when its load lands after the resume.
     s.add("PauseRectangle", components=[{"type": "PauseRectangle", "panel": "pasuepnl"}])
-
-
-# ---------------------------------------------------------------- models
-# What each object shows from data/models (tools/models/README.md has the files, their nodes
-# and origins). The shapes stay: they are what shows when a model cannot be read, and the
-# colliders keep their boxes.
-
-FIELD_COW_Y = 0.2  # on the cow field model's grass (its box was 1.2 m high)
-PINES = ["pine_a", "pine_b", "pine_c", "pine_d"]
-HOUSES = ["shed", "house_cabin", "house_blue", "house_yellow"]
-ROCKS = ["rock_a", "rock_b", "rock_c"]
-
-
-def model(name, node=None, covers=False):
-    m = {"type": "Model", "model": name}
-    if node:
-        m["node"] = node
-    if covers:
-        m["covers_children"] = True
-    return m
-
-
-def end_camera(s, truck):
-    """The camera the level's end shows: on the truck, ahead and to its right, looking back at
-    it where it stands parked."""
-    at, look = (7.5, 4.5, 11.0), (0.0, 1.3, 0.0)
-    d = [b - a for a, b in zip(at, look)]
-    yaw = math.degrees(math.atan2(d[0], d[2])) % 360.0
-    pitch = -math.degrees(math.asin(d[1] / math.sqrt(sum(c * c for c in d))))
-    return s.add("end camera", truck, id="endcam", active=False, position=list(at),
-                 rotation=[r(pitch), r(yaw), 0],
-                 components=[{"type": "Camera", "depth": 10, "field_of_view": 50, "focus": "Truck"}])
-
-
-def add_models(s, routes):
-    """Puts the models on the objects the rest of the generator made."""
-    by_id = {o["name"]: o for o in s.objects}
-
-    def show(oid, name, node=None, covers=False):
-        by_id[oid].setdefault("components", []).append(model(name, node, covers))
-
-    for part in ("chassis", "cab", "bed"):
-        show(f"truck_{part}", "truck", part)
-    for a in range(3):
-        for side in "lr":
-            show(f"wheel_{a}_{side}", "wheel")
-    for li in range(len(CARGO)):
-        show(f"cargo_{li}", f"cargo_{li}")
-    for oid, o in by_id.items():
-        if oid.startswith("pine_") and oid.count("_") == 1:
-            show(oid, PINES[int(oid[5:]) % len(PINES)], covers=True)
-        elif oid.startswith("shed_"):
-            show(oid, HOUSES[int(oid[5:]) % len(HOUSES)])
-        elif oid.startswith("grenparking_"):
-            show(oid, "parking_bay")
-        elif oid.startswith("zone_") and oid.endswith("_arch"):
-            show(oid, "checkpoint_gate")
-        elif oid.startswith("field_cow_"):
-            show(oid, "cow")
-    for boom, sign, officer, officer_done in (("park", "image", "policman", "policman1"),
-                                              ("parkrot", "image1", "policmanl5", "man"),
-                                              ("parkrot1", "imageproces", "policmanl8", "man1")):
-        show(boom + "_arm", "barrier_arm")
-        show(boom + "_booth", "booth")
-        show(sign, "sign")
-        show(officer, "police", covers=True)
-        show(officer_done, "worker", covers=True)
-    for oid in ("park2", "park3", "park8"):
-        show(oid, "pallet_sacks")
-    for oid in ("park6", "park9"):
-        show(oid, "crate_big")
-    show("COW", "cow", covers=True)
-    for part in ("door_panel", "door_post_l", "door_post_r", "door_lintel"):
-        show(part, "quarry_gate", part)
-    for oid in ("Wapoint", "Wapoint1"):
-        show(oid, "waypoint", covers=True)
-    show("cow_field", "cow_field")
-    for part in ("base", "mast", "jib", "hook", "cable"):
-        show(f"crane_{part}", "crane", part)
-
-
-def add_model_scenery(s, snapped, routes):
-    """What only the models show: the barrier posts, signposts where the roads meet at the
-    yard, forests, rocks, bushes and fences along the roads. No colliders: they stand off
-    the road."""
-    by_id = {o["name"]: o for o in s.objects}
-    for boom in ("park", "parkrot", "parkrot1"):
-        pivot = by_id[boom]
-        x, _, z = pivot["position"]
-        snapped(boom + " post", "Places", x, z, pivot["rotation"][1], 1.2, id=boom + "_post",
-                components=[model("barrier_post")])
-    for name, road in (("west", WEST), ("east", EAST), ("north", NORTH), ("south", SOUTH)):
-        yaw = road_heading(road, 0)
-        x, z = beside(road[0], yaw, -(ROAD_WIDTH / 2 + 2.5))
-        snapped(f"signpost {name}", "Scenery", x, z, (yaw + 180) % 360, 0.0,
-                id=f"signpost_{name}", components=[model("signpost")])
-
-    # Everything near a road or the yard is left clear.
-    cell = 16.0
-    grid = {}
-    for route in routes:
-        for p in route:
-            grid.setdefault((int(p[0] // cell), int(p[1] // cell)), []).append(p)
-
-    def near_road(x, z, margin):
-        reach = int(margin // cell) + 1
-        ci, cj = int(x // cell), int(z // cell)
-        return any(math.hypot(x - p[0], z - p[1]) < margin
-                   for i in range(ci - reach, ci + reach + 1)
-                   for j in range(cj - reach, cj + reach + 1) for p in grid.get((i, j), ()))
-
-    def clear(x, z, margin):
-        return math.hypot(x - YARD[0], z - YARD[1]) > 60 and not near_road(x, z, margin)
-
-    rng = random.Random(11)
-    used = set()
-    kinds, instances = [], []
-
-    def scatter(name, x, z, yaw):
-        if name not in kinds:
-            kinds.append(name)
-        instances.extend([kinds.index(name), r(x), r(z), r(yaw % 360), 1])
-    for li, route in enumerate(routes):
-        for k in range(3, len(route) - 3, 3):
-            a, b = route[k], route[k + 1]
-            yaw = heading(a, b)
-            spot = (int(a[0] // 24), int(a[1] // 24))
-            if spot in used:  # roads that levels share are dressed once
-                continue
-            used.add(spot)
-            for side, ring in ((-1, 0), (1, 0), (-1, 1), (1, 1)):
-                kind = rng.random()
-                d = ROAD_WIDTH / 2 + rng.uniform(15, 34) + ring * 26
-                x, z = beside(a, yaw, side * d)
-                if not clear(x, z, ROAD_WIDTH / 2 + 8):
-                    continue
-                if kind < 0.7:  # a stand of pines
-                    for _ in range(rng.randint(4, 8)):
-                        px, pz = x + rng.uniform(-7, 7), z + rng.uniform(-7, 7)
-                        if clear(px, pz, ROAD_WIDTH / 2 + 8):
-                            scatter(rng.choice(PINES), px, pz, rng.uniform(0, 360))
-                elif kind < 0.8:
-                    scatter(rng.choice(ROCKS), x, z, rng.uniform(0, 360))
-                elif kind < 0.9:
-                    scatter("bush", x, z, rng.uniform(0, 360))
-                else:
-                    scatter("tree_bare", x, z, rng.uniform(0, 360))
-    # A fence in front of each house, along the road.
-    for o in list(s.objects):
-        if not o["name"].startswith("shed_"):
-            continue
-        x, _, z = o["position"]
-        yaw = o["rotation"][1]
-        rad = math.radians(yaw)
-        fx, fz = math.sin(rad), math.cos(rad)  # along the road
-        # The road is on the side the house's x points away from; the fence stands between.
-        for side in (-1, 1):
-            cx, cz = x + math.cos(rad) * side * 4.5, z - math.sin(rad) * side * 4.5
-            if near_road(cx, cz, ROAD_WIDTH / 2 + 3):
-                continue
-            if not near_road(cx, cz, 14):
-                continue
-            for seg in (-1, 0, 1):
-                scatter("fence", cx + fx * seg * 4, cz + fz * seg * 4, yaw)
-    # One object holds every copy: the engine keeps one object for them, the renderer draws
-    # each copy on the ground.
-    s.add("Forests and fences", "Scenery", id="scatter", components=[{
-        "type": "ModelScatter", "ground": "Terrain", "models": kinds, "instances": instances}])
 
 
 def build():
@@ -597,10 +290,12 @@ def build():
                       {"type": "Rigidbody", "mass": 12000, "drag": 0.01, "angular_drag": 0.3,
                        "center_of_mass": [0, -0.4, 0.2]},
                       {"type": "CarController", "input_gate": "gameplybtn",
-                       "engine_sound": "engine_sound", "axles": [2.9, -1.3, -2.7],
+                       "axles": [2.9, -1.3, -2.7],
                        "track_width": 2.2, "steered_axles": [0], "driven_axles": [1, 2],
                        "gear_ratios": [6.2, 3.8, 2.4, 1.6, 1.1, 0.85],
                        "wheels": [f"wheel_{a}_{side}" for a in range(3) for side in "lr"]},
+                      # Right after the car: its sounds follow the car's update in each frame.
+                      {"type": "TruckSounds", "engine_sound": "engine_sound"},
                       {"type": "truckplayer", "Truck": "Truck", "CheckpopintSound": "checkpoint_sound",
                        "pnlmsg": "Loading the cargo...",
                        "grenparking": [f"grenparking_{li}" for li in range(len(routes))],
@@ -739,7 +434,7 @@ def build():
         "pnlmsg": "Cargo on board. Drive safe!",
         "lvlmsg": OBJECTIVES}])
     keep_clear_of_banners(s)
-    add_models(s, routes)
+    add_models(s, len(CARGO))
     return s, routes
 
 
@@ -805,8 +500,9 @@ def add_views_and_options(s):
                 "roll_limit": 3, "pitch_limit": 6, "steady": 2}]
         for car in components_of(o, "CarController"):
             # Steering that softens with speed: full lock when slow, a few degrees at the top.
-            car.update({"max_steer_angle": 32, "high_speed_steer_angle": 7, "steer_speed": 80,
-                        "tyre_sound": "tyre_sound"})
+            car.update({"max_steer_angle": 32, "high_speed_steer_angle": 7, "steer_speed": 80})
+        for sounds in components_of(o, "TruckSounds"):
+            sounds["tyre_sound"] = "tyre_sound"
     s.add("tyre sound", "Truck", id="tyre_sound", components=[
         {"type": "AudioSource", "clip": "tyres", "loop": True, "play_on_enable": True,
          "volume": 0.0, "channel": "sound"}])
@@ -1023,177 +719,6 @@ def ask_for_the_belt(s):
         if o["name"] in ("belt_on_button", "belt_off_button"):
             op = "Fasten" if o["name"] == "belt_on_button" else "Unfasten"
             components_of(o, "Button")[0]["on_click"].append(call_on("seat_belt", "SeatBelt", op))
-
-
-# ---------------------------------------------------------------- the desktop screen
-# A desktop player sees the 3D view, the HUD and the ads: the on-screen wheel, pedals and the
-# buttons only a finger needs are TouchOnly (they show once a finger touches the screen), and
-# every action has a key and a controller button, shown on its button. The pause panel is a
-# card in the middle, clear of the pause's rectangle ad at the bottom left, and its help page
-# takes the card's place.
-
-DESKTOP_HELP = [
-    "Steer: Left / Right or A / D, a controller's left stick",
-    "Gas: Up or W, the right trigger.  Brake: Down, S or Space, the left trigger",
-    "Seat belt: B (LB).  Camera view: C (Y).  Horn: H (X).  Pause: Esc (Start)",
-    "Buckle up before you drive: the belt icon shows whether it is fastened",
-    "Follow the blue arrow over the truck; on the map the yellow dot is where to go next",
-    "Keys can be changed in the menu: SETTINGS, then KEYS",
-]
-
-
-def reparent(s, oid, parent, r=None):
-    o = find_object(s, oid)
-    o["parent"] = parent
-    if r is not None:
-        o["rect"] = r
-
-
-def set_text(s, oid, value, size=None, color=None):
-    for c in find_object(s, oid)["components"]:
-        if c["type"] == "Text":
-            c["text"] = value
-            if size:
-                c["font_size"] = size
-            if color:
-                c["color"] = color
-
-
-def set_color(s, oid, color):
-    for c in find_object(s, oid)["components"]:
-        if c["type"] == "Image":
-            c["color"] = color
-
-
-def hud_icon_button(s, oid, r, symbol, action, on_click=None):
-    """A square HUD button with an icon; its hint shows its action's key."""
-    o = find_object(s, oid)
-    o["rect"] = r
-    if on_click is not None:
-        for c in o["components"]:
-            if c["type"] == "Button":
-                c["on_click"] = on_click
-    set_color(s, oid, PALETTE["hud"])
-    set_action(s, oid, action)
-    set_text(s, oid + "_label", "")
-    icon(s, oid + " icon", oid, rect(0.42, 0.45, 64, 64), symbol, id=oid + "_icon")
-
-
-def desktop_controls(s):
-    """The touch layout to the right, the actions a key presses on the left."""
-    for oid in ("belt_on_button", "belt_off_button", "steer_button", "btns_button",
-                "control_wheel", "control_brake", "control_gas"):
-        touch_only(s, oid)
-    for k, oid in enumerate(("belt_on_button", "belt_off_button", "steer_button", "btns_button")):
-        find_object(s, oid)["rect"] = rect(0.94, 0.34 + k * 0.09, 170, 80)
-    # The seat belt: the truck's belt, its state, and the key that fastens or opens it.
-    s.add("belt button", "hud", id="belt_button", rect=rect(0.045, 0.3, 110, 110),
-          components=[{"type": "Image", "color": PALETTE["hud"]},
-                      {"type": "Button", "action": "belt",
-                       "on_click": [call_on("belt_button", "SeatBeltIcon", "Toggle")]},
-                      {"type": "SeatBeltIcon", "belt_on": "belt_on_button",
-                       "belt_off": "belt_off_button", "badge": "belt_badge"}])
-    belt = find_object(s, "belt")
-    belt["parent"] = "belt_button"
-    belt["rect"] = rect(0.42, 0.45, 64, 64)
-    belt["components"][0] = {"type": "Icon", "icon": "seat-recline-normal", "color": PALETTE["text"]}
-    icon(s, "belt badge", "belt_button", rect(0.22, 0.22, 34, 34), "alert-circle", PALETTE["warn"],
-         id="belt_badge")
-    for oid, op in (("belt_on_button", "Fastened"), ("belt_off_button", "Opened")):
-        for c in find_object(s, oid)["components"]:
-            if c["type"] == "Button":
-                c["on_click"].append(call_on("belt_button", "SeatBeltIcon", op))
-    hud_icon_button(s, "view_button", rect(0.045, 0.42, 110, 110), "video", "camera")
-    hud_icon_button(s, "horn_button", rect(0.045, 0.54, 110, 110), "bullhorn", "horn")
-    hud_icon_button(s, "pause_button", find_object(s, "pause_button")["rect"], "pause", "pause")
-    set_action(s, "resume_button", "confirm pause")
-    for oid, action in (("ok_button", "confirm"), ("startbtn", "confirm"), ("next_button", "confirm"),
-                        ("end_home_button", "back"), ("help_ok_button", "confirm back")):
-        set_action(s, oid, action)
-
-
-def desktop_hud(s):
-    """The HUD's texts on backings dark enough for 4.5:1 over snow and sky; the belt messages
-    and the checkpoint stars in the same colours."""
-    # The level label and the objective step on one backing, between the top banners.
-    s.add("hud title", "hud", id="hud_title", rect=rect(0.5, 0.075, 620, 140),
-          components=[{"type": "Image", "color": PALETTE["hud"], "raycast_target": False}])
-    reparent(s, "level_label", "hud_title", rect(0.5, 0.3, 600, 60))
-    reparent(s, "guide_step", "hud_title", rect(0.5, 0.72, 600, 56))
-    set_text(s, "level_label", "Level :", TYPE["hint"] + 8, PALETTE["text"])
-    set_text(s, "guide_step", "", TYPE["hint"] + 8, PALETTE["accent"])
-    for oid in ("speedometer", "time_panel"):
-        set_color(s, oid, PALETTE["hud"])
-    set_color(s, "completpnl", PALETTE["action"] + "ee")
-    # The mission's messages below the title's backing, one row each, so that none covers
-    # another: the crane's and the bay's, the police posts', the belt's.
-    for oid, y in (("bpnl", 0.215), ("parkpnl", 0.215), ("procespnl", 0.34), ("procespnl1", 0.34),
-                   ("procespnll5", 0.34), ("procespn5", 0.34), ("image3", 0.34), ("image4", 0.34),
-                   ("beltclose", 0.45), ("beltopn", 0.45)):
-        find_object(s, oid)["rect"]["anchor"][1] = y
-    find_object(s, "help_ok_button")["rect"] = rect(0.5, 0.9, 380, 100)
-    set_color(s, "beltclose", "#1f6f66ee")
-    set_color(s, "beltopn", "#8e2c22ee")
-    # The checkpoint stars: the star model in front of the truck camera, turning and swelling
-    # for the 2 s the mission shows one (the checkpoint's chime plays with it).
-    for k, star in enumerate(("Star", "Star1", "Star2")):
-        o = find_object(s, star)
-        o.pop("rect", None)
-        o["parent"] = "truck_camera"
-        o["position"] = [(k - 1) * 1.2, 2.3, 8.0]
-        o["components"] = [{"type": "Model", "model": "star"},
-                           {"type": "Animation", "clip": {"length": 1.0, "loop": True, "tracks": [
-                               {"target": "", "property": "rotation",
-                                "keys": [[0, [0, 0, 0]], [1.0, [0, 360, 0]]]},
-                               {"target": "", "property": "scale",
-                                "keys": [[0, [0.6, 0.6, 0.6]], [0.25, [1.2, 1.2, 1.2]], [1.0, [1, 1, 1]]]}]}}]
-
-
-def help_lines(s, parent, oid, top, step, size):
-    for k, line in enumerate(DESKTOP_HELP):
-        lid = f"{oid}_line_{k + 1}"
-        if lid in s.ids:
-            reparent(s, lid, parent, rect(0.5, top + k * step, 1440, 50))
-            set_text(s, lid, line, size)
-        else:
-            text(s, f"{oid} line {k + 1}", parent, rect(0.5, top + k * step, 1440, 50), line, size,
-                 id=lid)
-
-
-def desktop_pause(s):
-    """The pause panel: a card in the middle above the rectangle ad's reach (at 4:3 it covers
-    the reference screen's left 800 pixels below y 593), and the help on a page of its own."""
-    set_color(s, "pasuepnl", PALETTE["dim"])
-    s.add("pause menu", "pasuepnl", id="pause_menu", rect=rect(0.5, 0.33, 900, 470),
-          components=[{"type": "Image", "color": PALETTE["panel"]}])
-    reparent(s, "paused_title", "pause_menu", rect(0.5, 0.14, 800, 90))
-    set_text(s, "paused_title", "PAUSED", TYPE["heading"], PALETTE["accent"])
-    for k, oid in enumerate(("resume_button", "pause_restart_button", "pause_home_button")):
-        reparent(s, oid, "pause_menu", rect(0.28, 0.38 + k * 0.22, 380, 90))
-    for k, oid in enumerate(("map_button", "help_button")):
-        reparent(s, oid, "pause_menu", rect(0.72, 0.38 + k * 0.22, 380, 90))
-    page = s.add("pause help", "pasuepnl", id="pause_help", rect=rect(0.5, 0.325, 1560, 480),
-                 active=False, components=[{"type": "Image", "color": PALETTE["panel"]}])
-    text(s, "pause help title", page, rect(0.5, 0.1, 800, 60), "HOW TO DRIVE", TYPE["hint"] + 16,
-         PALETTE["accent"], id="pause_help_title")
-    help_lines(s, page, "pause_help", 0.23, 0.105, 30)
-    button(s, "help back", page, rect(0.5, 0.89, 300, 80), "BACK",
-           [{"deactivate": "pause_help"}, {"activate": "pause_menu"}], PALETTE["back"],
-           id="help_back_button")
-    set_action(s, "help_back_button", "back confirm")
-    for c in find_object(s, "help_button")["components"]:
-        if c["type"] == "Button":
-            c["on_click"] = [{"deactivate": "pause_menu"}, {"activate": "pause_help"}]
-    # The first start's help says the same.
-    help_lines(s, "first_help", "first_help", 0.22, 0.1, 32)
-
-
-def desktop_screen(s):
-    desktop_controls(s)
-    desktop_hud(s)
-    desktop_pause(s)
-    restyle(s)
-    return s
 
 
 def main():

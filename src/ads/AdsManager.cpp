@@ -30,43 +30,26 @@ constexpr Op banner_shows[] = {SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_OP)};
 #undef SNOWHAUL_SLOT_OP
 
 // The hide operations, in the order hideAllAdmobBanners runs them.
-constexpr Op banner_hides[] = {
-    {"hideAdmobTopBanner", &AdsManager::hideAdmobTopBanner},
-    {"hideAdmobBottomBanner", &AdsManager::hideAdmobBottomBanner},
-    {"hideAdmobBottomLeftBanner", &AdsManager::hideAdmobBottomLeftBanner},
-    {"hideAdmobBottomRightBanner", &AdsManager::hideAdmobBottomRightBanner},
-    {"hideAdmobCenterBanner", &AdsManager::hideAdmobCenterBanner},
-    {"hideAdmobTopLeftBanner", &AdsManager::hideAdmobTopLeftBanner},
-    {"hideAdmobTopRightBanner", &AdsManager::hideAdmobTopRightBanner},
+struct Hide {
+    const char* name;
+    snow::ads::Position position;
+};
+constexpr Hide banner_hides[] = {
+    {"hideAdmobTopBanner", snow::ads::Position::top},
+    {"hideAdmobBottomBanner", snow::ads::Position::bottom},
+    {"hideAdmobBottomLeftBanner", snow::ads::Position::bottom_left},
+    {"hideAdmobBottomRightBanner", snow::ads::Position::bottom_right},
+    {"hideAdmobCenterBanner", snow::ads::Position::center},
+    {"hideAdmobTopLeftBanner", snow::ads::Position::top_left},
+    {"hideAdmobTopRightBanner", snow::ads::Position::top_right},
 };
 
-constexpr Op interstitial_loads[] = {
-    {"loadAdMobInterstital0", &AdsManager::loadAdMobInterstital0},
-    {"loadAdMobInterstital1", &AdsManager::loadAdMobInterstital1},
-    {"loadAdMobInterstital2", &AdsManager::loadAdMobInterstital2},
-    {"loadAdMobInterstital3", &AdsManager::loadAdMobInterstital3},
-    {"loadAdMobInterstital4", &AdsManager::loadAdMobInterstital4},
+// The interstitial slots' load steps, slot i's at i.
+constexpr const char* interstitial_loads[] = {
+    "loadAdMobInterstital0", "loadAdMobInterstital1", "loadAdMobInterstital2",
+    "loadAdMobInterstital3", "loadAdMobInterstital4",
 };
 static_assert(std::size(interstitial_loads) == FullScreenSlots::interstitial_count);
-
-void describe_full_screen(snow::Schema<AdsManager>& s) {
-    s.op("showAdmobInterstitial", &AdsManager::showAdmobInterstitial);
-    for (const Op& op : interstitial_loads)
-        s.op(op.name, op.fn);
-    s.op("checkIfAdmobRewardedInterstitialIsLoaded",
-         &AdsManager::checkIfAdmobRewardedInterstitialIsLoaded);
-    s.op("ShowAdmobRewardedInterstitial", &AdsManager::ShowAdmobRewardedInterstitial);
-    s.op("loadAdmobRewardedInterstitial", &AdsManager::loadAdmobRewardedInterstitial);
-    s.op("CheckIfAdmobRewardedVideoIsReady", &AdsManager::CheckIfAdmobRewardedVideoIsReady);
-    s.op("ShowAdmobRewardedVideoAd", &AdsManager::ShowAdmobRewardedVideoAd);
-    s.op("LoadVideoAD", &AdsManager::LoadVideoAD);
-    s.op("CheckIfAdmobRewardVideoRewardInterIsLoaded",
-         &AdsManager::CheckIfAdmobRewardVideoRewardInterIsLoaded);
-    s.op("ShowAdmobRewardVideoRewardInter", &AdsManager::ShowAdmobRewardVideoRewardInter);
-    s.op("LoadAppOpenAd", &AdsManager::LoadAppOpenAd);
-    s.op("ShowAdmobAppOpenAd", &AdsManager::ShowAdmobAppOpenAd);
-    s.op("DelayInAppOpen", &AdsManager::DelayInAppOpen);
-}
 
 }  // namespace
 
@@ -84,9 +67,30 @@ void AdsManager::describe(snow::Schema<AdsManager>& s) {
     for (const Op& op : banner_shows)
         s.op(op.name, op.fn);
     s.op("hideAllAdmobBanners", &AdsManager::hideAllAdmobBanners);
-    for (const Op& op : banner_hides)
-        s.op(op.name, op.fn);
-    describe_full_screen(s);
+    for (const Hide& hide : banner_hides)
+        s.op(hide.name, [at = hide.position](AdsManager& m) { m.banners_.hide(at); });
+
+    // The full-screen formats and the app-open ad: the parts' own operations, by their names.
+    s.op("showAdmobInterstitial", &AdsManager::showAdmobInterstitial);
+    for (std::size_t i = 0; i < std::size(interstitial_loads); ++i)
+        s.op(interstitial_loads[i], [i](AdsManager& m) { m.full_screen_.load_interstitial(i); });
+    constexpr auto full = &AdsManager::full_screen_;
+    s.op("checkIfAdmobRewardedInterstitialIsLoaded", full,
+         &FullScreenSlots::checkIfAdmobRewardedInterstitialIsLoaded);
+    s.op("ShowAdmobRewardedInterstitial", full, &FullScreenSlots::ShowAdmobRewardedInterstitial);
+    s.op("loadAdmobRewardedInterstitial", full, &FullScreenSlots::loadAdmobRewardedInterstitial);
+    s.op("CheckIfAdmobRewardedVideoIsReady", full,
+         &FullScreenSlots::CheckIfAdmobRewardedVideoIsReady);
+    s.op("ShowAdmobRewardedVideoAd", full, &FullScreenSlots::ShowAdmobRewardedVideoAd);
+    s.op("LoadVideoAD", full, &FullScreenSlots::LoadVideoAD);
+    s.op("CheckIfAdmobRewardVideoRewardInterIsLoaded", full,
+         &FullScreenSlots::CheckIfAdmobRewardVideoRewardInterIsLoaded);
+    s.op("ShowAdmobRewardVideoRewardInter", full,
+         &FullScreenSlots::ShowAdmobRewardVideoRewardInter);
+    constexpr auto app_open = &AdsManager::app_open_;
+    s.op("LoadAppOpenAd", app_open, &AppOpenSlot::LoadAppOpenAd);
+    s.op("ShowAdmobAppOpenAd", app_open, &AppOpenSlot::ShowAdmobAppOpenAd);
+    s.op("DelayInAppOpen", app_open, &AppOpenSlot::DelayInAppOpen);
     s.statics([] { instance = {}; });
 }
 
@@ -104,8 +108,8 @@ void AdsManager::awake() {
 }
 
 void AdsManager::hideAllAdmobBanners() {
-    for (const Op& op : banner_hides)
-        (this->*op.fn)();
+    for (const Hide& hide : banner_hides)
+        banners_.hide(hide.position);
 }
 
 // ---------------------------------------------------------------- start-up
@@ -158,5 +162,5 @@ void AdsManager::OnInitializationComp() {
     invoke("LoadVideoAD", 5);
     full_screen_.tryToLoadAllInterstitials();
     invoke("loadAdmobRewardedInterstitial", 6);
-    if (showAppOpenAd) LoadAppOpenAd();
+    if (showAppOpenAd) app_open_.LoadAppOpenAd();
 }

@@ -3,20 +3,18 @@
 // `instance` and call it only when it exists.
 //
 // Its settings and state are in AdsCore (the base it shares with its parts). It owns three
-// parts, one per concern, and its operations hand over to them: the 25 banner slots
-// (BannerSlots), the interstitial slots and the two rewarded formats (FullScreenSlots) and the
-// app-open ad (AppOpenSlot). Every SDK completion and notification reaches them on the main
-// thread, so nothing here is locked.
+// parts, one per concern: the 25 banner slots (BannerSlots), the interstitial slots and the
+// two rewarded formats (FullScreenSlots) and the app-open ad (AppOpenSlot). Its schema binds
+// the game's operation names to them; only those the game's code calls are members here. Every SDK
+// completion and notification reaches them on the main thread, so nothing here is locked.
 #pragma once
-
-#include <optional>
-#include <string_view>
 
 #include "ads/AdsCore.h"
 #include "ads/AppOpenSlot.h"
 #include "ads/BannerSlots.h"
 #include "ads/FullScreenSlots.h"
 #include "platform/core/handle.h"
+#include "platform/sdk/ads_sdk.h"
 
 class AdsManager : public AdsCore {
   public:
@@ -59,94 +57,21 @@ class AdsManager : public AdsCore {
     }
     SNOWHAUL_BANNER_SLOTS(SNOWHAUL_SLOT_SHOW)
 #undef SNOWHAUL_SLOT_SHOW
-    // A hide takes down every kind at its position; the one for all runs the seven below.
+    // A hide takes down every kind at its position; the one for all runs the seven hides.
+    // The game's code calls these two; the others are bound by name (describe).
     void hideAllAdmobBanners();
-    void hideAdmobTopBanner() {
-        banners_.hide(snow::ads::Position::top);
-    }
-    void hideAdmobBottomBanner() {
-        banners_.hide(snow::ads::Position::bottom);
-    }
-    void hideAdmobTopLeftBanner() {
-        banners_.hide(snow::ads::Position::top_left);
-    }
     virtual void hideAdmobTopRightBanner() {
         banners_.hide(snow::ads::Position::top_right);
     }
     virtual void hideAdmobBottomLeftBanner() {
         banners_.hide(snow::ads::Position::bottom_left);
     }
-    void hideAdmobBottomRightBanner() {
-        banners_.hide(snow::ads::Position::bottom_right);
-    }
-    void hideAdmobCenterBanner() {
-        banners_.hide(snow::ads::Position::center);
-    }
 
-    // ---- interstitials; their load steps are the targets of the staggered delayed calls
+    // ---- full-screen formats and the app-open ad: the game's code shows an interstitial
+    // here; every other of their operations (the load steps the delayed calls name, the
+    // rewarded formats, the app-open ad) is the part's own, bound under its name.
     virtual void showAdmobInterstitial() {
         full_screen_.showAdmobInterstitial();
-    }
-    void loadAdMobInterstital0() {
-        full_screen_.load_interstitial(0);
-    }
-    void loadAdMobInterstital1() {
-        full_screen_.load_interstitial(1);
-    }
-    void loadAdMobInterstital2() {
-        full_screen_.load_interstitial(2);
-    }
-    void loadAdMobInterstital3() {
-        full_screen_.load_interstitial(3);
-    }
-    void loadAdMobInterstital4() {
-        full_screen_.load_interstitial(4);
-    }
-
-    // ---- rewarded formats
-    bool checkIfAdmobRewardedInterstitialIsLoaded() {
-        return full_screen_.checkIfAdmobRewardedInterstitialIsLoaded();
-    }
-    void ShowAdmobRewardedInterstitial() {
-        full_screen_.ShowAdmobRewardedInterstitial();
-    }
-    void loadAdmobRewardedInterstitial() {
-        full_screen_.loadAdmobRewardedInterstitial();
-    }
-    bool CheckIfAdmobRewardedVideoIsReady() {
-        return full_screen_.CheckIfAdmobRewardedVideoIsReady();
-    }
-    void ShowAdmobRewardedVideoAd() {
-        full_screen_.ShowAdmobRewardedVideoAd();
-    }
-    void LoadVideoAD() {
-        full_screen_.LoadVideoAD();
-    }
-    bool CheckIfAdmobRewardVideoRewardInterIsLoaded() {
-        return full_screen_.CheckIfAdmobRewardVideoRewardInterIsLoaded();
-    }
-    void ShowAdmobRewardVideoRewardInter() {
-        full_screen_.ShowAdmobRewardVideoRewardInter();
-    }
-
-    // ---- app-open ad
-    void LoadAppOpenAd() {
-        app_open_.LoadAppOpenAd();
-    }
-    void ShowAdmobAppOpenAd() {
-        app_open_.ShowAdmobAppOpenAd();
-    }
-    void DelayInAppOpen() {
-        app_open_.DelayInAppOpen();
-    }
-
-    // A banner slot by its view field's name ("bannerViewTopLeft"), for the runner and tools.
-    using SlotState = BannerSlots::SlotState;
-    static bool is_banner_slot(std::string_view field) {
-        return BannerSlots::is_banner_slot(field);
-    }
-    std::optional<SlotState> banner_slot(std::string_view field) const {
-        return banners_.slot_state(field);
     }
 
   private:

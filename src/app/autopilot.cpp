@@ -375,7 +375,7 @@ Autopilot::Autopilot(snow::Engine& engine, AutopilotParams params)
     : engine_(engine), params_(params) {}
 
 void Autopilot::set_enabled(bool on) {
-    if (enabled_ && !on) engine_.driver_input() = {};
+    if (enabled_ && !on) snow::driver_input(engine_) = {};
     enabled_ = on;
 }
 
@@ -416,7 +416,7 @@ bool Autopilot::press_buttons() {
 
 void Autopilot::update() {
     if (!enabled_) return;
-    DriverInput& out = engine_.driver_input();
+    DriverInput& out = snow::driver_input(engine_);
     gammanger7* gm = gammanger7::Instance.get();
     if (!gm || !gm->is_active_and_enabled()) {
         out = {};

@@ -34,6 +34,7 @@
 #include "gameplay/SeatBeltIcon.h"
 #include "gameplay/ShowWhenNear.h"
 #include "gameplay/SignalLight.h"
+#include "gameplay/TruckSounds.h"
 #include "gameplay/YardCrane.h"
 #include "gameplay/camrotan.h"
 #include "gameplay/gammanger7.h"
@@ -72,6 +73,7 @@ void register_all_types(snow::ComponentTypes& types) {
     types.add<YardCrane>();
     types.add<ShowWhenNear>();
     types.add<SignalLight>();
+    types.add<TruckSounds>();
     types.add<PlayerOptions>();
     types.add<FirstRunHelp>();
     types.add<SeatBeltIcon>();

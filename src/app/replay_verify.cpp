@@ -143,10 +143,10 @@ VerifyResult verify_replay(replay::Replay r, const ProofData& data, const std::s
     engine->use_scene_data(gameplay_scene, data.scene);
     mainscen7::Levelno = r.level;
     const auto tape = std::make_shared<const snow::InputTape>(r.tape);
-    engine->play_tape(tape);
+    engine->tape().play(tape);
     engine->load_scene(gameplay_scene);
     bool checked_scene = false;
-    while (engine->playing_tape() && engine->load_error().empty() && !engine->quit_requested()) {
+    while (engine->tape().playing() && engine->load_error().empty() && !engine->quit_requested()) {
         engine->frame(0);
         if (!checked_scene && engine->active_scene()) {
             checked_scene = true;

@@ -215,7 +215,7 @@ class LineParser {
     }
     // A banner slot of the ad manager, by its view field's name.
     void banner_slot(const std::string& slot) const {
-        if (!AdsManager::is_banner_slot(slot))
+        if (!BannerSlots::is_banner_slot(slot))
             fail("the ad manager has no banner slot \"" + slot +
                  "\" (slots are named by their view fields, e.g. bannerViewTopLeft)");
     }

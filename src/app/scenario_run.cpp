@@ -1,26 +1,18 @@
-#include <cmath>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <tuple>
 
-#include "ads/AdsManager.h"
 #include "app/autopilot.h"
 #include "app/exit_codes.h"
 #include "app/lookup.h"
 #include "app/scenario.h"
+#include "app/scenario_world.h"
 #include "app/session.h"
 #include "frontend/mainscen7.h"
 #include "platform/core/scene_data.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/rigidbody.h"
 #include "platform/physics/vehicle.h"
 #include "platform/sandbox/ad_network.h"
 #include "platform/sandbox/overlays.h"
-#include "platform/scene/animation.h"
-#include "platform/scene/camera.h"
 #include "platform/scene/input.h"
 #include "platform/scene/ui.h"
 
@@ -28,33 +20,11 @@ namespace {
 
 using snow::GameObject;
 
-struct Failure {
-    std::string message;
-    int exit_code = exit_code::failed;
-};
-
-// Whether a condition holds, and what it found, in the words of a failure message.
-struct Verdict {
-    bool held = false;
-    std::string expected;
-    std::string found;
-};
-
-Verdict verdict(bool held, std::string expected, std::string found) {
-    return {held, std::move(expected), std::move(found)};
-}
-
-std::string fmt(double d) {
-    std::ostringstream s;
-    s.precision(9);
-    s << d;
-    return s.str();
-}
-
 class Runner {
   public:
     Runner(Session& session, const Script& script, double fps, std::filesystem::path shots)
-        : s_(session),
+        : world_(session),
+          s_(session),
           e_(session.engine()),
           script_(script),
           dt_(1.0 / fps),
@@ -70,10 +40,10 @@ class Runner {
             return {1, script_.file + ": " + load_failure()};
         }
         for (const ScriptCommand& c : script_.commands) {
-            command_objects_.clear();
+            world_.next_command();
             try {
                 (this->*step_of(c))(c);
-            } catch (const Failure& f) {
+            } catch (const ScriptFailure& f) {
                 RunResult r{f.exit_code, where(c) + f.message};
                 if (auto* t = s_.trace()) t->flush();
                 return r;
@@ -85,28 +55,19 @@ class Runner {
     }
 
   private:
-    // The runner's side of the script language: what each verb and each expectation that the
-    // parser takes does (the tables below the class).
+    // The runner's side of the script language: what each verb that the parser takes does (the
+    // table below the class; the expectations' checks are in scenario_expect.cpp).
     using Step = void (Runner::*)(const ScriptCommand&);
-    using Check = Verdict (Runner::*)(const ScriptCommand&);
     struct Command {
         std::string_view verb;
         Step run;
     };
-    struct Expectation {
-        std::string_view what;
-        Check check;
-    };
     static const Command commands_[];
-    static const Expectation expectations_[];
     static Step step_of(const ScriptCommand& c);
-    // An expect or wait-until condition's check.
-    static Check check_of(const ScriptCommand& c);
 
     std::string where(const ScriptCommand& c) const {
         return script_.file + ":" + std::to_string(c.line) + ": ";
     }
-    [[noreturn]] void fail(std::string what) { throw Failure{std::move(what)}; }
     // The game ended because a scene could not be loaded; the script ends with it.
     std::string load_failure() const { return "a scene failed to load: " + e_.load_error(); }
 
@@ -122,46 +83,8 @@ class Runner {
         e_.frame(dt_);
         s_.after_slot();
         if (const std::string& why = s_.window_failure(); !why.empty())
-            throw Failure{"the window cannot show the game: " + why, exit_code::no_window};
+            throw ScriptFailure{"the window cannot show the game: " + why, exit_code::no_window};
         if (!e_.load_error().empty()) fail(load_failure());
-    }
-
-    // Names and paths of live objects do not change, so what a name found stays found while
-    // the object lives and the scene stays; `wait-until` asks every frame. A TYPE.FIELD
-    // reference is scene data that game code never writes, but `set` can point it elsewhere:
-    // it is found once per command (and again after a scene change), not every frame, which
-    // would cost a pass over every object. Tags follow which objects are active and are looked
-    // up each time.
-    GameObject& object(const std::string& name) {
-        forget_on_scene_change();
-        const bool tag = name.starts_with("tag:");
-        auto& found = name.find('.') == std::string::npos ? objects_ : command_objects_;
-        if (!tag) {
-            if (auto it = found.find(name); it != found.end())
-                if (GameObject* o = it->second.get()) return *o;
-        }
-        std::string why;
-        GameObject* o = find_object(e_, name, &why);
-        if (!o) fail(why);
-        if (!tag) found[name] = snow::ObjectRef(o);
-        return *o;
-    }
-    snow::Component& single(const std::string& type) {
-        forget_on_scene_change();
-        if (auto it = singles_.find(type); it != singles_.end())
-            if (snow::Component* c = it->second.get_base()) return *c;
-        std::string why;
-        snow::Component* c = find_single_component(e_, type, &why);
-        if (!c) fail(why);
-        singles_[type] = snow::ComponentRefBase(c);
-        return *c;
-    }
-    void forget_on_scene_change() {
-        if (e_.active_scene() == cached_scene_) return;
-        cached_scene_ = e_.active_scene();
-        objects_.clear();
-        command_objects_.clear();
-        singles_.clear();
     }
 
     // The commands.
@@ -187,37 +110,9 @@ class Runner {
     void consent(const ScriptCommand& c);
     void analytics(const ScriptCommand& c);
 
-    // The expectations; an object or component one cannot find is a Failure.
-    Verdict is_scene(const ScriptCommand& c);
-    Verdict is_active(const ScriptCommand& c);  // active, inactive
-    Verdict is_text(const ScriptCommand& c);
-    Verdict is_pref(const ScriptCommand& c);
-    Verdict is_level(const ScriptCommand& c);
-    Verdict is_logged(const ScriptCommand& c);
-    Verdict is_speed(const ScriptCommand& c);  // speed-below, speed-above
-    Verdict is_drag(const ScriptCommand& c);
-    Verdict is_on(const ScriptCommand& c);  // anim, collider
-    Verdict is_camera(const ScriptCommand& c);
-    Verdict is_timescale(const ScriptCommand& c);
-    Verdict is_volume(const ScriptCommand& c);
-    Verdict is_slider(const ScriptCommand& c);
-    Verdict is_near(const ScriptCommand& c);
-    Verdict is_ad_showing(const ScriptCommand& c);
-    Verdict is_banner(const ScriptCommand& c);
-    Verdict is_consent(const ScriptCommand& c);
-    Verdict is_unknown(const ScriptCommand& c);
-
-    // The one live CarController.
-    snow::CarController& truck() {
-        return static_cast<snow::CarController&>(single("CarController"));
-    }
-
+    ScriptWorld world_;
     Session& s_;
     snow::Engine& e_;
-    std::map<std::string, snow::ObjectRef> objects_;
-    std::map<std::string, snow::ObjectRef> command_objects_;  // TYPE.FIELD, for one command
-    std::map<std::string, snow::ComponentRefBase> singles_;
-    const snow::Scene* cached_scene_ = nullptr;
     const Script& script_;
     double dt_;
     std::filesystem::path shots_;
@@ -249,29 +144,10 @@ const Runner::Command Runner::commands_[] = {
     {"analytics", &Runner::analytics},
 };
 
-const Runner::Expectation Runner::expectations_[] = {
-    {"scene", &Runner::is_scene},       {"active", &Runner::is_active},
-    {"inactive", &Runner::is_active},   {"text", &Runner::is_text},
-    {"pref", &Runner::is_pref},         {"level", &Runner::is_level},
-    {"log", &Runner::is_logged},        {"speed-below", &Runner::is_speed},
-    {"speed-above", &Runner::is_speed}, {"drag", &Runner::is_drag},
-    {"anim", &Runner::is_on},           {"collider", &Runner::is_on},
-    {"camera", &Runner::is_camera},     {"timescale", &Runner::is_timescale},
-    {"volume", &Runner::is_volume},     {"slider", &Runner::is_slider},
-    {"near", &Runner::is_near},         {"ad-showing", &Runner::is_ad_showing},
-    {"banner", &Runner::is_banner},     {"consent", &Runner::is_consent},
-};
-
 Runner::Step Runner::step_of(const ScriptCommand& c) {
     for (const Command& k : commands_)
         if (k.verb == c.verb) return k.run;
     throw std::logic_error("the runner has no command \"" + std::string(c.verb) + "\"");
-}
-
-Runner::Check Runner::check_of(const ScriptCommand& c) {
-    for (const Expectation& k : expectations_)
-        if (k.what == c.what) return k.check;
-    return &Runner::is_unknown;
 }
 
 // ---------------------------------------------------------------- the commands
@@ -297,7 +173,7 @@ void Runner::level(const ScriptCommand& c) {
 }
 
 void Runner::click(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
+    GameObject& o = world_.object(c.args[0]);
     // The consent form is modal: the game behind it takes no input.
     if (s_.consent().form_open()) fail("cannot click " + o.path() + ": the consent form is open");
     std::string why = snow::click(e_, o);
@@ -321,20 +197,20 @@ void Runner::key(const ScriptCommand& c) {
 }
 
 void Runner::slide(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
+    GameObject& o = world_.object(c.args[0]);
     if (s_.consent().form_open()) fail("cannot slide " + o.path() + ": the consent form is open");
     std::string why = snow::slide(e_, o, static_cast<float>(c.number));
     if (!why.empty()) fail("cannot slide " + o.path() + ": " + why);
 }
 
 void Runner::call(const ScriptCommand& c) {
-    snow::Component& comp = single(c.args[0]);
+    snow::Component& comp = world_.single(c.args[0]);
     const snow::OpInfo* op = comp.type().op(c.args[1]);
     e_.call(comp, "call " + op->name, [&] { op->call(comp, c.arg.value_or(0)); });
 }
 
 void Runner::enter(const ScriptCommand& c) {
-    GameObject& zone = object(c.args[0]);
+    GameObject& zone = world_.object(c.args[0]);
     auto* collider = zone.find<snow::BoxCollider>();
     if (!collider) fail(zone.path() + " has no BoxCollider");
     std::string why;
@@ -359,14 +235,14 @@ void Runner::quit(const ScriptCommand&) {
 }
 
 void Runner::drive(const ScriptCommand& c) {
-    auto& in = e_.driver_input();
+    auto& in = snow::driver_input(e_);
     in.throttle = std::stof(c.args[0]);
     in.steer = std::stof(c.args[1]);
     in.brake = std::stof(c.args[2]);
 }
 
 void Runner::expect(const ScriptCommand& c) {
-    Verdict r = (this->*check_of(c))(c);
+    Verdict r = check_for(c)(world_, c);
     if (!r.held) fail("expected " + r.expected + ", found " + r.found);
 }
 
@@ -434,11 +310,11 @@ void Runner::ads(const ScriptCommand& c) {
 
 void Runner::wait_until(const ScriptCommand& c) {
     // What stands in the way (an object not loaded yet) is only "not yet" until the time is up.
-    const Check check = check_of(c);
+    const Check check = check_for(c);
     auto look = [&]() -> Verdict {
         try {
-            return (this->*check)(c);
-        } catch (const Failure& f) {
+            return check(world_, c);
+        } catch (const ScriptFailure& f) {
             return {false, {}, f.message};
         }
     };
@@ -454,7 +330,7 @@ void Runner::wait_until(const ScriptCommand& c) {
 }
 
 void Runner::set_field(const ScriptCommand& c) {
-    snow::Component& comp = single(c.args[0]);
+    snow::Component& comp = world_.single(c.args[0]);
     const snow::FieldInfo& f = *comp.type().field(c.args[1]);
     const std::string label = c.args[0] + "." + c.args[1];
     if (snow::is_plain(f.kind)) {
@@ -465,7 +341,7 @@ void Runner::set_field(const ScriptCommand& c) {
     auto resolve = [&](const nlohmann::json& j) -> GameObject* {
         if (j.is_null()) return nullptr;
         if (!j.is_string()) fail(label + ": expected an object name or null");
-        return &object(j.get<std::string>());
+        return &world_.object(j.get<std::string>());
     };
     auto component_on = [&](GameObject* o) -> snow::Component* {
         if (!o) return nullptr;
@@ -503,166 +379,6 @@ void Runner::set_field(const ScriptCommand& c) {
             f.assign_components(comp, targets, name);
         }
     }
-}
-
-// ---------------------------------------------------------------- the expectations
-
-Verdict Runner::is_scene(const ScriptCommand& c) {
-    auto* scene = e_.active_scene();
-    std::string found = scene ? "\"" + scene->name() + "\"" : "no scene";
-    return verdict(scene && scene->name() == c.args[0], "scene \"" + c.args[0] + "\"", found);
-}
-
-Verdict Runner::is_active(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
-    bool want = c.what == "active";
-    std::string state = o.active_in_hierarchy() ? "active"
-                        : o.active_self()       ? "inactive (a parent is inactive)"
-                                                : "inactive";
-    return verdict(o.active_in_hierarchy() == want, std::string(c.what) + " " + o.path(), state);
-}
-
-Verdict Runner::is_text(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
-    auto* text = o.find<snow::Text>();
-    if (!text) fail(o.path() + " has no Text");
-    return verdict(text->text() == c.args[1], "text \"" + c.args[1] + "\" on " + o.path(),
-                   "\"" + text->text() + "\"");
-}
-
-Verdict Runner::is_pref(const ScriptCommand& c) {
-    auto v = s_.prefs().find(c.args[0]);
-    auto show = [&]() -> std::string {
-        if (!v) return "absent";
-        if (auto* i = std::get_if<std::int32_t>(&*v)) return "int " + std::to_string(*i);
-        return "float " + fmt(std::get<float>(*v));
-    };
-    const std::string& kind = c.args[1];
-    if (kind == "absent") return verdict(!v, "pref " + c.args[0] + " absent", show());
-    if (kind == "int") {
-        auto* i = v ? std::get_if<std::int32_t>(&*v) : nullptr;
-        return verdict(i && *i == c.integer,
-                       "pref " + c.args[0] + " int " + std::to_string(c.integer), show());
-    }
-    auto* f = v ? std::get_if<float>(&*v) : nullptr;
-    return verdict(f && *f == static_cast<float>(c.number),
-                   "pref " + c.args[0] + " float " + fmt(c.number), show());
-}
-
-Verdict Runner::is_level(const ScriptCommand& c) {
-    return verdict(mainscen7::Levelno == c.integer, "level " + std::to_string(c.integer),
-                   "level " + std::to_string(mainscen7::Levelno));
-}
-
-Verdict Runner::is_logged(const ScriptCommand& c) {
-    return verdict(s_.log().contains(c.args[0]), "a log line containing \"" + c.args[0] + "\"",
-                   "none");
-}
-
-Verdict Runner::is_speed(const ScriptCommand& c) {
-    double kmh = truck().speed_kmh();
-    bool below = c.what == "speed-below";
-    return verdict(
-        below ? kmh < c.number : kmh > c.number,
-        std::string(below ? "a speed below " : "a speed above ") + fmt(c.number) + " km/h",
-        fmt(kmh) + " km/h");
-}
-
-Verdict Runner::is_drag(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
-    auto* body = o.find<snow::Rigidbody>();
-    if (!body) fail(o.path() + " has no Rigidbody");
-    return verdict(std::fabs(body->drag() - c.number) < 1e-6,
-                   "drag " + fmt(c.number) + " on " + o.path(), fmt(body->drag()));
-}
-
-Verdict Runner::is_on(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
-    const bool anim = c.what == "anim";
-    snow::Component* comp = anim ? static_cast<snow::Component*>(o.find<snow::Animation>())
-                                 : static_cast<snow::Component*>(o.find<snow::BoxCollider>());
-    if (!comp) fail(o.path() + (anim ? " has no Animation" : " has no BoxCollider"));
-    bool want = c.args[1] == "on";
-    return verdict(comp->enabled() == want,
-                   std::string(c.what) + " " + c.args[1] + " on " + o.path(),
-                   comp->enabled() ? "on" : "off");
-}
-
-Verdict Runner::is_camera(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
-    snow::Camera* showing = e_.showing_camera();
-    return verdict(showing && &showing->game_object() == &o, "camera " + o.path(),
-                   showing ? showing->game_object().path() : std::string("no camera"));
-}
-
-Verdict Runner::is_timescale(const ScriptCommand& c) {
-    double t = e_.time().time_scale;
-    return verdict(std::fabs(t - c.number) < 1e-9, "time scale " + fmt(c.number), fmt(t));
-}
-
-Verdict Runner::is_volume(const ScriptCommand& c) {
-    double vol = e_.listener_volume();
-    return verdict(std::fabs(vol - c.number) < 1e-6, "volume " + fmt(c.number), fmt(vol));
-}
-
-Verdict Runner::is_slider(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
-    auto* slider = o.find<snow::Slider>();
-    if (!slider) fail(o.path() + " has no Slider");
-    return verdict(std::fabs(slider->value() - c.number) < 1e-6,
-                   "slider " + o.path() + " at " + fmt(c.number), fmt(slider->value()));
-}
-
-Verdict Runner::is_near(const ScriptCommand& c) {
-    GameObject& o = object(c.args[0]);
-    snow::Vec3 d = truck().game_object().position() - o.position();
-    double metres = std::hypot(d.x, d.z);
-    return verdict(metres <= c.number, "the truck within " + fmt(c.number) + " m of " + o.path(),
-                   fmt(metres) + " m");
-}
-
-Verdict Runner::is_ad_showing(const ScriptCommand& c) {
-    auto screen = s_.ads().screen();
-    std::string found = "no full-screen ad";
-    if (auto& f = screen.full_screen)
-        found = std::string(snow::ads::to_string(f->format)) + " (" + f->unit_id + ")";
-    if (c.args[0] == "none") return verdict(!screen.full_screen, "no full-screen ad", found);
-    return verdict(
-        screen.full_screen && snow::ads::to_string(screen.full_screen->format) == c.args[0],
-        "a full-screen " + c.args[0] + " ad on screen", found);
-}
-
-// A slot is shown while its showing flag is set, hidden while it holds a view that is not
-// showing, and none before its first request.
-Verdict Runner::is_banner(const ScriptCommand& c) {
-    const std::string& slot = c.args[0];
-    AdsManager* ads = AdsManager::instance.get();
-    if (!ads) return verdict(false, "banner " + slot + " " + c.args[1], "no ad manager");
-    const AdsManager::SlotState st = *ads->banner_slot(slot);
-    if (c.args[1] == "on-screen" || c.args[1] == "off-screen") {
-        // What the network has on the device's screen, whatever the flags say.
-        bool on = false;
-        for (const auto& b : s_.ads().screen().banners)
-            on = on || (st.view && b.id == st.view_id);
-        return verdict(on == (c.args[1] == "on-screen"), "banner " + slot + " " + c.args[1],
-                       on        ? "on screen"
-                       : st.view ? "its view is not on screen"
-                                 : "no view");
-    }
-    const std::string state = st.showing ? "shown" : st.view ? "hidden" : "none";
-    auto yes = [](bool b) { return b ? "true" : "false"; };
-    return verdict(state == c.args[1], "banner " + slot + " " + c.args[1],
-                   state + " (" + slot + "Loaded " + yes(st.loaded) + ", " + slot + "Showing " +
-                       yes(st.showing) + ")");
-}
-
-Verdict Runner::is_consent(const ScriptCommand& c) {
-    const char* status = snow::consent::to_string(s_.consent().status());
-    return verdict(status == c.args[0], "consent " + c.args[0], status);
-}
-
-Verdict Runner::is_unknown(const ScriptCommand& c) {
-    return verdict(false, "a known condition", "\"" + std::string(c.what) + "\"");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
+#include "platform/scene/input.h"
 
 void PlayerOptions::describe(snow::Schema<PlayerOptions>& s) {
     s.field("camera", &PlayerOptions::camera);
@@ -26,15 +27,15 @@ void PlayerOptions::start() {
     auto& prefs = engine().prefs();
     switch (saved::control_scheme.get(prefs)) {
         case 1:
-            engine().set_control_scheme(snow::ControlScheme::wheel);
+            snow::set_control_scheme(engine(), snow::ControlScheme::wheel);
             break;
         case 2:
-            engine().set_control_scheme(snow::ControlScheme::buttons);
+            snow::set_control_scheme(engine(), snow::ControlScheme::buttons);
             break;
         default:
             break;  // never chosen: the vehicle package's own
     }
-    scheme_seen_ = scheme_value(engine().control_scheme());
+    scheme_seen_ = scheme_value(snow::control_scheme(engine()));
     if (auto* cam = camera.get()) cam->set_view(saved::camera_view.get(prefs));
     if (auto* map = minimap.get()) map->north_up = saved::map_north_up.get(prefs) == 1;
     show();
@@ -43,7 +44,7 @@ void PlayerOptions::start() {
 void PlayerOptions::update() {
     auto& prefs = engine().prefs();
     // A scheme chosen since the last frame, by whichever button, is saved.
-    const std::int32_t scheme = scheme_value(engine().control_scheme());
+    const std::int32_t scheme = scheme_value(snow::control_scheme(engine()));
     if (scheme != scheme_seen_) {
         scheme_seen_ = scheme;
         saved::control_scheme.set(prefs, scheme);
@@ -62,7 +63,7 @@ void PlayerOptions::ToggleMap() {
 }
 
 void PlayerOptions::show() {
-    const bool wheel = engine().control_scheme() == snow::ControlScheme::wheel;
+    const bool wheel = snow::control_scheme(engine()) == snow::ControlScheme::wheel;
     if (auto* b = wheel_button.get()) b->color = wheel ? selected_color : normal_color;
     if (auto* b = buttons_button.get()) b->color = wheel ? normal_color : selected_color;
     if (auto* t = map_label.get()) {

@@ -8,6 +8,7 @@
 #include "platform/core/prefs.h"
 #include "platform/core/schema.h"
 #include "platform/scene/animation.h"
+#include "platform/scene/input.h"
 
 using snow::Sequence;
 using snow::wait;
@@ -139,11 +140,11 @@ void mainscen7::NO() {
 }
 
 void mainscen7::Steer() {
-    engine().set_control_scheme(snow::ControlScheme::wheel);
+    snow::set_control_scheme(engine(), snow::ControlScheme::wheel);
 }
 
 void mainscen7::Btns() {
-    engine().set_control_scheme(snow::ControlScheme::buttons);
+    snow::set_control_scheme(engine(), snow::ControlScheme::buttons);
 }
 
 // ---------------------------------------------------------------- links

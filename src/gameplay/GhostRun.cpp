@@ -24,7 +24,7 @@ void GhostRun::describe(snow::Schema<GhostRun>& s) {
 }
 
 void GhostRun::start() {
-    if (engine().playing_tape() || saved::ghost.get(engine().prefs()) != 1) return;
+    if (engine().tape().playing() || saved::ghost.get(engine().prefs()) != 1) return;
     const std::int32_t level = mainscen7::Levelno;
     const auto dir = engine().prefs().file().parent_path();
     snow::Log& log = engine().log();

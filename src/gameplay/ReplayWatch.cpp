@@ -10,15 +10,15 @@ void ReplayWatch::describe(snow::Schema<ReplayWatch>& s) {
 }
 
 void ReplayWatch::start() {
-    bar->set_active(engine().playing_tape());
+    bar->set_active(engine().tape().playing());
 }
 
 void ReplayWatch::update() {
-    if (!engine().playing_tape() && bar->active_self()) bar->set_active(false);
+    if (!engine().tape().playing() && bar->active_self()) bar->set_active(false);
 }
 
 void ReplayWatch::End() {
-    engine().stop_tape();
+    engine().tape().stop();
     bar->set_active(false);
     gammanger7::Instance->restart();
 }

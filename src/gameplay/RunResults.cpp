@@ -195,8 +195,8 @@ std::string RunResults::keep(const replay::RunResult& r, std::int32_t level) {
 void RunResults::Watch() {
     if (!last_run) return;
     std::vector<std::string> allowed(replay_buttons.begin(), replay_buttons.end());
-    engine().play_tape(std::shared_ptr<const snow::InputTape>(last_run, &last_run->tape),
-                       std::move(allowed));
+    engine().tape().play(std::shared_ptr<const snow::InputTape>(last_run, &last_run->tape),
+                         std::move(allowed));
     mainscen7::Levelno = last_run->level;
     engine().set_listener_volume(1);
     engine().load_scene("GamePlaySnow");

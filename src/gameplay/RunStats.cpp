@@ -49,14 +49,14 @@ void RunStats::describe(snow::Schema<RunStats>& s) {
 }
 
 void RunStats::awake() {
-    if (engine().playing_tape()) return;
-    engine().start_recording();
+    if (engine().tape().playing()) return;
+    engine().tape().start_recording();
     recording_ = recorded_ = true;
 }
 
 void RunStats::on_destroy() {
     // A run left before its end (restart, home) keeps nothing.
-    if (recording_) engine().stop_recording();
+    if (recording_) engine().tape().stop_recording();
 }
 
 std::optional<snow::InputTape> RunStats::take_tape() {
@@ -162,7 +162,7 @@ void RunStats::on_trigger_enter(snow::BoxCollider& zone) {
         result_.poses.push_back(replay::GhostPose::of(truck.position(), truck.rotation()));
         if (recording_) {
             recording_ = false;
-            tape_ = engine().stop_recording();
+            tape_ = engine().tape().stop_recording();
         }
     }
 }

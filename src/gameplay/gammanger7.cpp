@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/schema.h"
 #include "platform/scene/animation.h"
+#include "platform/scene/input.h"
 
 using snow::Sequence;
 using snow::wait;
@@ -176,11 +177,11 @@ void gammanger7::setbelof() {
 }
 
 void gammanger7::Steer() {
-    engine().set_control_scheme(snow::ControlScheme::wheel);
+    snow::set_control_scheme(engine(), snow::ControlScheme::wheel);
 }
 
 void gammanger7::Btns() {
-    engine().set_control_scheme(snow::ControlScheme::buttons);
+    snow::set_control_scheme(engine(), snow::ControlScheme::buttons);
 }
 
 // ---------------------------------------------------------------- sequences

@@ -52,6 +52,15 @@ void truckplayer::describe(snow::Schema<truckplayer>& s) {
     s.field("pnlmsg", &truckplayer::pnlmsg);
 }
 
+const truckplayer::Barrier truckplayer::barriers[] = {
+    {"barrir", "barir", &truckplayer::procespnl, &truckplayer::image, &truckplayer::policman,
+     &truckplayer::policman1, &truckplayer::procespnl1, &truckplayer::park},
+    {"barrir1", "barir1", &truckplayer::procespnll5, &truckplayer::image1, &truckplayer::policmanl5,
+     &truckplayer::man, &truckplayer::procespn5, &truckplayer::parkrot},
+    {"barrir2", "barir3", &truckplayer::image3, &truckplayer::imageproces, &truckplayer::policmanl8,
+     &truckplayer::man1, &truckplayer::image4, &truckplayer::parkrot1},
+};
+
 void truckplayer::start() {
     engine().set_time_scale(1);
 }
@@ -73,13 +82,23 @@ static void retire(snow::BoxCollider& zone) {
     zone.set_enabled(false);
 }
 
-void truckplayer::checkpoint(snow::BoxCollider& zone, snow::ObjectRef& star) {
+void truckplayer::hold_at_barrier(snow::BoxCollider& zone, const Barrier& b) {
+    stop_truck();
+    retire(zone);
+    of(b.panel)->set_active(true);
+    of(b.picture)->set_active(false);
+    of(b.officer)->set_active(true);
+    start_sequence(b.sequence, barrier(b));
+}
+
+void truckplayer::checkpoint(snow::BoxCollider& zone, Field star, const char* sequence) {
     CheckpopintSound->play();
     retire(zone);
     snow::GameObject* marker = zone.game_object().child(0);
     if (!marker) throw snow::MissingReference(zone.game_object().path() + ": no child marker");
     marker->set_active(false);
-    star->set_active(true);
+    of(star)->set_active(true);
+    start_sequence(sequence, star_down(star));
 }
 
 void truckplayer::on_trigger_enter(snow::BoxCollider& zone) {
@@ -93,26 +112,10 @@ void truckplayer::on_trigger_enter(snow::BoxCollider& zone) {
         parkpnl->set_active(true);
         start_sequence("cmlet", cmlet());
     }
-    if (z.tag() == "barrir") {
-        stop_truck();
-        retire(zone);
-        procespnl->set_active(true);
-        image->set_active(false);
-        policman->set_active(true);
-        start_sequence("barir", barir());
-    }
-    if (z.tag() == "checkpoint") {
-        checkpoint(zone, Star);
-        start_sequence("erning", erning());
-    }
-    if (z.tag() == "checkpoint1") {
-        checkpoint(zone, Star1);
-        start_sequence("erning1", erning1());
-    }
-    if (z.tag() == "checkpoint2") {
-        checkpoint(zone, Star2);
-        start_sequence("erning2", erning2());
-    }
+    if (z.tag() == barriers[0].tag) hold_at_barrier(zone, barriers[0]);
+    if (z.tag() == "checkpoint") checkpoint(zone, &truckplayer::Star, "erning");
+    if (z.tag() == "checkpoint1") checkpoint(zone, &truckplayer::Star1, "erning1");
+    if (z.tag() == "checkpoint2") checkpoint(zone, &truckplayer::Star2, "erning2");
     if (z.tag() == "cube") {
         retire(zone);
         door->get<snow::Animation>().set_enabled(true);
@@ -137,22 +140,8 @@ void truckplayer::on_trigger_enter(snow::BoxCollider& zone) {
         gammanger7::Instance->bpnl->set_active(true);
         start_sequence("load", load());
     }
-    if (z.tag() == "barrir1") {
-        stop_truck();
-        retire(zone);
-        procespnll5->set_active(true);
-        image1->set_active(false);
-        policmanl5->set_active(true);
-        start_sequence("barir1", barir1());
-    }
-    if (z.tag() == "barrir2") {
-        stop_truck();
-        retire(zone);
-        image3->set_active(true);
-        imageproces->set_active(false);
-        policmanl8->set_active(true);
-        start_sequence("barir3", barir3());
-    }
+    if (z.tag() == barriers[1].tag) hold_at_barrier(zone, barriers[1]);
+    if (z.tag() == barriers[2].tag) hold_at_barrier(zone, barriers[2]);
 }
 
 // ---------------------------------------------------------------- sequences
@@ -170,52 +159,20 @@ Sequence truckplayer::cmlet() {
     saved::add_coin_reward(engine().prefs());
 }
 
-Sequence truckplayer::barir() {
+Sequence truckplayer::barrier(Barrier b) {
     co_await wait(9);
-    policman->set_active(false);
-    policman1->set_active(true);
-    procespnl->set_active(false);
-    procespnl1->set_active(true);
+    of(b.officer)->set_active(false);
+    of(b.officer_done)->set_active(true);
+    of(b.panel)->set_active(false);
+    of(b.panel_done)->set_active(true);
     co_await wait(2);
-    park->get<snow::Animation>().set_enabled(true);
+    of(b.gate)->get<snow::Animation>().set_enabled(true);
     release_truck();
 }
 
-Sequence truckplayer::barir1() {
-    co_await wait(9);
-    policmanl5->set_active(false);
-    man->set_active(true);
-    procespnll5->set_active(false);
-    procespn5->set_active(true);
+Sequence truckplayer::star_down(Field star) {
     co_await wait(2);
-    parkrot->get<snow::Animation>().set_enabled(true);
-    release_truck();
-}
-
-Sequence truckplayer::barir3() {
-    co_await wait(9);
-    policmanl8->set_active(false);
-    man1->set_active(true);
-    image3->set_active(false);
-    image4->set_active(true);
-    co_await wait(2);
-    parkrot1->get<snow::Animation>().set_enabled(true);
-    release_truck();
-}
-
-Sequence truckplayer::erning() {
-    co_await wait(2);
-    Star->set_active(false);
-}
-
-Sequence truckplayer::erning1() {
-    co_await wait(2);
-    Star1->set_active(false);
-}
-
-Sequence truckplayer::erning2() {
-    co_await wait(2);
-    Star2->set_active(false);
+    of(star)->set_active(false);
 }
 
 Sequence truckplayer::load() {

@@ -60,16 +60,31 @@ class truckplayer : public snow::Component {
     void on_trigger_enter(snow::BoxCollider& zone) override;
 
   private:
+    using Field = snow::ObjectRef truckplayer::*;
+    // A police post's barrier: what its zone shows and hides, and what its sequence switches
+    // after 9 s and opens after 11. The three posts differ in these objects only.
+    struct Barrier {
+        const char* tag;       // of its zone
+        const char* sequence;  // the name it runs under
+        Field panel;           // shown at the zone, hidden at 9 s
+        Field picture;         // hidden at the zone
+        Field officer;         // shown at the zone, gone at 9 s
+        Field officer_done;    // shown at 9 s
+        Field panel_done;      // shown at 9 s
+        Field gate;            // its animation opens the barrier at 11 s
+    };
+    static const Barrier barriers[3];
+
+    snow::ObjectRef& of(Field field) { return this->*field; }
     void stop_truck();
     void release_truck();
-    void checkpoint(snow::BoxCollider& zone, snow::ObjectRef& star);
+    void hold_at_barrier(snow::BoxCollider& zone, const Barrier& barrier);
+    void checkpoint(snow::BoxCollider& zone, Field star, const char* sequence);
 
     snow::Sequence cmlet();
-    snow::Sequence barir();
-    snow::Sequence barir1();
-    snow::Sequence barir3();
-    snow::Sequence erning();
-    snow::Sequence erning1();
-    snow::Sequence erning2();
+    // barir, barir1 and barir3, by the barrier's objects.
+    snow::Sequence barrier(Barrier b);
+    // erning, erning1 and erning2: the star down after 2 s.
+    snow::Sequence star_down(Field star);
     snow::Sequence load();
 };

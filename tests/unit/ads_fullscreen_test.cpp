@@ -1,6 +1,7 @@
 // The ad manager's full-screen formats on the scripted SDK: the five interstitial slots with
-// their staggered reloads, the rewarded interstitial and the rewarded ad, and the app-open ad
-// with the background round trip and the banners it takes down and brings back.
+// their staggered reloads, the rewarded interstitial and the rewarded ad, and an ad of each
+// kind on screen while its holder reloads (the app-open ad's own cases:
+// ads_app_open_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,9 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ad_manager_scene.h"
-#include "ads/AdsManager.h"
-#include "support.h"
+#include "ads_fullscreen_harness.h"
 
 namespace {
 
@@ -21,123 +20,17 @@ using Format = snow::ads::Format;
 using Error = snow::ads::Error;
 using Units = std::vector<std::string>;
 using Ids = std::vector<std::uint64_t>;
-
-const std::string test_interstitial = "ca-app-pub-3940256099942544/1033173712";
-const std::string test_rewarded_interstitial = "ca-app-pub-3940256099942544/5354046379";
-const std::string test_rewarded = "ca-app-pub-3940256099942544/5224354917";
-const std::string test_app_open = "ca-app-pub-3940256099942544/9257395921";
-const std::string fill_in_app_open = "ca-app-pub-3940256099942544/3419835294";
-
-constexpr double frame_dt = 1.0 / 60;
-
-const std::string five_interstitials = R"("admobInterstitialIds": ["i0", "i1", "i2", "i3", "i4"])";
-
-using InterstitialHolder = std::unique_ptr<snow::ads::InterstitialAd> FullScreenSlots::*;
-const InterstitialHolder interstitial_holders[] = {
-    &FullScreenSlots::interstitialAd0, &FullScreenSlots::interstitialAd1,
-    &FullScreenSlots::interstitialAd2, &FullScreenSlots::interstitialAd3,
-    &FullScreenSlots::interstitialAd4};
-
-std::string interstitial_field(std::size_t slot) {
-    return "interstitialAd" + std::to_string(slot);
-}
-std::string interstitial_load_op(std::size_t slot) {
-    return "loadAdMobInterstital" + std::to_string(slot);
-}
-
+using Harness = test::AdsHarness;
 using test::ad_events;
 using test::call;
-using test::manager_scene;
-
-// A delayed call is due at its wake time and runs in the first frame at or after it.
-void expect_due(double at, double due, const std::string& what) {
-    EXPECT_GE(at, due - 1e-9) << what;
-    EXPECT_LT(at, due + frame_dt + 1e-6) << what;
-}
-
-// One game with the ad manager of the given settings, and the steps the tests take with it.
-class Harness {
-  public:
-    explicit Harness(const std::string& settings = "") {
-        game.show(manager_scene("splash", settings));
-        ads = &game.component<AdsManager>("Ads");
-    }
-
-    double now() { return game.engine().time().time; }
-
-    // The units the SDK was asked to load for `format`, oldest first.
-    Units loads(Format format) {
-        Units out;
-        for (auto& c : game.ads.calls)
-            if (c.op == "load" && c.detail == snow::ads::to_string(format)) out.push_back(c.target);
-        return out;
-    }
-    // The objects of one kind that an object call ("show", "hide", "destroy") went to.
-    Ids calls_on(const std::string& op, const std::string& kind) {
-        Ids out;
-        for (auto& c : game.ads.calls)
-            if (c.op == op && c.detail == kind) out.push_back(std::stoull(c.target));
-        return out;
-    }
-    // (slot, game time since `since`) of the full-screen `ads` events of `op` and `format`.
-    std::vector<std::pair<std::string, double>> timeline(const std::string& op, Format format,
-                                                         double since) {
-        std::vector<std::pair<std::string, double>> out;
-        for (auto& e : ad_events(game, op)) {
-            double t = e["t"].get<double>();
-            if (e.value("format", "") == snow::ads::to_string(format) && t >= since - 1e-9)
-                out.emplace_back(e.value("slot", ""), t - since);
-        }
-        return out;
-    }
-
-    // Completes the oldest pending load of `format` and runs the frame that delivers it.
-    void complete(Format format, std::optional<Error> error = std::nullopt, bool with_ad = true) {
-        ASSERT_TRUE(game.ads.complete(format, std::move(error), with_ad))
-            << snow::ads::to_string(format);
-        game.frame();
-    }
-    void impression(std::uint64_t id) {
-        game.ads.impression(id);
-        game.frame();
-    }
-    void closed(std::uint64_t id) {
-        game.ads.closed(id);
-        game.frame();
-    }
-
-    // Runs slot `slot`'s load step and completes it with an ad; returns the ad's id.
-    std::uint64_t load_interstitial(std::size_t slot) {
-        call(*ads, interstitial_load_op(slot));
-        complete(Format::interstitial);
-        const auto& held = ads->full_screen().*interstitial_holders[slot];
-        return held ? held->id() : 0;
-    }
-
-    // A banner slot asked for and loaded: on screen, as far as the manager knows.
-    void banner_on_screen(const char* show_op, std::unique_ptr<snow::ads::BannerView>& view) {
-        call(*ads, show_op);
-        ASSERT_TRUE(view);
-        game.ads.banner_loaded(view->id());
-        game.frame();
-    }
-
-    // Requests an app-open ad and completes it; returns its id.
-    std::uint64_t load_app_open() {
-        ads->LoadAppOpenAd();
-        complete(Format::app_open);
-        return ads->app_open().thisAppOpenAd ? ads->app_open().thisAppOpenAd->id() : 0;
-    }
-    // The player leaves the game and comes back; returns the game time of the return.
-    double leave_and_return() {
-        game.engine().set_background(true);
-        game.engine().set_background(false);
-        return now();
-    }
-
-    test::TestGame game;
-    AdsManager* ads = nullptr;
-};
+using test::expect_due;
+using test::five_interstitials;
+using test::interstitial_field;
+using test::interstitial_holders;
+using test::interstitial_load_op;
+using test::test_interstitial;
+using test::test_rewarded;
+using test::test_rewarded_interstitial;
 
 // ---------------------------------------------------------------- interstitials
 
@@ -190,7 +83,7 @@ TEST(AdsInterstitials, TheLoadStepDestroysTheHeldAdAndAFailedLoadLeavesTheSlotEm
         const std::uint64_t held = h.load_interstitial(2);
         ASSERT_NE(held, 0u);
         h.game.ads.calls.clear();
-        h.ads->loadAdMobInterstital2();
+        test::call(*h.ads, "loadAdMobInterstital2");
         EXPECT_EQ(h.calls_on("destroy", "interstitial"), Ids{held});
         EXPECT_FALSE(h.ads->full_screen().interstitialAd2)
             << "cleared before the new request completes";
@@ -207,8 +100,8 @@ TEST(AdsInterstitials, TheLoadStepDestroysTheHeldAdAndAFailedLoadLeavesTheSlotEm
 TEST(AdsInterstitials, EveryCompletionWithAnAdIsStored) {
     Harness h(five_interstitials);
     // Two requests out for one slot: each completion takes the holder in turn.
-    h.ads->loadAdMobInterstital1();
-    h.ads->loadAdMobInterstital1();
+    test::call(*h.ads, "loadAdMobInterstital1");
+    test::call(*h.ads, "loadAdMobInterstital1");
     ASSERT_EQ(h.game.ads.pending(Format::interstitial), 2u);
     h.complete(Format::interstitial);
     ASSERT_TRUE(h.ads->full_screen().interstitialAd1);
@@ -432,13 +325,13 @@ TEST(AdsRewarded, TheReadyCheckReplacesOnlyASpentAd) {
                           Case{"a ready ad", std::nullopt, true, true, false}}) {
         SCOPED_TRACE(c.name);
         Harness h(rewarded_units);
-        h.ads->LoadVideoAD();
+        test::call(*h.ads, "LoadVideoAD");
         h.complete(Format::rewarded, c.load_error);
         const std::uint64_t id =
             h.ads->full_screen().videoAD ? h.ads->full_screen().videoAD->id() : 0;
         if (!c.can_show) h.game.ads.set_can_show(id, false);
 
-        EXPECT_EQ(h.ads->CheckIfAdmobRewardedVideoIsReady(), c.ready);
+        EXPECT_EQ(h.ads->full_screen().CheckIfAdmobRewardedVideoIsReady(), c.ready);
         EXPECT_EQ(h.loads(Format::rewarded).size(), c.starts_load ? 2u : 1u);
         EXPECT_EQ(h.calls_on("destroy", "rewarded"), c.starts_load ? Ids{id} : Ids{});
     }
@@ -462,20 +355,20 @@ TEST(AdsRewarded, TheCombinedShowPrefersTheRewardedAd) {
                      (c.rewarded_interstitial_ready ? ", rewarded interstitial ready" : ""));
         Harness h(rewarded_units);
         if (c.rewarded_ready) {
-            h.ads->LoadVideoAD();
+            test::call(*h.ads, "LoadVideoAD");
             h.complete(Format::rewarded);
         }
         if (c.rewarded_interstitial_ready) {
-            h.ads->loadAdmobRewardedInterstitial();
+            test::call(*h.ads, "loadAdmobRewardedInterstitial");
             h.complete(Format::rewarded_interstitial);
         }
         h.game.ads.calls.clear();
-        EXPECT_EQ(h.ads->CheckIfAdmobRewardVideoRewardInterIsLoaded(),
+        EXPECT_EQ(h.ads->full_screen().CheckIfAdmobRewardVideoRewardInterIsLoaded(),
                   c.rewarded_ready || c.rewarded_interstitial_ready);
         EXPECT_TRUE(h.game.ads.calls.empty()) << "asking loads nothing";
 
         const double t0 = h.now();
-        h.ads->ShowAdmobRewardVideoRewardInter();
+        test::call(*h.ads, "ShowAdmobRewardVideoRewardInter");
         for (const char* kind : {"rewarded", "rewarded_interstitial"})
             EXPECT_EQ(h.calls_on("show", kind).size(), c.shown == kind ? 1u : 0u) << kind;
         EXPECT_EQ(h.loads(Format::rewarded), c.at_once);
@@ -490,325 +383,6 @@ TEST(AdsRewarded, TheCombinedShowPrefersTheRewardedAd) {
         EXPECT_EQ(h.loads(Format::rewarded), c.at_once) << "nothing more later";
     }
 }
-
-// ---------------------------------------------------------------- app-open ad
-
-const std::string app_open_settings =
-    R"("showAppOpenAd": true, "appOpenAdID": "ao", "admobBannerIds": ["b"],
-       "admobInterstitialIds": ["i0"])";
-
-TEST(AdsAppOpen, TestAdsRequestTheTestUnitNotTheFillIn) {
-    struct Case {
-        std::string settings;
-        std::string unit;
-    };
-    const Case cases[] = {
-        {R"(, "ShowTestAds": true)", test_app_open},
-        {R"(, "ShowTestAds": true, "appOpenAdID": "ao")", test_app_open},
-        {R"(, "appOpenAdID": "ao")", "ao"},
-        {"", fill_in_app_open},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.settings);
-        Harness h(R"("showAppOpenAd": true)" + c.settings);
-        h.ads->InitializeAdmob();
-        h.game.ads.finish_initialize();
-        h.game.frame();
-        auto events = ad_events(h.game, "load");
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0]["slot"], "thisAppOpenAd");
-        EXPECT_EQ(events[0]["id"], c.unit);
-        EXPECT_EQ(h.loads(Format::app_open), Units{c.unit});
-    }
-}
-
-TEST(AdsAppOpen, AFailedLoadGoesToTheErrorLog) {
-    struct Case {
-        const char* name;
-        std::optional<Error> error;
-        bool with_ad;
-        std::string line;
-    };
-    const Case cases[] = {
-        {"an error", Error{2, "no fill"}, true,
-         "[ads] app-open ad failed to load: no fill (code 2)"},
-        {"no ad", std::nullopt, false, "[ads] app-open ad failed to load: no ad"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Harness h(app_open_settings);
-        h.ads->LoadAppOpenAd();
-        h.complete(Format::app_open, c.error, c.with_ad);
-        EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
-        EXPECT_EQ(h.game.ads.pending(Format::app_open), 0u) << "no retry";
-        auto lines = h.game.log.lines();
-        ASSERT_EQ(h.game.log.error_count(), 1u);
-        bool found = false;
-        for (auto& line : lines)
-            found |= line.level == snow::LogLevel::error && line.text == c.line;
-        EXPECT_TRUE(found) << c.line;
-    }
-}
-
-TEST(AdsAppOpen, AReturnShowsTheAdAndItsCloseBringsBackWhatWasShowing) {
-    for (bool hidden_before : {false, true}) {
-        SCOPED_TRACE(hidden_before ? "top-left hidden before" : "top-left showing");
-        Harness h(app_open_settings);
-        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
-        if (hidden_before) h.ads->hideAdmobTopLeftBanner();
-        h.ads->showAdMobBannerTop();  // requested, never loaded: not on screen
-        const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
-        const std::uint64_t id = h.load_app_open();
-        h.game.ads.calls.clear();
-        const Ids showing = hidden_before ? Ids{} : Ids{top_left};
-
-        const double back = h.leave_and_return();
-        EXPECT_TRUE(h.ads->wentToBackground);
-        h.game.run_for(0.1);
-        EXPECT_TRUE(h.calls_on("show", "app_open").empty()) << "not before 0.15 s";
-        h.game.run_for(0.1);
-        EXPECT_EQ(h.calls_on("show", "app_open"), Ids{id});
-        auto shown = h.timeline("show", Format::app_open, back);
-        ASSERT_EQ(shown.size(), 1u);
-        expect_due(shown[0].second, 0.15, "the app-open ad");
-        EXPECT_EQ(h.calls_on("hide", "banner"), showing);
-        EXPECT_EQ(h.ads->banners().bannerViewTopLeftShowing, !hidden_before) << "the flags stay";
-
-        h.impression(id);
-        EXPECT_TRUE(h.ads->isShowingAppOpenAd);
-        // A return while it is on screen shows nothing more.
-        h.leave_and_return();
-        h.game.run_for(0.3);
-        EXPECT_EQ(h.calls_on("show", "app_open"), Ids{id});
-        EXPECT_TRUE(h.loads(Format::app_open).empty());
-
-        h.closed(id);
-        EXPECT_FALSE(h.ads->wentToBackground);
-        EXPECT_FALSE(h.ads->isShowingAppOpenAd);
-        EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
-        EXPECT_EQ(h.calls_on("show", "banner"), showing);
-        EXPECT_TRUE(h.calls_on("destroy", "app_open").empty()) << "a closed ad is dropped";
-        EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
-        h.game.frame();  // the closed ad goes once its handler has returned
-        EXPECT_TRUE(h.game.ads.live("app_open").empty());
-    }
-}
-
-TEST(AdsAppOpen, TwoQuickReturnsCheckOnceAfterTheSecond) {
-    Harness h(app_open_settings);
-    const std::uint64_t id = h.load_app_open();
-    h.leave_and_return();
-    h.game.run_for(0.1);
-    const double second = h.leave_and_return();
-    h.game.run_for(0.5);
-    EXPECT_EQ(h.calls_on("show", "app_open"), Ids{id});
-    auto shown = h.timeline("show", Format::app_open, second);
-    ASSERT_EQ(shown.size(), 1u);
-    expect_due(shown[0].second, 0.15, "the check after the second return");
-}
-
-TEST(AdsAppOpen, AReturnWithoutAnAdRequestsOneAndTheNextReturnShowsIt) {
-    struct Case {
-        const char* name;
-        std::function<void(Harness&)> before;
-        bool destroys;
-    };
-    const Case cases[] = {
-        {"never requested", [](Harness&) {}, false},
-        {"a failed load",
-         [](Harness& h) {
-             h.ads->LoadAppOpenAd();
-             h.complete(Format::app_open, Error{3, "no fill"});
-         },
-         false},
-        {"a spent ad", [](Harness& h) { h.game.ads.set_can_show(h.load_app_open(), false); }, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Harness h(app_open_settings);
-        c.before(h);
-        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
-        h.game.ads.calls.clear();
-        h.leave_and_return();
-        h.game.run_for(0.3);
-        EXPECT_TRUE(h.calls_on("show", "app_open").empty());
-        EXPECT_TRUE(h.calls_on("hide", "banner").empty());
-        EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
-        EXPECT_EQ(h.calls_on("destroy", "app_open").size(), c.destroys ? 1u : 0u);
-        h.complete(Format::app_open);
-        ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
-        const std::uint64_t id = h.ads->app_open().thisAppOpenAd->id();
-
-        h.leave_and_return();
-        h.game.run_for(0.3);
-        EXPECT_EQ(h.calls_on("show", "app_open"), Ids{id});
-        EXPECT_EQ(h.calls_on("hide", "banner"), Ids{h.ads->banners().bannerViewTopLeft->id()});
-        EXPECT_EQ(h.loads(Format::app_open).size(), 1u);
-    }
-}
-
-TEST(AdsAppOpen, AReturnOpensNoAdWithTheSettingOffOrAfterAnInterstitial) {
-    enum class Interstitial { none, on_screen, closed_while_away };
-    struct Case {
-        const char* name;
-        bool setting;
-        Interstitial interstitial;
-    };
-    const Case cases[] = {
-        {"the setting off", false, Interstitial::none},
-        {"an interstitial still on screen", true, Interstitial::on_screen},
-        {"an interstitial closed while away", true, Interstitial::closed_while_away},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Harness h(app_open_settings);
-        h.ads->showAppOpenAd = c.setting;
-        const std::uint64_t app_open = h.load_app_open();
-        std::uint64_t interstitial = 0;
-        if (c.interstitial != Interstitial::none) {
-            interstitial = h.load_interstitial(0);
-            h.ads->showAdmobInterstitial();
-            h.impression(interstitial);
-        }
-        h.game.ads.calls.clear();
-
-        // An interstitial takes the player away; its close arrives with the return.
-        h.game.engine().set_background(true);
-        EXPECT_TRUE(h.ads->wentToBackground);
-        if (c.interstitial == Interstitial::closed_while_away) h.game.ads.closed(interstitial);
-        h.game.engine().set_background(false);
-        h.game.run_for(0.3);
-        EXPECT_TRUE(h.calls_on("show", "app_open").empty());
-        EXPECT_TRUE(h.loads(Format::app_open).empty());
-        const bool closed = c.interstitial == Interstitial::closed_while_away;
-        EXPECT_EQ(h.ads->isAdAlreadyShowing, c.interstitial == Interstitial::on_screen);
-        EXPECT_EQ(h.ads->wentToBackground, !closed);
-        ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
-
-        if (closed) {
-            // The ad was there all along: the player's next return shows it.
-            h.leave_and_return();
-            h.game.run_for(0.3);
-            EXPECT_EQ(h.calls_on("show", "app_open"), Ids{app_open});
-        }
-    }
-}
-
-TEST(AdsAppOpen, AFailedShowDropsTheAdAndRequestsNothing) {
-    Harness h(app_open_settings);
-    h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
-    const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
-    const std::uint64_t id = h.load_app_open();
-    h.game.ads.calls.clear();
-    h.leave_and_return();
-    h.game.run_for(0.3);
-    ASSERT_EQ(h.calls_on("show", "app_open"), Ids{id});
-    EXPECT_EQ(h.calls_on("hide", "banner"), Ids{top_left});
-
-    h.game.ads.failed_to_show(id);
-    h.game.frame();
-    EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
-    EXPECT_FALSE(h.ads->isShowingAppOpenAd);
-    EXPECT_TRUE(h.ads->wentToBackground) << "only a close clears it";
-    EXPECT_EQ(h.calls_on("show", "banner"), Ids{top_left});
-    EXPECT_TRUE(h.calls_on("destroy", "app_open").empty());
-    EXPECT_TRUE(h.loads(Format::app_open).empty());
-    h.game.frame();
-    EXPECT_TRUE(h.game.ads.live("app_open").empty());
-    // The next return asks for a new one.
-    h.leave_and_return();
-    h.game.run_for(0.3);
-    EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
-}
-
-TEST(AdsAppOpen, ALoadDestroysTheHeldAdAndLeavesTheOneOnScreenUntilItCloses) {
-    for (bool on_screen : {false, true}) {
-        SCOPED_TRACE(on_screen ? "on screen" : "held, not shown");
-        Harness h(app_open_settings);
-        h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
-        const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
-        const std::uint64_t id = h.load_app_open();
-        if (on_screen) {
-            h.leave_and_return();
-            h.game.run_for(0.3);
-            ASSERT_EQ(h.calls_on("show", "app_open"), Ids{id});
-            h.impression(id);
-            ASSERT_TRUE(h.ads->isShowingAppOpenAd);
-        }
-        h.game.ads.calls.clear();
-
-        h.ads->LoadAppOpenAd();
-        EXPECT_EQ(h.calls_on("destroy", "app_open"), on_screen ? Ids{} : Ids{id});
-        EXPECT_FALSE(h.ads->app_open().thisAppOpenAd);
-        EXPECT_EQ(h.ads->isShowingAppOpenAd, on_screen) << "until the ad on screen closes";
-        EXPECT_TRUE(h.calls_on("show", "banner").empty());
-        EXPECT_EQ(h.loads(Format::app_open), Units{"ao"});
-        // A destroyed ad reports nothing more; the one on screen reports its close.
-        h.closed(id);
-        EXPECT_FALSE(h.ads->wentToBackground);
-        EXPECT_FALSE(h.ads->isShowingAppOpenAd);
-        EXPECT_EQ(h.calls_on("show", "banner"), on_screen ? Ids{top_left} : Ids{});
-        EXPECT_EQ(h.calls_on("destroy", "app_open"), Ids{id});
-        EXPECT_EQ(h.loads(Format::app_open).size(), on_screen ? 2u : 1u) << "a close reloads";
-
-        h.complete(Format::app_open);
-        ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
-        const std::uint64_t next = h.ads->app_open().thisAppOpenAd->id();
-        h.game.ads.calls.clear();
-        h.leave_and_return();
-        h.game.run_for(0.3);
-        EXPECT_EQ(h.calls_on("show", "app_open"), Ids{next}) << "a later return shows the next ad";
-        EXPECT_EQ(h.calls_on("hide", "banner"), Ids{top_left});
-    }
-}
-
-TEST(AdsAppOpen, ACheckUnderTheShownAdReplacesItAndLeavesItOnScreen) {
-    Harness h(app_open_settings);
-    h.banner_on_screen("showAdMobBannerTopLeft", h.ads->banners().bannerViewTopLeft);
-    const std::uint64_t top_left = h.ads->banners().bannerViewTopLeft->id();
-    const std::uint64_t shown = h.load_app_open();
-    h.leave_and_return();
-    h.game.run_for(0.3);
-    ASSERT_EQ(h.calls_on("show", "app_open"), Ids{shown});
-    h.impression(shown);
-    // The app is back under the ad, and the SDK no longer offers the shown ad for showing.
-    h.game.ads.set_can_show(shown, false);
-    h.game.ads.calls.clear();
-
-    h.leave_and_return();
-    h.game.run_for(0.3);
-    EXPECT_TRUE(h.calls_on("show", "app_open").empty());
-    EXPECT_EQ(h.loads(Format::app_open), Units{"ao"}) << "the next ad is asked for";
-    EXPECT_TRUE(h.calls_on("destroy", "app_open").empty()) << "not while it is on screen";
-    EXPECT_TRUE(h.ads->isShowingAppOpenAd);
-    EXPECT_TRUE(h.calls_on("show", "banner").empty()) << "the banners stay under the ad";
-    h.complete(Format::app_open);
-    ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
-    const std::uint64_t fresh = h.ads->app_open().thisAppOpenAd->id();
-
-    // A later check while the first ad is still up shows nothing over it.
-    h.leave_and_return();
-    h.game.run_for(0.3);
-    EXPECT_TRUE(h.calls_on("show", "app_open").empty());
-    EXPECT_TRUE(h.ads->app_open().thisAppOpenAd);
-
-    h.closed(shown);
-    EXPECT_FALSE(h.ads->isShowingAppOpenAd);
-    EXPECT_FALSE(h.ads->wentToBackground);
-    EXPECT_EQ(h.calls_on("show", "banner"), Ids{top_left});
-    // The destroy that the check's load step held back comes now; the close reloads, as after
-    // any close, which replaces the fresh ad.
-    EXPECT_EQ(h.calls_on("destroy", "app_open"), (Ids{shown, fresh}));
-    EXPECT_EQ(h.loads(Format::app_open), (Units{"ao", "ao"}));
-    h.complete(Format::app_open);
-    ASSERT_TRUE(h.ads->app_open().thisAppOpenAd);
-    const std::uint64_t next = h.ads->app_open().thisAppOpenAd->id();
-    h.leave_and_return();
-    h.game.run_for(0.3);
-    EXPECT_EQ(h.calls_on("show", "app_open"), Ids{next});
-    EXPECT_EQ(h.game.ads.live("app_open"), Ids{next});
-}
-
 // ---------------------------------------------------------------- the ad on screen
 
 // A full-screen ad is on screen from its show to its close. Frames may run under it (the app
@@ -837,29 +411,29 @@ const OnScreenCase on_screen_cases[] = {
      }},
     {"rewarded, the ready check", Format::rewarded, "rewarded", "videoAD",
      [](Harness& h) {
-         h.ads->LoadVideoAD();
+         test::call(*h.ads, "LoadVideoAD");
          h.complete(Format::rewarded);
          const std::uint64_t id = h.ads->full_screen().videoAD->id();
-         h.ads->ShowAdmobRewardedVideoAd();
+         test::call(*h.ads, "ShowAdmobRewardedVideoAd");
          return id;
      },
      [](Harness& h, std::uint64_t id) {
          h.game.ads.set_can_show(id, false);
-         EXPECT_FALSE(h.ads->CheckIfAdmobRewardedVideoIsReady());
+         EXPECT_FALSE(h.ads->full_screen().CheckIfAdmobRewardedVideoIsReady());
      },
      [](AdsManager& m) -> snow::ads::FullScreenAd* { return m.full_screen().videoAD.get(); }},
     {"rewarded interstitial, a second show", Format::rewarded_interstitial, "rewarded_interstitial",
      "rewardedInterstitialAD",
      [](Harness& h) {
-         h.ads->loadAdmobRewardedInterstitial();
+         test::call(*h.ads, "loadAdmobRewardedInterstitial");
          h.complete(Format::rewarded_interstitial);
          const std::uint64_t id = h.ads->full_screen().rewardedInterstitialAD->id();
-         h.ads->ShowAdmobRewardedInterstitial();
+         test::call(*h.ads, "ShowAdmobRewardedInterstitial");
          return id;
      },
      [](Harness& h, std::uint64_t id) {
          h.game.ads.set_can_show(id, false);
-         h.ads->ShowAdmobRewardedInterstitial();
+         test::call(*h.ads, "ShowAdmobRewardedInterstitial");
      },
      [](AdsManager& m) -> snow::ads::FullScreenAd* {
          return m.full_screen().rewardedInterstitialAD.get();

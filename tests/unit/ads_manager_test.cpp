@@ -183,9 +183,9 @@ TEST(AdsCore, TheLowMemoryGate) {
             call(ads, op);
         EXPECT_EQ(game.ads.calls.empty(), c.gated);
         if (c.gated) {
-            EXPECT_FALSE(ads.checkIfAdmobRewardedInterstitialIsLoaded());
-            EXPECT_FALSE(ads.CheckIfAdmobRewardedVideoIsReady());
-            EXPECT_FALSE(ads.CheckIfAdmobRewardVideoRewardInterIsLoaded());
+            EXPECT_FALSE(ads.full_screen().checkIfAdmobRewardedInterstitialIsLoaded());
+            EXPECT_FALSE(ads.full_screen().CheckIfAdmobRewardedVideoIsReady());
+            EXPECT_FALSE(ads.full_screen().CheckIfAdmobRewardVideoRewardInterIsLoaded());
             ads.banners().bannerViewTopShowing = true;  // hides only clear flags here
             ads.hideAllAdmobBanners();
             EXPECT_FALSE(ads.banners().bannerViewTopShowing);

@@ -68,7 +68,7 @@ struct Drive {
     }
     // One frame, the driver first, as the runner does it.
     void step() {
-        game.engine().driver_input() = driver->drive(car(), game.engine().time().time);
+        snow::driver_input(game.engine()) = driver->drive(car(), game.engine().time().time);
         game.frame(frame);
         max_off = std::max(max_off, driver->off_route());
     }
@@ -113,7 +113,7 @@ TEST(Autopilot, FollowsTheBendsSlowsForThemAndStopsAtTheEnd) {
     // Once there it holds the brake.
     d.run_until(3, [] { return false; });
     EXPECT_LT(d.to_end(), 2.0f);
-    EXPECT_EQ(d.game.engine().driver_input().brake, 1.0f);
+    EXPECT_EQ(snow::driver_input(d.game.engine()).brake, 1.0f);
 }
 
 TEST(Autopilot, WaitsWithHandsOffWhileHeldAndGoesOnWhenReleased) {
@@ -124,7 +124,7 @@ TEST(Autopilot, WaitsWithHandsOffWhileHeldAndGoesOnWhenReleased) {
     d.game.object("controls").set_active(false);
     for (int i = 0; i < 9 * 60; ++i) {
         d.step();
-        const snow::DriverInput& in = d.game.engine().driver_input();
+        const snow::DriverInput& in = snow::driver_input(d.game.engine());
         ASSERT_EQ(in.throttle, 0.0f);
         ASSERT_EQ(in.brake, 0.0f);
         ASSERT_EQ(in.steer, 0.0f);
@@ -173,8 +173,8 @@ TEST(Autopilot, BacksUpWhenStuckAndGivesUpInTheEnd) {
     EXPECT_EQ(d.driver->report().recoveries, 4);
     // Hands off from then on, and it stays this side of the wall.
     d.step();
-    EXPECT_EQ(d.game.engine().driver_input().throttle, 0.0f);
-    EXPECT_EQ(d.game.engine().driver_input().brake, 0.0f);
+    EXPECT_EQ(snow::driver_input(d.game.engine()).throttle, 0.0f);
+    EXPECT_EQ(snow::driver_input(d.game.engine()).brake, 0.0f);
     EXPECT_LT(d.at().y, -124.0f);
 }
 
@@ -184,7 +184,7 @@ TEST(Autopilot, WithoutReverseTurnsOutAtFullLock) {
     ASSERT_EQ(d.driver->report().recoveries, 1);
     EXPECT_TRUE(d.game.log.contains("this truck cannot back up; turning out at full lock"));
     d.step();
-    const snow::DriverInput& in = d.game.engine().driver_input();
+    const snow::DriverInput& in = snow::driver_input(d.game.engine());
     EXPECT_GT(in.throttle, 0.5f);
     EXPECT_EQ(std::fabs(in.steer), 1.0f);
 }

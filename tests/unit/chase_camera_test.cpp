@@ -54,7 +54,7 @@ class Chase {
     snow::GameObject& eye() { return game.object("truck_camera"); }
     snow::TruckCamera& camera() { return game.component<snow::TruckCamera>("truck_camera"); }
     snow::CarController& car() { return game.component<snow::CarController>("Truck"); }
-    snow::DriverInput& input() { return game.engine().driver_input(); }
+    snow::DriverInput& input() { return snow::driver_input(game.engine()); }
     // How much the camera looks at the truck (1: straight at it).
     float facing_truck() {
         Vec3 to = truck().position() - eye().position();

@@ -12,6 +12,7 @@
 #include "platform/core/prefs.h"
 #include "platform/scene/audio.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/input.h"
 #include "platform/scene/minimap.h"
 #include "platform/scene/ui.h"
 #include "support.h"
@@ -151,7 +152,7 @@ TEST(PlayerChoices, TheControlSchemeCameraViewAndMapComeBackAtTheNextStart) {
     saved::map_north_up.set(*game.prefs, 1);
     open(game, "mainscen7");
     auto& e = game.engine();
-    EXPECT_EQ(e.control_scheme(), snow::ControlScheme::buttons);
+    EXPECT_EQ(snow::control_scheme(e), snow::ControlScheme::buttons);
     auto& options = find(e, "options")->get<PlayerOptions>();
     auto color_of = [&](const char* name) { return find(e, name)->get<snow::Image>().color; };
     EXPECT_EQ(color_of("buttons_button"), options.selected_color);

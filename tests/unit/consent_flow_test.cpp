@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "ad_manager_scene.h"
 #include "ads/AdsManager.h"
 #include "ads/GDPRScript.h"
 #include "ads/PrivacyOptions.h"
@@ -459,10 +460,10 @@ class PrivacyOptionsAnswer : public ::testing::Test {
         ASSERT_TRUE(game.consent->can_request_ads());
         ads->showAdMobBannerTopLeft();
         game.ads.banner_loaded(ads->banners().bannerViewTopLeft->id());
-        ads->loadAdMobInterstital0();
-        ads->LoadVideoAD();
-        ads->LoadAppOpenAd();
-        ads->loadAdmobRewardedInterstitial();
+        test::call(*ads, "loadAdMobInterstital0");
+        test::call(*ads, "LoadVideoAD");
+        test::call(*ads, "LoadAppOpenAd");
+        test::call(*ads, "loadAdmobRewardedInterstitial");
         for (Format f : {Format::interstitial, Format::rewarded, Format::app_open})
             ASSERT_TRUE(game.ads.complete(f));
         game.frame();
@@ -480,9 +481,9 @@ class PrivacyOptionsAnswer : public ::testing::Test {
     void ask_for_every_format() {
         ads->showAdMobBannerTopLeft();
         ads->showAdmobInterstitial();
-        ads->ShowAdmobRewardVideoRewardInter();
-        ads->ShowAdmobRewardedInterstitial();
-        ads->LoadAppOpenAd();
+        test::call(*ads, "ShowAdmobRewardVideoRewardInter");
+        test::call(*ads, "ShowAdmobRewardedInterstitial");
+        test::call(*ads, "LoadAppOpenAd");
         game.engine().set_background(true);
         game.engine().set_background(false);
         game.run_for(3);
@@ -506,7 +507,7 @@ TEST_F(PrivacyOptionsAnswer, ARefusalDropsEveryAdAndAsksForNoneUntilConsentIsBac
     ASSERT_FALSE(game.consent->can_request_ads());
     for (const char* kind : {"banner", "interstitial", "rewarded", "app_open"})
         EXPECT_EQ(calls("destroy", kind), 1u) << kind;
-    auto slot = ads->banner_slot("bannerViewTopLeft");
+    auto slot = ads->banners().slot_state("bannerViewTopLeft");
     ASSERT_TRUE(slot);
     EXPECT_FALSE(slot->view || slot->loaded || slot->showing);
     EXPECT_FALSE(ads->full_screen().interstitialAd0);
@@ -523,7 +524,7 @@ TEST_F(PrivacyOptionsAnswer, ARefusalDropsEveryAdAndAsksForNoneUntilConsentIsBac
     game.ads.calls.clear();
     ask_for_every_format();
     EXPECT_TRUE(game.ads.calls.empty()) << game.ads.calls.size() << " calls";
-    EXPECT_FALSE(ads->CheckIfAdmobRewardVideoRewardInterIsLoaded());
+    EXPECT_FALSE(ads->full_screen().CheckIfAdmobRewardVideoRewardInterIsLoaded());
 
     // Consent given back: the game's next asks are requested again.
     answer(true);

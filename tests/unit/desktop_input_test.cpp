@@ -64,7 +64,7 @@ class Desktop : public ::testing::Test {
         ui.pointer_up(game.engine(), vp, p.x, p.y);
         return took;
     }
-    snow::DriverInput& input() { return game.engine().driver_input(); }
+    snow::DriverInput& input() { return snow::driver_input(game.engine()); }
 
     test::TestGame game{{.real_data = true}};
     Viewport vp = Viewport::fit(1280, 720, 1920, 1080);
@@ -204,7 +204,7 @@ TEST_F(DesktopLevel, OnlyWhatShowsIsDrawn) {
     EXPECT_LT(vertices(false), with_panel);
     show("gameplybtn");
     for (auto scheme : {snow::ControlScheme::wheel, snow::ControlScheme::buttons}) {
-        game.engine().set_control_scheme(scheme);
+        snow::set_control_scheme(game.engine(), scheme);
         EXPECT_GT(vertices(true), 0);
     }
     show("pasuepnl");
@@ -265,7 +265,7 @@ TEST_F(DesktopLevel, APadSteersPastItsDeadzoneAndItsTriggersArePedals) {
 
 TEST_F(DesktopLevel, TheWheelTurnsWithTheDragAndSpringsBack) {
     drive();
-    game.engine().set_control_scheme(snow::ControlScheme::wheel);
+    snow::set_control_scheme(game.engine(), snow::ControlScheme::wheel);
     snow::ScreenRect r = named("control_wheel").screen_rect();
     const float radius = (r.x1 - r.x0) * 0.4f;
     double deg = -90;  // the grip starts at the top
@@ -308,7 +308,7 @@ TEST_F(DesktopLevel, TheWheelTurnsWithTheDragAndSpringsBack) {
 
 TEST_F(DesktopLevel, ArrowButtonsAndPedalsHoldWhilePressedUnlessTheUiIsOverThem) {
     drive();
-    game.engine().set_control_scheme(snow::ControlScheme::buttons);
+    snow::set_control_scheme(game.engine(), snow::ControlScheme::buttons);
     struct Case {
         const char* area;
         float fx;

@@ -7,7 +7,9 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -63,6 +65,22 @@ struct Picture {
         const double text = lum[lum.size() * 98 / 100];
         const double back = lum[lum.size() / 2];
         return (text + 0.05) / (back + 0.05);
+    }
+    // The median colour of a rectangle, by brightness: the backing, not the snowflakes or the
+    // letters over it.
+    std::array<int, 3> median(int x0, int y0, int x1, int y1) const {
+        std::vector<std::array<int, 3>> all;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = at(x, y);
+                all.push_back({p[0], p[1], p[2]});
+            }
+        if (all.empty()) return {0, 0, 0};
+        auto mid = all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2);
+        std::nth_element(all.begin(), mid, all.end(), [](const auto& a, const auto& b) {
+            return a[0] + a[1] + a[2] < b[0] + b[1] + b[2];
+        });
+        return *mid;
     }
     // The share of a rectangle's pixels within `tol` of a colour.
     double share(int x0, int y0, int x1, int y1, int r, int g, int b, int tol = 12) const {
@@ -120,6 +138,45 @@ TEST_F(DesktopScreenshots, EveryStopIsDrawn) {
     }
 }
 
+TEST_F(DesktopScreenshots, TheDriveShowsTheSkyTheRoadAndTheHudsText) {
+    // What the chase view must show, in rectangles of the reference screen clear of the HUD: the
+    // sky's light blue at the top, the road's grey under the truck (darker than the snow beside
+    // it), and the speed in light letters on its dark backing. A 3D view that is not drawn
+    // (black, or the clear colour) fails the first two, a HUD without its font the third.
+    Picture p = shot("driving");
+    auto vp = snow::desktop::Viewport::fit(p.width, p.height, 1920, 1080);
+    auto window = [&](float x0, float y0, float x1, float y1) {
+        return std::array<int, 4>{
+            static_cast<int>(vp.to_window_x(x0)), static_cast<int>(vp.to_window_y(y0)),
+            static_cast<int>(vp.to_window_x(x1)), static_cast<int>(vp.to_window_y(y1))};
+    };
+    auto median = [&](std::array<int, 4> r) { return p.median(r[0], r[1], r[2], r[3]); };
+    auto brightness = [](std::array<int, 3> c) { return (c[0] + c[1] + c[2]) / 3; };
+    auto spread = [](std::array<int, 3> c) {
+        return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+    };
+
+    // Between the level label and the minimap, above the hills.
+    const std::array<int, 3> sky = median(window(1290, 10, 1460, 90));
+    EXPECT_GE(sky[2] - sky[0], 35)
+        << "the sky is blue: " << sky[0] << "," << sky[1] << "," << sky[2];
+    EXPECT_GT(brightness(sky), 130) << "and light";
+    EXPECT_LT(brightness(sky), 235) << "not white";
+
+    const std::array<int, 3> road = median(window(900, 870, 1020, 940));
+    const std::array<int, 3> snow = median(window(225, 840, 480, 960));
+    EXPECT_LE(spread(road), 25) << "the road is grey: " << road[0] << "," << road[1] << ","
+                                << road[2];
+    EXPECT_GT(brightness(road), 100) << "lit";
+    EXPECT_GT(brightness(snow) - brightness(road), 35) << "and darker than the snow beside it";
+
+    const std::array<int, 4> speed = window(840, 965, 1080, 1043);
+    const double letters = p.share(speed[0], speed[1], speed[2], speed[3], 255, 255, 255, 30);
+    EXPECT_GT(letters, 0.03) << "the speed's letters";
+    EXPECT_LT(letters, 0.5) << "letters, not a white box";
+    EXPECT_LT(brightness(median(speed)), 100) << "on its dark backing";
+}
+
 TEST_F(DesktopScreenshots, TheLevelLabelIsWritten) {
     // "Level : 1", white, in its rectangle at the top centre of the reference screen.
     Picture p = shot("driving");
@@ -134,9 +191,9 @@ TEST_F(DesktopScreenshots, TheLevelLabelIsWritten) {
 }
 
 TEST_F(DesktopScreenshots, TheHudsTextsKeepTheirContrastOverTheSnow) {
-    // Each text's rectangle on the reference screen (tools/gen_gameplay.py, desktop_hud and
-    // add_guide): the level label and the objective step on their backing at the top, the
-    // speed and the time driven at the bottom.
+    // Each text's rectangle on the reference screen (tools/gameplay_desktop.py's desktop_hud,
+    // tools/gen_gameplay.py's add_guide): the level label and the objective step on their backing
+    // at the top, the speed and the time driven at the bottom.
     const struct {
         const char* what;
         float x0, y0, x1, y1;

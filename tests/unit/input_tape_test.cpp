@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/input_tape.h"
+#include "platform/physics/vehicle.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -106,7 +107,7 @@ class TapeProbe : public snow::Component {
     static constexpr const char* type_name = "TapeProbe";
     static void describe(snow::Schema<TapeProbe>&) {}
     void fixed_update() override {
-        const auto& in = engine().driver_input();
+        const auto& in = snow::driver_input(engine());
         sum =
             sum * 1.0001 + in.throttle - 0.5 * in.steer + 0.25 * in.brake + (in.handbrake ? 3 : 0);
         ++steps;
@@ -138,10 +139,10 @@ TEST(EngineTape, ARunPlayedFromItsTapeIsTheSameRun) {
     test::TestGame a(probe_game());
     a.show(probe_scene);
     a.frames(30);  // the run does not start at time 0
-    a.engine().start_recording();
+    a.engine().tape().start_recording();
     const double dts[] = {1.0 / 60, 1.0 / 30, 0.0123, 0.05, 1.0 / 144};
     for (int i = 0; i < 200; ++i) {
-        auto& in = a.engine().driver_input();
+        auto& in = snow::driver_input(a.engine());
         in.throttle = static_cast<float>(i % 13) / 13;
         in.steer = std::sin(static_cast<float>(i));
         in.brake = i % 50 < 3 ? 1.0f : 0.0f;
@@ -153,7 +154,7 @@ TEST(EngineTape, ARunPlayedFromItsTapeIsTheSameRun) {
         if (i == 95) a.engine().set_focus(true);
         a.frame(dts[i % 5]);
     }
-    auto tape = a.engine().stop_recording();
+    auto tape = a.engine().tape().stop_recording();
     ASSERT_TRUE(tape);
     EXPECT_EQ(tape->frames(), 200u);
     const auto& pa = a.component<TapeProbe>("probe");
@@ -161,18 +162,18 @@ TEST(EngineTape, ARunPlayedFromItsTapeIsTheSameRun) {
     test::TestGame b(probe_game());
     b.show(probe_scene);
     b.frames(30);  // the same before the tape as before the recording
-    b.engine().play_tape(std::make_shared<const InputTape>(*tape), {"Canvas/other"});
-    EXPECT_TRUE(b.engine().playing_tape());
+    b.engine().tape().play(std::make_shared<const InputTape>(*tape), {"Canvas/other"});
+    EXPECT_TRUE(b.engine().tape().playing());
     for (int i = 0; i < 200; ++i) {
         // The player's own press, focus and pedals count for nothing while the tape plays.
         if (i == 10) snow::click(b.engine(), b.object("Canvas/switch"));
         if (i == 20) b.engine().set_focus(false);
-        b.engine().driver_input().throttle = 1;
+        snow::driver_input(b.engine()).throttle = 1;
         b.frame(0.5);
     }
-    EXPECT_FALSE(b.engine().playing_tape());
-    EXPECT_TRUE(b.engine().tape_finished());
-    EXPECT_EQ(b.engine().tape_frames_played(), 200u);
+    EXPECT_FALSE(b.engine().tape().playing());
+    EXPECT_TRUE(b.engine().tape().finished());
+    EXPECT_EQ(b.engine().tape().frames_played(), 200u);
     const auto& pb = b.component<TapeProbe>("probe");
     EXPECT_EQ(pb.steps, pa.steps);
     EXPECT_EQ(pb.sum, pa.sum);  // bit for bit
@@ -187,17 +188,39 @@ TEST(EngineTape, ARunPlayedFromItsTapeIsTheSameRun) {
     EXPECT_FALSE(b.object("lamp").active_self());
 }
 
-TEST(EngineTape, APlayedTapeTakesOnlyTheAllowedPressesOfThePlayer) {
+TEST(EngineTape, InputKeptAboveTheCoreFirstAskedForDuringPlayIsTheTapes) {
+    // The playing engine has no driver's input until the probe's first fixed step asks for
+    // it, after the frame's input was handed out: it must start from the tape's frame.
     test::TestGame a(probe_game());
     a.show(probe_scene);
-    a.engine().start_recording();
-    a.frames(5);
-    auto tape = a.engine().stop_recording();
+    a.engine().tape().start_recording();
+    for (int i = 0; i < 10; ++i) {
+        snow::driver_input(a.engine()) = {0.5f + 0.01f * static_cast<float>(i), 0.3f, 0, true};
+        a.frame(0.02);
+    }
+    auto tape = a.engine().tape().stop_recording();
     ASSERT_TRUE(tape);
 
     test::TestGame b(probe_game());
     b.show(probe_scene);
-    b.engine().play_tape(std::make_shared<const InputTape>(*tape), {"Canvas/switch"});
+    b.engine().tape().play(std::make_shared<const InputTape>(*tape));
+    for (int i = 0; i < 10; ++i)
+        b.frame(0.02);
+    EXPECT_EQ(b.component<TapeProbe>("probe").steps, a.component<TapeProbe>("probe").steps);
+    EXPECT_EQ(b.component<TapeProbe>("probe").sum, a.component<TapeProbe>("probe").sum);
+}
+
+TEST(EngineTape, APlayedTapeTakesOnlyTheAllowedPressesOfThePlayer) {
+    test::TestGame a(probe_game());
+    a.show(probe_scene);
+    a.engine().tape().start_recording();
+    a.frames(5);
+    auto tape = a.engine().tape().stop_recording();
+    ASSERT_TRUE(tape);
+
+    test::TestGame b(probe_game());
+    b.show(probe_scene);
+    b.engine().tape().play(std::make_shared<const InputTape>(*tape), {"Canvas/switch"});
     b.frame();
     snow::click(b.engine(), b.object("Canvas/switch"));
     EXPECT_TRUE(b.object("lamp").active_self());  // allowed (a camera button, say)

@@ -5,6 +5,7 @@
 #include "frontend/mainscen7.h"
 #include "gameplay/gammanger7.h"
 #include "platform/scene/animation.h"
+#include "platform/scene/input.h"
 #include "support.h"
 
 namespace {
@@ -332,9 +333,9 @@ TEST_F(LevelManager, ControlSchemeButtons) {
     play(1);
     auto& m = game.component<gammanger7>("manager");
     m.Btns();
-    EXPECT_EQ(game.engine().control_scheme(), snow::ControlScheme::buttons);
+    EXPECT_EQ(snow::control_scheme(game.engine()), snow::ControlScheme::buttons);
     m.Steer();
-    EXPECT_EQ(game.engine().control_scheme(), snow::ControlScheme::wheel);
+    EXPECT_EQ(snow::control_scheme(game.engine()), snow::ControlScheme::wheel);
     auto ev = game.events("control_scheme");
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[0]["value"], "buttons");

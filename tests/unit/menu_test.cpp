@@ -9,6 +9,7 @@
 #include "frontend/mainscen7.h"
 #include "platform/scene/animation.h"
 #include "platform/scene/audio.h"
+#include "platform/scene/input.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -200,7 +201,7 @@ TEST_F(Menu, PanelsLinksAndLeaving) {
                   "https://play.google.com/store/apps/details?id=com.snowhaul.harbourcrane"}));
     EXPECT_EQ(game.backend.opened_urls, urls);
     menu->Btns();
-    EXPECT_EQ(game.engine().control_scheme(), snow::ControlScheme::buttons);
+    EXPECT_EQ(snow::control_scheme(game.engine()), snow::ControlScheme::buttons);
     game.prefs->set_int("coins", 5);
     menu->YES();
     EXPECT_TRUE(game.engine().quit_requested());

@@ -237,21 +237,38 @@ TEST_F(Mission, ACheckpointWithoutAMarkerStopsAfterRetiringItsZone) {
     EXPECT_TRUE(on("Star"));
 }
 
-TEST_F(Mission, BarrierHoldsElevenSeconds) {
-    enter(zone_of("barrir"));
-    game_.run_for(8.95);
-    EXPECT_TRUE(on("policman"));
-    game_.run_for(0.1);
-    EXPECT_FALSE(on("policman"));
-    EXPECT_TRUE(on("policman1"));
-    EXPECT_FALSE(on("procespnl"));
-    EXPECT_TRUE(on("procespnl1"));
-    EXPECT_FALSE(animating("park"));
-    EXPECT_EQ(drag(), 5.5f);
-    game_.run_for(2);
-    EXPECT_TRUE(animating("park"));
-    EXPECT_EQ(drag(), 0.01f);
-    EXPECT_TRUE(on("gameplybtn"));
+TEST_F(Mission, EachBarrierHoldsElevenSeconds) {
+    struct Case {
+        const char* tag;
+        const char* officer;
+        const char* officer_done;
+        const char* panel;
+        const char* panel_done;
+        const char* gate;
+    };
+    const Case cases[] = {
+        {"barrir", "policman", "policman1", "procespnl", "procespnl1", "park"},
+        {"barrir1", "policmanl5", "man", "procespnll5", "procespn5", "parkrot"},
+        {"barrir2", "policmanl8", "man1", "image3", "image4", "parkrot1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        enter(zone_of(c.tag));
+        game_.run_for(8.95);
+        EXPECT_TRUE(on(c.officer));
+        EXPECT_FALSE(on(c.officer_done));
+        game_.run_for(0.1);
+        EXPECT_FALSE(on(c.officer));
+        EXPECT_TRUE(on(c.officer_done));
+        EXPECT_FALSE(on(c.panel));
+        EXPECT_TRUE(on(c.panel_done));
+        EXPECT_FALSE(animating(c.gate));
+        EXPECT_EQ(drag(), 5.5f);
+        game_.run_for(2);
+        EXPECT_TRUE(animating(c.gate));
+        EXPECT_EQ(drag(), 0.01f);
+        EXPECT_TRUE(on("gameplybtn"));
+    }
 }
 
 TEST_F(Mission, StarsLoadAndCompletionTimelines) {

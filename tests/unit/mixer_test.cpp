@@ -216,7 +216,8 @@ TEST(Mixer, EngineHumRisesWithTheRpm) {
         {"name": "truck", "position": [0, 1.3, -150], "components": [
             {"type": "Rigidbody", "mass": 9000, "center_of_mass": [0, -0.4, 0]},
             {"type": "BoxCollider", "size": [2.5, 1.2, 7.5], "center": [0, 0.5, 0]},
-            {"type": "CarController", "input_gate": "buttons", "engine_sound": "engine"}]},
+            {"type": "CarController", "input_gate": "buttons"},
+            {"type": "TruckSounds", "engine_sound": "engine"}]},
         {"name": "engine", "parent": "truck", "components": [
             {"type": "AudioSource", "clip": "engine", "loop": true, "play_on_enable": true}]}])");
     auto& hum = s.source("truck/engine");
@@ -233,7 +234,7 @@ TEST(Mixer, EngineHumRisesWithTheRpm) {
     Buffer idle = listen(1);
     auto& car = s.game.component<snow::CarController>("truck");
     EXPECT_NEAR(car.rpm(), car.idle_rpm, 5);
-    s.game.engine().driver_input().throttle = 1;
+    snow::driver_input(s.game.engine()).throttle = 1;
     Buffer revving = listen(3);
     EXPECT_GT(car.rpm(), car.idle_rpm + 800);
     EXPECT_GT(zero_crossings(revving), 1.6 * zero_crossings(idle));

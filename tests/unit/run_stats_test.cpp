@@ -47,7 +47,7 @@ struct Track {
     RunStats& stats() { return game.component<RunStats>("truck"); }
     snow::CarController& car() { return game.component<snow::CarController>("truck"); }
     void drive(float throttle, float steer, float brake, double seconds) {
-        game.engine().driver_input() = {throttle, steer, brake, false};
+        snow::driver_input(game.engine()) = {throttle, steer, brake, false};
         game.run_for(seconds);
     }
     test::TestGame game;
@@ -80,7 +80,7 @@ TEST(RunStats, NothingCountsBeforeTheControlsWorkAndTheFinishEndsTheCount) {
     EXPECT_TRUE(r.stats().recorded());
     auto tape = r.stats().take_tape();
     ASSERT_TRUE(tape);
-    EXPECT_FALSE(r.game.engine().recording());
+    EXPECT_FALSE(r.game.engine().tape().recording());
 }
 
 TEST(RunStats, AWallIsAKnockAndTheBrakesAreNot) {

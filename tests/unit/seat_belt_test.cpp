@@ -8,6 +8,7 @@
 #include "frontend/mainscen7.h"
 #include "gameplay/SeatBelt.h"
 #include "gameplay/gammanger7.h"
+#include "platform/physics/vehicle.h"
 #include "platform/scene/ui.h"
 #include "support.h"
 
@@ -67,7 +68,7 @@ TEST_F(Belt, TheLevelAsksForItAndRemindsWithAChimeWhenDrivenUnbuckled) {
     EXPECT_EQ(chimes(), 0);
     // Driving on without it: after four seconds on the move, a reminder and a chime, then a
     // chime every ten seconds.
-    game.engine().driver_input().throttle = 0.7f;
+    snow::driver_input(game.engine()).throttle = 0.7f;
     game.run_for(3);
     EXPECT_EQ(chimes(), 0);
     game.run_for(3);

@@ -27,7 +27,7 @@ class ShippedTruck {
     }
     CarController& car() { return game.component<CarController>("Truck"); }
     snow::Rigidbody& body() { return game.component<snow::Rigidbody>("Truck"); }
-    snow::DriverInput& input() { return game.engine().driver_input(); }
+    snow::DriverInput& input() { return snow::driver_input(game.engine()); }
     float yaw_rate() { return body().angular_velocity().y; }  // rad/s, + turning right
     // A steady speed on the throttle alone, as a cruise control would hold it.
     void hold(float kmh) {

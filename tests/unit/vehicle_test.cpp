@@ -7,11 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "gameplay/TruckSounds.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/terrain.h"
 #include "platform/physics/vehicle.h"
 #include "platform/scene/audio.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/chase_camera.h"
 #include "support.h"
 
 namespace {
@@ -41,8 +43,8 @@ struct Truck {
              "angular_drag": 0.5},
             {"type": "BoxCollider", "size": [2.5, 1.2, 7.5], "center": [0, 0.5, 0]},
             {"type": "CarController", "input_gate": )" +
-                            gate + R"(, "engine_sound": "engine",
-             "wheels": ["w0", "w1", "w2", "w3", "w4", "w5"]}]},
+                            gate + R"(, "wheels": ["w0", "w1", "w2", "w3", "w4", "w5"]},
+            {"type": "TruckSounds", "engine_sound": "engine"}]},
             {"name": "engine", "parent": "truck", "components": [
                 {"type": "AudioSource", "clip": "engine", "loop": true, "play_on_enable": true}]},
             {"name": "cab", "parent": "truck", "position": [0, 1.4, 2.6], "components": [
@@ -65,8 +67,9 @@ struct Truck {
     }
     snow::GameObject& truck() { return game.object("truck"); }
     CarController& car() { return game.component<CarController>("truck"); }
+    TruckSounds& sounds() { return game.component<TruckSounds>("truck"); }
     snow::Rigidbody& rb() { return game.component<snow::Rigidbody>("truck"); }
-    snow::DriverInput& input() { return game.engine().driver_input(); }
+    snow::DriverInput& input() { return snow::driver_input(game.engine()); }
     void run(double seconds) { game.run_for(seconds, step); }
     float height_above_ground() {
         Vec3 p = truck().position();
@@ -411,7 +414,7 @@ TEST(Truck, TheEngineWorksUnderTheThrottleAndTheTyresCrunchWithSpeed) {
     Truck t(Ground::flat, R"("buttons")", R"(, {"name": "tyres", "components": [
         {"type": "AudioSource", "clip": "tyres", "loop": true, "volume": 0}]})");
     auto& tyres = t.game.component<snow::AudioSource>("tyres");
-    t.car().tyre_sound = snow::Ref<snow::AudioSource>(&tyres);
+    t.sounds().tyre_sound = snow::Ref<snow::AudioSource>(&tyres);
     t.run(1);
     EXPECT_NEAR(t.car().load(), 0, 0.01f);
     EXPECT_EQ(tyres.volume(), 0) << "standing";
@@ -420,7 +423,8 @@ TEST(Truck, TheEngineWorksUnderTheThrottleAndTheTyresCrunchWithSpeed) {
     EXPECT_GT(t.car().load(), 0.9f);
     const float kmh = t.car().speed_kmh();
     EXPECT_NEAR(tyres.volume(),
-                t.car().tyre_sound_volume * std::min(kmh / t.car().tyre_full_speed, 1.0f), 0.03f);
+                t.sounds().tyre_sound_volume * std::min(kmh / t.sounds().tyre_full_speed, 1.0f),
+                0.03f);
     const float pulling = t.game.component<snow::AudioSource>("truck/engine").volume();
     t.input().throttle = 0;
     t.run(1);

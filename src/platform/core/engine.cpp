@@ -114,7 +114,7 @@ void Engine::frame(double real_dt) {
     if (background_ || quit_) return;
     if (!(real_dt >= 0)) real_dt = 0;
     frame_start_clock_ = clock();
-    if (player_) tape_frame_start(real_dt);
+    if (tape_.playing()) tape_.frame_start(real_dt);
     if (background_ || quit_) return;  // the tape's own events took the app away
     in_frame_ = true;
     struct Leave {
@@ -148,7 +148,7 @@ void Engine::frame(double real_dt) {
 
     run_starts();
 
-    if (recorder_ || player_) tape_before_steps();
+    if (tape_.recording() || tape_.playing()) tape_.before_steps();
     fixed_accumulator_ += time_.delta_time;
     int steps = 0;
     while (fixed_accumulator_ >= time_.fixed_delta_time - 1e-9 && steps < max_fixed_steps) {
@@ -168,10 +168,7 @@ void Engine::frame(double real_dt) {
     if (camera_dirty_) update_showing_camera();
     backend_->render(*this);
     end_of_frame();
-    if (player_ && tape_played_ >= player_->tape->frames()) {
-        player_.reset();
-        tape_finished_ = true;
-    }
+    if (tape_.playing()) tape_.frame_end();
 }
 
 template <class F>
@@ -221,6 +218,19 @@ void Engine::end_of_frame() {
     prefs_->tick(wall_time());
 }
 
+ClockState Engine::clock() const {
+    return {time_.time, time_carry_, fixed_accumulator_, time_.time_scale, time_.unscaled_time};
+}
+
+void Engine::restore_clock(const ClockState& c) {
+    time_.time = c.time;
+    time_carry_ = c.carry;
+    fixed_accumulator_ = c.accumulator;
+    time_.time_scale = c.time_scale;
+    time_.unscaled_time = c.unscaled_time;
+    scheduler_.set_now(time_.time);
+}
+
 // ---------------------------------------------------------------- app state
 
 void Engine::set_time_scale(double scale) {
@@ -231,7 +241,8 @@ void Engine::set_time_scale(double scale) {
 
 void Engine::set_background(bool background) {
     if (background == background_) return;
-    if (!admit_app_event(background ? TapeEvent::Kind::background : TapeEvent::Kind::foreground))
+    if (!tape_.admit_app_event(background ? TapeEvent::Kind::background
+                                          : TapeEvent::Kind::foreground))
         return;
     apply_background(background);
 }
@@ -286,7 +297,7 @@ float Engine::channel_volume(std::string_view channel) const {
 
 void Engine::set_focus(bool focused) {
     if (focused == focused_) return;
-    if (!admit_app_event(focused ? TapeEvent::Kind::focus_back : TapeEvent::Kind::focus_lost))
+    if (!tape_.admit_app_event(focused ? TapeEvent::Kind::focus_back : TapeEvent::Kind::focus_lost))
         return;
     apply_focus(focused);
 }
@@ -579,15 +590,6 @@ std::vector<Scene*> Engine::loaded_scenes() const {
     if (active_) out.push_back(active_.get());
     out.push_back(kept_.get());
     return out;
-}
-
-// ---------------------------------------------------------------- driving
-
-void Engine::set_control_scheme(ControlScheme scheme) {
-    control_scheme_ = scheme;
-    if (trace_)
-        trace_->event("control_scheme",
-                      {{"value", scheme == ControlScheme::wheel ? "wheel" : "buttons"}});
 }
 
 // ---------------------------------------------------------------- cameras

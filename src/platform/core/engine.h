@@ -24,6 +24,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/core/handle.h"
@@ -34,6 +37,7 @@
 #include "platform/core/schema.h"
 #include "platform/core/sequence.h"
 #include "platform/core/simulation.h"
+#include "platform/core/tape_deck.h"
 #include "platform/core/trace.h"
 #include "platform/core/viewpoint.h"
 
@@ -77,16 +81,17 @@ class ReplayCheck;
 
 enum class SoundCue { play, one_shot, stop };
 
-// What the player asks of the truck this moment; the desktop controls and the runner set it.
-struct DriverInput {
-    float throttle = 0;  // 0 to 1
-    float steer = 0;     // -1 (left) to 1 (right)
-    float brake = 0;     // 0 to 1
-    bool handbrake = false;
+// State that a layer above the core keeps for the engine's whole run, one of each type, made
+// from the engine by Engine::part<T>() on first use (the driver's input, physics/vehicle.h;
+// the control scheme, scene/input.h). The core knows no more of it than this.
+class EnginePart {
+  public:
+    virtual ~EnginePart() = default;
+    // What of it enters the simulation from outside goes on a recording tape before each
+    // frame's fixed steps, and comes back from a playing tape there (core/input_tape.h).
+    virtual void to_tape(TapeFrame& /*frame*/) const {}
+    virtual void from_tape(const TapeFrame& /*frame*/) {}
 };
-
-// The mobile control scheme of the vehicle package; the choice lasts for the rest of the run.
-enum class ControlScheme { wheel, buttons };
 
 // How the player last gave input, and whether the UI meant for fingers (the on-screen wheel,
 // pedals and buttons) shows. The desktop sets both from its events; headless keeps that UI
@@ -265,38 +270,18 @@ class Engine final : private Scheduler::Hooks {
     T& add_component(GameObject& object);
     Component& add_component(GameObject& object, const TypeInfo& type);
 
-    // --- driving
-    DriverInput& driver_input() { return driver_input_; }
-    ControlScheme control_scheme() const { return control_scheme_; }
-    void set_control_scheme(ControlScheme scheme);  // traced ("control_scheme")
+    // --- parts of the layers above (EnginePart), and input
+    template <class T>
+    T& part();
     InputState& input() { return input_; }
     const InputState& input() const { return input_; }
     // The physics world, made on first use; the frame loop steps it as a Simulation. Defined
     // with the physics (physics/engine_physics.cpp): the core builds without it.
     PhysicsWorld& physics();
 
-    // --- runs on tape (core/input_tape.h, docs/replays.md)
-    // Writes down from this frame on what enters the simulation: this frame's time (the tape
-    // starts from the clock this frame began with), the driver's input where each frame's
-    // fixed steps read it, and the player's presses, focus and background changes before each
-    // frame. Called as a scene starts (from an awake), it records that scene's run.
-    void start_recording();
-    // The tape so far, and no more recording; nullopt when nothing was recording.
-    std::optional<InputTape> stop_recording();
-    bool recording() const { return recorder_ != nullptr; }
-    // Plays `tape` from the next frame on: that frame starts from the tape's clock and every
-    // frame takes the tape's time, input and events in place of the player's, whose presses,
-    // focus and background changes are refused, except presses of the buttons (object paths)
-    // in `allowed`. Ends by itself after the tape's last frame, or at stop_tape().
-    void play_tape(std::shared_ptr<const InputTape> tape, std::vector<std::string> allowed = {});
-    void stop_tape();
-    bool playing_tape() const { return player_ != nullptr; }
-    // Frames of the tape played so far, and whether the last play reached its end.
-    std::uint64_t tape_frames_played() const { return tape_played_; }
-    bool tape_finished() const { return tape_finished_; }
-    // Asked by the UI's Button before a press runs: false refuses it (a tape plays). A press
-    // between frames is the player's and goes on the tape being recorded.
-    bool admit_press(GameObject& button);
+    // --- runs on tape (core/tape_deck.h, docs/replays.md)
+    TapeDeck& tape() { return tape_; }
+    const TapeDeck& tape() const { return tape_; }
     // The clock as it is now (between frames: what the next frame starts from).
     ClockState clock() const;
 
@@ -344,15 +329,12 @@ class Engine final : private Scheduler::Hooks {
     void on_invoke(Component& owner, std::uint32_t op) override;
     void on_step_error(Component& owner, std::string_view name, std::exception_ptr error) override;
 
-    // The tape's part of a frame: at its start (the clock, the time, the events) and before
-    // its fixed steps (the driver's input). engine_tape.cpp.
-    void tape_frame_start(double& real_dt);
-    void tape_before_steps();
+    // What a tape plays in: the clock it starts from, and the focus and background changes
+    // it carries.
+    friend class TapeDeck;
     void restore_clock(const ClockState& clock);
     void apply_focus(bool focused);
     void apply_background(bool background);
-    // Whether an outside change (focus, background) may happen, and its note on the tape.
-    bool admit_app_event(TapeEvent::Kind kind);
 
     void apply_pending_load();
     void load_failed(const std::string& why);
@@ -434,14 +416,10 @@ class Engine final : private Scheduler::Hooks {
     LiveList lists_[hook_lists];
     std::vector<Component*> start_queue_;
     std::vector<ObjectRef> destroy_queue_;
-    DriverInput driver_input_;
-    ControlScheme control_scheme_ = ControlScheme::wheel;
+    std::vector<std::pair<std::type_index, std::unique_ptr<EnginePart>>> parts_;
     InputState input_;
     std::unique_ptr<Simulation> physics_;  // made on first use (physics())
-    std::unique_ptr<TapeRecording> recorder_;
-    std::unique_ptr<TapePlayback> player_;
-    std::uint64_t tape_played_ = 0;
-    bool tape_finished_ = false;
+    TapeDeck tape_{*this};
     bool in_frame_ = false;
     ClockState frame_start_clock_;
     std::vector<Viewpoint*> cameras_;  // enabled on active objects
@@ -449,6 +427,18 @@ class Engine final : private Scheduler::Hooks {
     bool camera_dirty_ = false;
     void update_showing_camera();
 };
+
+template <class T>
+T& Engine::part() {
+    static_assert(std::is_base_of_v<EnginePart, T>);
+    const std::type_index type(typeid(T));
+    for (auto& [t, p] : parts_)
+        if (t == type) return static_cast<T&>(*p);
+    auto& made = *parts_.emplace_back(type, std::make_unique<T>(*this)).second;
+    // Made while a tape plays, it takes the playing frame's input at once.
+    if (const TapeFrame* frame = tape_.playing_frame()) made.from_tape(*frame);
+    return static_cast<T&>(made);
+}
 
 template <class F>
 bool Engine::call(Component& c, std::string_view what, F&& f) noexcept {

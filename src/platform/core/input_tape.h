@@ -18,8 +18,6 @@
 
 namespace snow {
 
-struct DriverInput;
-
 // The engine's clock at the start of a frame: what a played-back run starts from, so that its
 // waits end at the same frames (they compare absolute game times) and its fixed steps fall as
 // they fell.
@@ -43,6 +41,8 @@ struct TapeEvent {
 struct TapeFrame {
     std::vector<TapeEvent> events;  // before the frame, in order
     double dt = 0;                  // the frame's real seconds
+    // The driver's input as the frame's fixed steps read it: the format's own fields, filled
+    // and read by the layer that keeps the input (EnginePart, physics/vehicle.h).
     float throttle = 0, steer = 0, brake = 0;
     bool handbrake = false;
 };

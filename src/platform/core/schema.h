@@ -255,6 +255,25 @@ class Schema {
                              }});
         return *this;
     }
+    // An operation of a part the component holds (a member object of it), bound under the
+    // component's name for it, so that the component needs no forwarder of its own.
+    template <class P, class R>
+    Schema& op(std::string name, P T::*part, R (P::*fn)()) {
+        info_.ops.push_back({std::move(name), false, [part, fn](Component& c, std::int32_t) {
+                                 (void)((static_cast<T&>(c).*part).*fn)();
+                             }});
+        return *this;
+    }
+    // An operation made from the component by a callable (one of a table of names that differ
+    // in an argument: a slot, a position).
+    template <class F>
+    requires(!std::is_member_function_pointer_v<F> &&
+             std::is_invocable_v<const F&, T&>) Schema& op(std::string name, F fn) {
+        info_.ops.push_back(
+            {std::move(name), false,
+             [fn = std::move(fn)](Component& c, std::int32_t) { fn(static_cast<T&>(c)); }});
+        return *this;
+    }
     // Work a prefetched scene's component can do ahead from its fields (TypeInfo::prepare).
     Schema& prepare(void (*fn)(const T&, const std::filesystem::path& data_dir)) {
         info_.prepare = [fn](const Component& c, const std::filesystem::path& dir) {

@@ -4,12 +4,25 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/math.h"
 
 namespace snow {
+
+class GameObject;
 
 class Viewpoint : public Component {
   public:
     virtual float depth() const = 0;
+};
+
+// What stands between a camera and what it frames, asked by the scene layer's TruckCamera on
+// its own object: the physics layer's CameraClearance is one. Here, below both, so that
+// neither layer includes the other. Without one the camera goes through everything.
+class SightLine : public Component {
+  public:
+    // Where a camera moving from `from` towards `to` first touches something solid (`to` when
+    // nothing is in the way), passing through `ignoring` (the truck).
+    virtual Vec3 clear_to(const Vec3& from, const Vec3& to, const GameObject* ignoring) = 0;
 };
 
 }  // namespace snow

@@ -172,10 +172,10 @@ void Controls::draw(Engine& engine, ImDrawList& list, const Viewport& vp) {
     };
     if (GameObject* w = shown(wheel_area_)) {
         Box b = window_box(*w, vp);
-        if (engine.control_scheme() == ControlScheme::wheel) {
+        if (snow::control_scheme(engine) == ControlScheme::wheel) {
             // Held, the wheel is where the hand turns it; else it shows the steering the
             // truck is given (the keyboard's, the controller's, a script's).
-            const float turn = grip_ == Grip::wheel ? wheel_ : engine.driver_input().steer;
+            const float turn = grip_ == Grip::wheel ? wheel_ : snow::driver_input(engine).steer;
             draw_wheel(list, b, turn, grip_ == Grip::wheel);
         } else {
             float mid = b.centre().x;
@@ -203,7 +203,7 @@ bool Controls::pointer_down(Engine& engine, const Viewport& vp, float x, float y
     };
     if (GameObject* w = inside(wheel_area_)) {
         ScreenRect r = w->screen_rect();
-        if (engine.control_scheme() == ControlScheme::wheel) {
+        if (snow::control_scheme(engine) == ControlScheme::wheel) {
             grip_ = Grip::wheel;
             grip_angle_known_ = false;
             pointer_move(engine, vp, x, y);
@@ -346,7 +346,7 @@ void Controls::update(Engine& engine, double dt) {
         keys_.left || keys_.right || keys_.gas || keys_.brake || keys_.space || grip_ != Grip::none;
     const bool engaged = gate(engine) && (held || throttle > 0 || brake > 0 || steer != 0);
 
-    DriverInput& in = engine.driver_input();
+    DriverInput& in = snow::driver_input(engine);
     if (engaged) {
         in.throttle = throttle;
         in.steer = std::clamp(steer, -1.0f, 1.0f);

@@ -13,7 +13,6 @@
 
 #include "platform/core/handle.h"
 #include "platform/desktop/synth.h"
-#include "platform/physics/vehicle.h"
 #include "platform/scene/audio.h"
 
 namespace snow::desktop {
@@ -23,10 +22,6 @@ namespace {
 // More than the game ever plays at once (music, the engine, a chime, a few clicks); when
 // full, a new sound takes the place of the oldest one-shot.
 constexpr std::size_t max_voices = 32;
-
-// The engine hum's playback rate from idle to the red line.
-constexpr float idle_pitch = 0.8f;
-constexpr float red_line_pitch = 2.2f;
 
 struct Clip {
     std::vector<float> samples;
@@ -61,14 +56,6 @@ float soft_clip(float x) {
     if (a <= knee) return x;
     float y = knee + (1 - knee) * std::tanh((a - knee) / (1 - knee));
     return std::copysign(y, x);
-}
-
-float engine_pitch(const CarController& car) {
-    float span = std::max(car.max_rpm - car.idle_rpm, 1.0f);
-    float f = std::clamp((car.rpm() - car.idle_rpm) / span, 0.0f, 1.0f);
-    // The note lifts a little under load, as a diesel's does when it pulls.
-    return idle_pitch + (red_line_pitch - idle_pitch) * f +
-           0.04f * std::clamp(car.load(), 0.0f, 1.0f);
 }
 
 }  // namespace
@@ -163,9 +150,6 @@ struct Mixer::Impl {
 
     // Main thread only.
     std::uint64_t next_id = 1;
-    bool cars_dirty = true;
-    std::vector<Ref<CarController>> cars;
-    std::vector<std::pair<const AudioSource*, float>> hums;  // engine sources and their pitch
 
     // Audio thread only.
     std::array<Voice, max_voices> mixing{};
@@ -247,7 +231,6 @@ void Mixer::cue(const AudioSource& source, std::string_view clip, SoundCue cue) 
     std::lock_guard lock(m.mutex);
     switch (cue) {
         case SoundCue::play:
-            m.cars_dirty = true;
             for (Voice& o : m.voices) {
                 if (o.one_shot || o.released || !(o.source == ref)) continue;
                 // Asked again to loop what it is looping: it goes on rather than start over
@@ -271,21 +254,6 @@ void Mixer::cue(const AudioSource& source, std::string_view clip, SoundCue cue) 
 
 void Mixer::update(Engine& engine) {
     Impl& m = *impl_;
-    // The trucks, found again only when something starts playing (a new scene's sounds start
-    // as it opens), not every frame.
-    if (m.cars_dirty) {
-        m.cars_dirty = false;
-        m.cars.clear();
-        for (Scene* scene : engine.loaded_scenes())
-            for (GameObject* o : scene->objects_in_order())
-                if (auto* car = o->find<CarController>()) m.cars.emplace_back(car);
-    }
-    m.hums.clear();
-    for (const auto& ref : m.cars)
-        if (CarController* car = ref.get())
-            if (AudioSource* hum = car->engine_sound.get())
-                m.hums.emplace_back(hum, engine_pitch(*car));
-
     const bool background = engine.in_background();
     std::lock_guard lock(m.mutex);
     m.paused = background;
@@ -300,8 +268,6 @@ void Mixer::update(Engine& engine) {
         }
         v.gain = std::clamp(source->mixed_volume(), 0.0f, 1.0f);
         v.pitch = std::clamp(source->pitch, 0.25f, 4.0f);
-        for (const auto& [hum, pitch] : m.hums)
-            if (hum == source) v.pitch = pitch;
     }
 }
 

@@ -27,8 +27,9 @@ class Mixer {
 
     // Main thread: a source starts, plays a one-shot or stops (Backend::sound).
     void cue(const AudioSource& source, std::string_view clip, SoundCue cue);
-    // Main thread, once per frame slot: volumes, the listener volume, the engine hum's pitch
-    // from the truck's rpm; silent while the app is in the background.
+    // Main thread, once per frame slot: each source's volume and pitch (the truck's sounds set
+    // the engine hum's from its revs) and the listener volume; silent while the app is in the
+    // background.
     void update(Engine& engine);
     // Audio thread (or a test): `frames` stereo frames, interleaved, added to nothing.
     void mix(float* stereo, int frames);

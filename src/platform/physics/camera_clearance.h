@@ -5,7 +5,7 @@
 // Scene form: {"type": "CameraClearance", "radius": 0.6}
 #pragma once
 
-#include "platform/scene/camera.h"
+#include "platform/core/viewpoint.h"
 
 namespace snow {
 

@@ -21,7 +21,6 @@ void register_physics_types(ComponentTypes& types) {
     types.add<Rigidbody>();
     types.add<Terrain>();
     types.add<CarController>();
-    types.add<ChaseCamera>();
     types.add<GroundSnap>();
     types.add<CameraClearance>();
 }

@@ -61,7 +61,25 @@ float torque_curve(float rpm, float max_rpm) {
 bool contains(const ValueList<std::int32_t>& list, std::int32_t v) {
     return std::find(list.begin(), list.end(), v) != list.end();
 }
+
+struct DriverInputPart final : EnginePart {
+    explicit DriverInputPart(Engine& /*engine*/) {}
+    void to_tape(TapeFrame& f) const override {
+        f.throttle = input.throttle;
+        f.steer = input.steer;
+        f.brake = input.brake;
+        f.handbrake = input.handbrake;
+    }
+    void from_tape(const TapeFrame& f) override {
+        input = {f.throttle, f.steer, f.brake, f.handbrake};
+    }
+    DriverInput input;
+};
 }  // namespace
+
+DriverInput& driver_input(Engine& engine) {
+    return engine.part<DriverInputPart>().input;
+}
 
 struct CarController::Vehicle {
     Vehicle(PhysicsWorld& world, const Rigidbody& rb)
@@ -78,10 +96,6 @@ struct CarController::Vehicle {
 void CarController::describe(Schema<CarController>& s) {
     s.field("input_gate", &CarController::input_gate);
     s.field("input_block", &CarController::input_block);
-    s.field("engine_sound", &CarController::engine_sound);
-    s.field("tyre_sound", &CarController::tyre_sound);
-    s.field("tyre_sound_volume", &CarController::tyre_sound_volume);
-    s.field("tyre_full_speed", &CarController::tyre_full_speed);
     s.field("max_engine_sound_volume", &CarController::max_engine_sound_volume_);
     s.field("wheels", &CarController::wheels);
     s.field("axles", &CarController::axles);
@@ -163,7 +177,9 @@ void CarController::set_max_engine_sound_volume(float volume) {
     max_engine_sound_volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (auto* trace = engine().trace())
         trace->event("engine_sound_max", {{"value", max_engine_sound_volume_}});
-    apply_sound();
+    if (auto* sounds = game_object().find<VehicleSounds>();
+        sounds && sounds->is_active_and_enabled())
+        sounds->sound_cap_changed(*this);
 }
 
 void CarController::on_disable() {
@@ -251,7 +267,7 @@ void CarController::drive(float dt) {
     if (vehicle_->chassis->getActivationState() != DISABLE_DEACTIVATION)
         vehicle_->chassis->forceActivationState(DISABLE_DEACTIVATION);
 
-    const DriverInput in = input_enabled() ? engine().driver_input() : DriverInput{};
+    const DriverInput in = input_enabled() ? driver_input(engine()) : DriverInput{};
     const float throttle = std::clamp(in.throttle, 0.0f, 1.0f);
     const float brake = std::clamp(in.brake, 0.0f, 1.0f);
     const float steer = std::clamp(in.steer, -1.0f, 1.0f);
@@ -409,7 +425,6 @@ void CarController::apply_to_wheels(float force, float braking, float pedal, boo
 
 void CarController::update() {
     if (vehicle_) pose_wheels();
-    apply_sound();
 }
 
 void CarController::pose_wheels() {
@@ -446,30 +461,6 @@ void CarController::pose_wheels() {
     }
 }
 
-void CarController::apply_sound() {
-    if (AudioSource* tyres = tyre_sound.get()) {
-        std::int32_t n = wheel_count(), down = 0;
-        for (std::int32_t i = 0; i < n; ++i)
-            down += wheel_on_ground(i) ? 1 : 0;
-        const float grip = n ? static_cast<float>(down) / static_cast<float>(n) : 0.0f;
-        const float pace = std::clamp(speed_kmh() / std::max(tyre_full_speed, 1.0f), 0.0f, 1.0f);
-        // In steps of 1/20 as the engine's, so the trace shows what one can hear.
-        const float v = std::round(tyre_sound_volume * pace * grip * 20) / 20;
-        if (std::fabs(v - tyres->volume()) > 1e-4f) tyres->set_volume(v);
-        tyres->pitch = 0.8f + 0.4f * pace;
-    }
-    AudioSource* sound = engine_sound.get();
-    if (!sound) return;
-    float f = std::clamp((rpm_ - idle_rpm) / std::max(max_rpm - idle_rpm, 1.0f), 0.0f, 1.0f);
-    // In steps of 1/20, so the trace shows the changes one can hear, not every frame.
-    // Louder with the revs, and a little under load: the note swells as the pedal goes down.
-    float volume =
-        std::round(max_engine_sound_volume_ * (0.35f + 0.5f * f + 0.15f * load_) * 20) / 20;
-    volume = std::min(volume, max_engine_sound_volume_);
-    if (std::fabs(volume - sound->volume()) > 1e-4f) sound->set_volume(volume);
-    sound->pitch = 0.7f + 0.8f * f + 0.05f * load_;
-}
-
 // ---------------------------------------------------------------- steering by keys
 
 float KeySteering::update(float held, const CarController& car, float dt) {
@@ -485,51 +476,6 @@ float KeySteering::update(float held, const CarController& car, float dt) {
     if (returning && held != 0 && steer_ == 0)
         steer_ = std::clamp(held * towards * dt, -1.0f, 1.0f);
     return steer_;
-}
-
-// ---------------------------------------------------------------- chase camera
-
-void ChaseCamera::describe(Schema<ChaseCamera>& s) {
-    s.field("target", &ChaseCamera::target);
-    s.field("distance", &ChaseCamera::distance);
-    s.field("height", &ChaseCamera::height);
-    s.field("look_height", &ChaseCamera::look_height);
-    s.field("follow", &ChaseCamera::follow);
-    s.field("turn", &ChaseCamera::turn);
-}
-
-void ChaseCamera::late_update() {
-    GameObject* t = target.get();
-    if (!t) return;
-    GameObject& self = game_object();
-    const float dt = static_cast<float>(engine().time().delta_time);
-    const Vec3 at = t->position();
-    Vec3 fwd = t->rotation().rotate({0, 0, 1});
-    fwd.y = 0;
-    if (float len = fwd.length(); len > 1e-3f) {
-        fwd = fwd * (1 / len);
-        if (snap_) {
-            heading_ = fwd;
-        } else {
-            heading_ = heading_ + (fwd - heading_) * (1 - std::exp(-turn * dt));
-            if (float h = heading_.length(); h > 1e-3f) heading_ = heading_ * (1 / h);
-        }
-    }
-    Vec3 place = at - heading_ * distance + Vec3{0, height, 0};
-    Vec3 pos = self.position();
-    // A target that jumped (a level start) is not chased across the map.
-    if (snap_ || (place - pos).length() > 4 * std::max(distance, 1.0f))
-        pos = place;
-    else
-        pos = pos + (place - pos) * (1 - std::exp(-follow * dt));
-    snap_ = false;
-    self.set_position(pos);
-    Vec3 look = at + Vec3{0, look_height, 0} - pos;
-    float len = look.length();
-    if (len < 1e-4f) return;
-    float yaw = std::atan2(look.x, look.z) * 180 / pi;
-    float pitch = -std::asin(std::clamp(look.y / len, -1.0f, 1.0f)) * 180 / pi;
-    self.set_rotation(Quat::euler({pitch, yaw, 0}));
 }
 
 }  // namespace snow

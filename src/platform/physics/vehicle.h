@@ -1,12 +1,15 @@
-// The vehicle package: the truck's drivetrain on a raycast vehicle, and the camera that
-// chases it.
+// The vehicle package: the truck's drivetrain on a raycast vehicle.
 //
 // CarController goes on the truck's object, next to its Rigidbody (whose mass and centre of
 // mass it uses) and BoxColliders (the chassis). The wheels are rays cast down from mounts on
 // each axle; they roll over the ground and bodies but not through trigger zones.
 //
+// The truck's sounds are a component of a layer above (the game's TruckSounds, on the same
+// object), which reads rpm() and load() as it pleases; the vehicle only keeps the engine
+// sound's cap, and tells its VehicleSounds the moment the cap changes.
+//
 // Scene form: {"type": "CarController", "input_gate": "GameplayButtons",
-//   "engine_sound": "EngineSound", "axles": [2.6, -1.0, -2.4], "track_width": 2.1}
+//   "axles": [2.6, -1.0, -2.4], "track_width": 2.1}
 // Forward is the object's +Z, right its +X.
 #pragma once
 
@@ -17,12 +20,32 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
-#include "platform/scene/audio.h"
 
 namespace snow {
 
 template <class T>
 class Schema;
+class CarController;
+class Engine;
+
+// What the player asks of the truck this moment, kept for the engine's whole run: the
+// desktop's controls, the runner's drivers and a playing tape set it, every CarController
+// reads it at each fixed step, and a recording tape writes it down (docs/replays.md).
+struct DriverInput {
+    float throttle = 0;  // 0 to 1
+    float steer = 0;     // -1 (left) to 1 (right)
+    float brake = 0;     // 0 to 1
+    bool handbrake = false;
+};
+DriverInput& driver_input(Engine& engine);
+
+// What sounds a vehicle: a component on its object, of a layer above the physics, that reads
+// the vehicle every frame. Told at once when the engine sound's cap changes, so that the cap
+// is heard from that moment, not from the next frame.
+class VehicleSounds : public Component {
+  public:
+    virtual void sound_cap_changed(const CarController& car) = 0;
+};
 
 class CarController : public Component {
   public:
@@ -34,7 +57,7 @@ class CarController : public Component {
 
     // Reads the driver's input (only while the gate is active), shifts and drives the wheels.
     void fixed_update() override;
-    // Poses the wheel objects and sets the engine sound.
+    // Poses the wheel objects.
     void update() override;
     void on_disable() override;
 
@@ -53,20 +76,16 @@ class CarController : public Component {
     // Back to first gear, wheels straight, engine at idle: for a truck just placed at a start.
     void reset();
 
+    // The engine sound's cap, 0 to 1, which the vehicle's sounds follow.
     float max_engine_sound_volume() const { return max_engine_sound_volume_; }
-    void set_max_engine_sound_volume(float volume);  // traced ("engine_sound_max")
+    // Traced ("engine_sound_max"); the VehicleSounds on the object hear it at once.
+    void set_max_engine_sound_volume(float volume);
 
     // --- scene fields
     // The controls' panel: input counts only while it is active in the hierarchy.
     ObjectRef input_gate;
     // Optional: while it is active in the hierarchy no input counts (the pause panel).
     ObjectRef input_block;
-    // Optional: its volume follows the rpm, times max_engine_sound_volume.
-    Ref<AudioSource> engine_sound;
-    // Optional: the tyres on the snow, louder with speed while the wheels touch the ground.
-    Ref<AudioSource> tyre_sound;
-    float tyre_sound_volume = 0.6f;  // at tyre_full_speed and above
-    float tyre_full_speed = 50;      // km/h
     // Optional objects posed on the wheels, left then right for each axle, front first. Each
     // keeps the turn relative to the truck it has when first posed.
     ObjectList wheels;
@@ -147,7 +166,6 @@ class CarController : public Component {
     float stabilise(float pedal, float dt);
     void apply_to_wheels(float force, float braking, float pedal, bool handbrake, float dt);
     void pose_wheels();
-    void apply_sound();
 
     std::unique_ptr<Vehicle> vehicle_;
     std::vector<Quat> wheel_mounts_;  // each wheel object's turn on its wheel
@@ -174,30 +192,6 @@ class KeySteering {
 
   private:
     float steer_ = 0;
-};
-
-// Follows a target from behind and above, turning after it smoothly; looks at it.
-// Scene form: {"type": "ChaseCamera", "target": "Truck", "distance": 10, "height": 4}
-class ChaseCamera : public Component {
-  public:
-    static constexpr const char* type_name = "ChaseCamera";
-    static void describe(Schema<ChaseCamera>& s);
-
-    void on_enable() override { snap_ = true; }
-    void late_update() override;
-    // The next late_update jumps to its place instead of gliding there (after a teleport).
-    void snap() { snap_ = true; }
-
-    ObjectRef target;
-    float distance = 10;  // metres behind
-    float height = 4;     // metres above the target
-    float look_height = 1.5f;
-    float follow = 5;   // 1/s: how fast it closes on its place
-    float turn = 2.5f;  // 1/s: how fast it swings round behind a turning target
-
-  private:
-    Vec3 heading_{0, 0, 1};
-    bool snap_ = true;
 };
 
 }  // namespace snow

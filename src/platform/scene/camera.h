@@ -38,15 +38,6 @@ class Camera : public Viewpoint {
     float depth_ = 0;
 };
 
-// What stands between a camera and what it frames, asked by TruckCamera on its own object:
-// the physics layer's CameraClearance is one. Without one the camera goes through everything.
-class SightLine : public Component {
-  public:
-    // Where a camera moving from `from` towards `to` first touches something solid (`to` when
-    // nothing is in the way), passing through `ignoring` (the truck).
-    virtual Vec3 clear_to(const Vec3& from, const Vec3& to, const GameObject* ignoring) = 0;
-};
-
 // The player's camera on the truck, in one of three views that NextView cycles: behind and
 // above it (chase), in its cab looking down the road (cab), and high above it looking down at
 // the road ahead (high). Its heading follows the truck's smoothly, and it never rolls with the
@@ -56,8 +47,8 @@ class SightLine : public Component {
 // The chase view rides on the way the truck came: `distance` metres back along its tracks (so
 // in a bend it stays over the road instead of swinging out), never more than `max_lag` degrees
 // off straight behind, and looks a little ahead into the turn the truck is making. A SightLine
-// on its object pulls it in front of whatever would come between it and the truck, at once,
-// and lets it back out smoothly.
+// (core/viewpoint.h) on its object pulls it in front of whatever would come between it and the
+// truck, at once, and lets it back out smoothly.
 // Scene form: {"type": "TruckCamera", "target": "Truck", "view": 0}
 class TruckCamera : public Component {
   public:

@@ -19,6 +19,11 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+struct ControlSchemePart final : EnginePart {
+    explicit ControlSchemePart(Engine& /*engine*/) {}
+    ControlScheme scheme = ControlScheme::wheel;
+};
+
 const Text* label_of(const GameObject& o) {
     if (auto* t = o.find<Text>()) return t;
     for (GameObject* c : o.children())
@@ -105,6 +110,17 @@ bool press_pad(Engine& engine, PadButton button) {
     engine.input().last = InputKind::pad;
     const std::optional<Action> action = pad_action(button);
     return action && press_action(engine, *action);
+}
+
+ControlScheme control_scheme(Engine& engine) {
+    return engine.part<ControlSchemePart>().scheme;
+}
+
+void set_control_scheme(Engine& engine, ControlScheme scheme) {
+    engine.part<ControlSchemePart>().scheme = scheme;
+    if (auto* trace = engine.trace())
+        trace->event("control_scheme",
+                     {{"value", scheme == ControlScheme::wheel ? "wheel" : "buttons"}});
 }
 
 }  // namespace snow

@@ -18,6 +18,13 @@ namespace snow {
 class Engine;
 class Button;
 
+// The on-screen driving controls' scheme, a steering wheel or arrow buttons (the vehicle
+// package's mobile control scheme): chosen in the menu or the level, it lasts for the rest of
+// the run. The desktop shows the wheel or the arrows by it.
+enum class ControlScheme { wheel, buttons };
+ControlScheme control_scheme(Engine& engine);
+void set_control_scheme(Engine& engine, ControlScheme scheme);  // traced ("control_scheme")
+
 // A component that takes keys before the game does while it wants them (wants_key()).
 class KeyListener {
   public:

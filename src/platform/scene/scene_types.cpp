@@ -4,6 +4,7 @@
 #include "platform/scene/animation.h"
 #include "platform/scene/audio.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/chase_camera.h"
 #include "platform/scene/compass.h"
 #include "platform/scene/minimap.h"
 #include "platform/scene/model.h"
@@ -22,6 +23,7 @@ void register_scene_types(ComponentTypes& types) {
     types.add<AudioSource>();
     types.add<Camera>();
     types.add<TruckCamera>();
+    types.add<ChaseCamera>();
     types.add<Minimap>();
     types.add<RouteMarks>();
     types.add<Compass>();

@@ -66,7 +66,7 @@ bool shown(const Engine& engine, const GameObject& object) {
 
 void Button::press() {
     auto& eng = engine();
-    if (!eng.admit_press(game_object())) return;
+    if (!eng.tape().admit_press(game_object())) return;
     for (auto& b : on_click) {
         switch (b.kind) {
             case ButtonBinding::Kind::activate:

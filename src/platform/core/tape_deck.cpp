@@ -1,4 +1,5 @@
-// Runs on tape: recording what enters the simulation, and playing it back (core/input_tape.h).
+#include "platform/core/tape_deck.h"
+
 #include <algorithm>
 
 #include "platform/core/engine.h"
@@ -34,45 +35,34 @@ GameObject* find_path(const std::vector<Scene*>& scenes, std::string_view path) 
 
 }  // namespace
 
-ClockState Engine::clock() const {
-    return {time_.time, time_carry_, fixed_accumulator_, time_.time_scale, time_.unscaled_time};
-}
+TapeDeck::~TapeDeck() = default;
 
-void Engine::restore_clock(const ClockState& c) {
-    time_.time = c.time;
-    time_carry_ = c.carry;
-    fixed_accumulator_ = c.accumulator;
-    time_.time_scale = c.time_scale;
-    time_.unscaled_time = c.unscaled_time;
-    scheduler_.set_now(time_.time);
-}
-
-void Engine::start_recording() {
+void TapeDeck::start_recording() {
     recorder_ = std::make_unique<TapeRecording>();
     // Started within a frame, the tape begins with that frame and the clock it began with.
-    recorder_->tape.start = in_frame_ ? frame_start_clock_ : clock();
+    recorder_->tape.start = engine_.in_frame_ ? engine_.frame_start_clock_ : engine_.clock();
 }
 
-std::optional<InputTape> Engine::stop_recording() {
+std::optional<InputTape> TapeDeck::stop_recording() {
     if (!recorder_) return std::nullopt;
     InputTape tape = std::move(recorder_->tape);
     recorder_.reset();
     return tape;
 }
 
-void Engine::play_tape(std::shared_ptr<const InputTape> tape, std::vector<std::string> allowed) {
+void TapeDeck::play(std::shared_ptr<const InputTape> tape, std::vector<std::string> allowed) {
     recorder_.reset();
     player_ = std::make_unique<TapePlayback>(std::move(tape));
     player_->allowed = std::move(allowed);
-    tape_played_ = 0;
-    tape_finished_ = false;
+    played_ = 0;
+    finished_ = false;
 }
 
-void Engine::stop_tape() {
+void TapeDeck::stop() {
     player_.reset();
 }
 
-bool Engine::admit_press(GameObject& button) {
+bool TapeDeck::admit_press(GameObject& button) {
     if (player_) {
         if (player_->pressing) return true;
         const std::string path = button.path();
@@ -80,70 +70,76 @@ bool Engine::admit_press(GameObject& button) {
                player_->allowed.end();
     }
     // What game code presses during a frame comes again with the frame itself.
-    if (recorder_ && !in_frame_)
+    if (recorder_ && !engine_.in_frame_)
         recorder_->pending.push_back({TapeEvent::Kind::press, button.path()});
     return true;
 }
 
-bool Engine::admit_app_event(TapeEvent::Kind kind) {
+bool TapeDeck::admit_app_event(TapeEvent::Kind kind) {
     if (player_) return player_->pressing;
-    if (recorder_ && !in_frame_) recorder_->pending.push_back({kind, {}});
+    if (recorder_ && !engine_.in_frame_) recorder_->pending.push_back({kind, {}});
     return true;
 }
 
-void Engine::tape_frame_start(double& real_dt) {
+void TapeDeck::frame_start(double& real_dt) {
     TapePlayback& p = *player_;
     if (!p.reader.next(&p.frame)) {  // an empty tape
-        tape_finished_ = true;
+        finished_ = true;
         player_.reset();
         return;
     }
     if (!p.started) {
         p.started = true;
-        restore_clock(p.tape->start);
+        engine_.restore_clock(p.tape->start);
     }
     real_dt = p.frame.dt;
     p.pressing = true;
-    const std::vector<Scene*> scenes = loaded_scenes();
+    const std::vector<Scene*> scenes = engine_.loaded_scenes();
+    const auto& press = engine_.types().press_button;
     for (const TapeEvent& e : p.frame.events) {
         switch (e.kind) {
             case TapeEvent::Kind::press:
-                if (GameObject* o = find_path(scenes, e.path); !o || !o->active_in_hierarchy() ||
-                                                               !types_->press_button ||
-                                                               !types_->press_button(*o))
-                    log_->error("[replay] frame " + std::to_string(tape_played_) + ": no button " +
-                                e.path + " to press");
+                if (GameObject* o = find_path(scenes, e.path);
+                    !o || !o->active_in_hierarchy() || !press || !press(*o))
+                    engine_.log().error("[replay] frame " + std::to_string(played_) +
+                                        ": no button " + e.path + " to press");
                 break;
             case TapeEvent::Kind::focus_lost:
             case TapeEvent::Kind::focus_back:
-                apply_focus(e.kind == TapeEvent::Kind::focus_back);
+                engine_.apply_focus(e.kind == TapeEvent::Kind::focus_back);
                 break;
             case TapeEvent::Kind::background:
             case TapeEvent::Kind::foreground:
-                apply_background(e.kind == TapeEvent::Kind::background);
+                engine_.apply_background(e.kind == TapeEvent::Kind::background);
                 break;
         }
     }
     p.pressing = false;
 }
 
-void Engine::tape_before_steps() {
+void TapeDeck::before_steps() {
     if (player_) {
-        const TapeFrame& f = player_->frame;
-        driver_input_ = {f.throttle, f.steer, f.brake, f.handbrake};
-        ++tape_played_;
+        for (auto& [type, part] : engine_.parts_)
+            part->from_tape(player_->frame);
+        ++played_;
         return;
     }
+    if (!recorder_) return;
     TapeRecording& r = *recorder_;
     TapeFrame f;
     f.events = std::move(r.pending);
     r.pending.clear();
-    f.dt = time_.unscaled_delta_time;
-    f.throttle = driver_input_.throttle;
-    f.steer = driver_input_.steer;
-    f.brake = driver_input_.brake;
-    f.handbrake = driver_input_.handbrake;
+    f.dt = engine_.time().unscaled_delta_time;
+    for (const auto& [type, part] : engine_.parts_)
+        part->to_tape(f);
     r.tape.add(f);
+}
+
+void TapeDeck::frame_end() {
+    if (player_ && played_ >= player_->tape->frames()) {
+        player_.reset();
+        finished_ = true;
+    }
 }
 
 }  // namespace snow
