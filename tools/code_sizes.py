@@ -27,8 +27,6 @@ MAX_CLASS = 500
 # Known to be over, each with the work that brings it under. One that no longer is over is
 # reported too, so the list only shrinks.
 EXCEPTIONS = {
-    "src/platform/desktop/renderer.cpp": "the renderer is being split by pass (desktop/render/)",
-    "snow::desktop::Renderer::Impl": "the same split",
     "snow::Engine": "scene loading (engine_scenes.cpp) leaves for a class of its own once the "
                     "headless game's work on the scene parse has landed",
 }
