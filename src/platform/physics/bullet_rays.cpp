@@ -38,16 +38,16 @@ struct RayQuery final : btBroadphaseRayCallback {
                 if (compound.getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE)
                     box(o, static_cast<const btBoxShape&>(*compound.getChildShape(i)),
                         t * compound.getChildTransform(i));
-        } else if (radius > 0) {
-            ball_test(o, *shape, t);
         } else if (o->getUserIndex() == kind_terrain) {
             ground(o, *static_cast<const TerrainRec*>(o->getUserPointer())->ground, t);
+        } else if (radius > 0) {
+            ball_test(o, *shape, t);
         } else {
             bullet_test(o, *shape, t);
         }
     }
 
-    // A ball along the segment, by Bullet's convex cast (the terrain's triangles).
+    // A ball along the segment, by Bullet's convex cast (a shape not read here).
     void ball_test(const btCollisionObject* o, const btCollisionShape& shape,
                    const btTransform& t) {
         btSphereShape ball(radius);
@@ -62,11 +62,13 @@ struct RayQuery final : btBroadphaseRayCallback {
 
     // Read from the heights where the walk can take the segment, else Bullet's own test; both
     // answer the same (bullet_ground.cpp), and as Bullet's test hands its normal over, from
-    // the ground's frame into the world's.
+    // the ground's frame into the world's. A ball is always read from the heights.
     void ground(const btCollisionObject* o, const Ground& g, const btTransform& t) {
         // The ground is never turned: into its frame is a shift, the same to the bit as
         // Bullet's inverse transform (x * 1 + y * 0 + z * 0 - origin).
-        const Ground::RayAnswer a = g.ray(from - t.getOrigin(), to - t.getOrigin(), fraction);
+        const Ground::RayAnswer a =
+            radius > 0 ? g.ball(from - t.getOrigin(), to - t.getOrigin(), radius, fraction)
+                       : g.ray(from - t.getOrigin(), to - t.getOrigin(), fraction);
         if (!a.walked) {
             bullet_test(o, *o->getCollisionShape(), t);
             return;
