@@ -300,7 +300,9 @@ class Rays {
 
   private:
     bool near_rays(RayQuery& q, bool stepping, std::uint64_t step);
+    void ball_leaves(RayQuery& q, const btVector3& reach);
     Core& core_;
+    std::vector<const btDbvtProxy*> ball_;  // scratch for ball_leaves
     // What lies around the body whose rays this step casts (near_rays).
     static constexpr btScalar near_reach = 2;  // metres past its bounds
     struct NearRays {
