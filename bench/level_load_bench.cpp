@@ -89,7 +89,8 @@ void BM_ParseLevelScene(benchmark::State& state) {
 BENCHMARK(BM_ParseLevelScene)->Unit(benchmark::kMillisecond);
 
 // The first loads of an engine: each parses the scene file. The process's first load on a
-// fresh install makes the ground (and writes it to the data directory); the first load of a
+// fresh install makes the ground (and writes it to the data directory), or, as the game binary
+// has it, reads the ground the build made into the game data; the first load of a
 // later run reads it back (simulated here by forgetting the process's ground and handing the
 // file to a new engine); a second engine in the same process finds it in memory.
 void print_first_loads() {
@@ -102,6 +103,15 @@ void print_first_loads() {
     };
     Menu fresh;
     timed(fresh, "first level load, fresh install (ground made and written)");
+    // As the game binary plays it: the ground read from the game data, where the build made it.
+    snow::Terrain::forget_made_heights();
+    snow::Terrain::ship_heights_from(SNOWHAUL_BUILT_GROUND);
+    {
+        Menu shipped;
+        timed(shipped,
+              "first level load, fresh install (ground read from the game data's ground/)");
+    }
+    snow::Terrain::ship_heights_from({});
     snow::Terrain::forget_made_heights();
     Menu next_run;
     std::filesystem::copy(fresh.data_dir() / "cache", next_run.data_dir() / "cache");

@@ -15,6 +15,7 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "app/window.h"
+#include "platform/physics/terrain.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "snowhaul: %s\n", missing_game_data_message(game_data).c_str());
         return exit_code::game_data;
     }
+    // Made by the build (tools/make_ground.cpp); missing from a copy of the data made by hand.
+    snow::Terrain::ship_heights_from(game_data.dir / "ground");
 
     if (!cl->verify_replay.empty()) {
         const VerifyResult v =

@@ -1,7 +1,9 @@
 // The game's window as a run sees it: the engine's backend, and the work around each frame
-// slot. The game binary is built with one of two sources for open_window: app/window_desktop.cpp
-// (the desktop backend) or, in a build without SDL (SNOWHAUL_DESKTOP=OFF), app/window_none.cpp,
-// which has no window. The rest of the app, the tests and the benchmarks link neither.
+// slot. The game binary is built with one of two sources for open_window: app/window_module.cpp,
+// which opens the desktop backend's module (app/window_desktop.cpp and the backend, built as
+// snowhaul-window.so) at the first window, or, in a build without SDL (SNOWHAUL_DESKTOP=OFF),
+// app/window_none.cpp, which has no window. The rest of the app and the benchmarks link
+// neither; the desktop tests link app/window_desktop.cpp itself.
 #pragma once
 
 #include <cstdint>
@@ -59,3 +61,7 @@ std::unique_ptr<Window> open_window(const WindowOptions& options, snow::Log& log
 using OpenWindow = decltype(&open_window);
 inline constexpr const char* no_window_in_build =
     "this build has no window (--headless plays without a window)";
+
+// The desktop backend module's entry: its open_window (app/window_desktop.cpp).
+extern "C" const OpenWindow snowhaul_open_window;
+inline constexpr const char* window_module_name = "snowhaul-window.so";

@@ -1,4 +1,6 @@
-// open_window for a build with the desktop backend: the game in its SDL2 window.
+// open_window for a build with the desktop backend: the game in its SDL2 window. Built into
+// the desktop backend's module (snowhaul-window.so, app/window_module.cpp opens it) and into
+// the desktop tests.
 #include <optional>
 #include <stdexcept>
 
@@ -51,10 +53,8 @@ class DesktopWindow final : public Window {
     snow::desktop::DesktopBackend desktop_;
 };
 
-}  // namespace
-
-std::unique_ptr<Window> open_window(const WindowOptions& options, snow::Log& log,
-                                    std::string* error) {
+std::unique_ptr<Window> open_desktop_window(const WindowOptions& options, snow::Log& log,
+                                            std::string* error) {
     try {
         return std::make_unique<DesktopWindow>(options, log);
     } catch (const std::exception& e) {
@@ -62,3 +62,13 @@ std::unique_ptr<Window> open_window(const WindowOptions& options, snow::Log& log
         return nullptr;
     }
 }
+
+}  // namespace
+
+std::unique_ptr<Window> open_window(const WindowOptions& options, snow::Log& log,
+                                    std::string* error) {
+    return open_desktop_window(options, log, error);
+}
+
+// Not open_window itself: in the module that name is the game binary's, which opens the module.
+const OpenWindow snowhaul_open_window = open_desktop_window;

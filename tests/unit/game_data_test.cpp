@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
 #include "app/build_config.h"
 #include "app/cli.h"
+#include "app/exit_codes.h"
 #include "app/game_data.h"
 #include "app/session.h"
+#include "app/window.h"
 #include "game_binary.h"
 #include "temp_dir.h"
 
@@ -281,6 +284,33 @@ TEST_F(CopiedBinary, PlaysTheDataItIsPointedAt) {
     EXPECT_EQ(r1.code, 0) << r1.err;
     const auto r2 = run(play(), {std::string("SNOWHAUL_DATA_DIR=") + SNOWHAUL_DATA_DIR});
     EXPECT_EQ(r2.code, 0) << r2.err;
+}
+
+// The window is a module beside the binary (or where it is installed); a copy without it still
+// plays headless, and asked for a window says where it looked, in one line.
+TEST_F(CopiedBinary, WithoutItsWindowModuleSaysWhereItLookedAndPlaysHeadless) {
+    std::error_code ec;
+    const fs::path installed = fs::path(build_config::installed_modules) / window_module_name;
+    if (fs::exists(installed, ec)) GTEST_SKIP() << "the game is installed here, in " << installed;
+    const std::vector<std::string> windowed = {"--script",    script.string(),
+                                               "--game-data", SNOWHAUL_DATA_DIR,
+                                               "--data-dir",  (dir / "player").string()};
+    const auto r = run(windowed);
+    EXPECT_EQ(r.code, exit_code::no_window) << r.err;
+    if (r.err.find(no_window_in_build) != std::string::npos) GTEST_SKIP() << "a headless build";
+    const std::string want =
+        "no window module (snowhaul-window.so) in " +
+        (dir / "elsewhere" / window_module_name).string() + ", " +
+        (dir / "elsewhere" / build_config::modules_from_binary / window_module_name)
+            .lexically_normal()
+            .string() +
+        ", " + installed.string() + " (--headless plays without a window)\n";
+    EXPECT_TRUE(r.err.ends_with(want)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    auto headless = windowed;
+    headless.insert(headless.begin(), "--headless");
+    const auto h = run(headless);
+    EXPECT_EQ(h.code, 0) << h.err;
 }
 
 TEST_F(CopiedBinary, PrintsTheVersionWithoutGameData) {

@@ -1,8 +1,9 @@
-// The world's shortcuts past Bullet's work on the ground: rays read from the terrain's heights
-// instead of Bullet's heightfield walk, and a body's boxes left out of Bullet's test against
-// the ground's triangles while they ride clear above them. Every answer must be Bullet's own,
-// to the bit, or the truck would drive another line: the reference is Bullet alone, set up as
-// the world sets it up (tests/support/bare_bullet.h).
+// The world's shortcuts past Bullet's work on the ground: rays and the camera's ball read from
+// the terrain's heights instead of Bullet's heightfield walk and sweep, and a body's boxes left
+// out of Bullet's test against the ground's triangles while they ride clear above them. Every
+// ray and body must be Bullet's own, to the bit, or the truck would drive another line (the
+// ball, which moves nothing, within Bullet's millimetre): the reference is Bullet alone, set up
+// as the world sets it up (tests/support/bare_bullet.h).
 #include <gtest/gtest.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -60,6 +61,21 @@ class BulletGround {
         btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), a),
                                         btTransform(btMatrix3x3::getIdentity(), b), &object_,
                                         shape_.get(), object_.getWorldTransform(), hit);
+        if (!hit.hasHit()) return std::nullopt;
+        const btVector3 n = hit.m_hitNormalWorld.normalized();
+        const btVector3 p = a.lerp(b, hit.m_closestHitFraction);
+        return snow::RayHit{{p.x(), p.y(), p.z()}, {n.x(), n.y(), n.z()}, hit.m_closestHitFraction};
+    }
+
+    // Bullet's convex cast of a ball, as the world made it before it read the ball's way from
+    // the heights.
+    std::optional<snow::RayHit> sphere_cast(const Vec3& from, const Vec3& to, float radius) {
+        const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+        btSphereShape ball(radius);
+        btCollisionWorld::ClosestConvexResultCallback hit(a, b);
+        btCollisionWorld::objectQuerySingle(&ball, btTransform(btMatrix3x3::getIdentity(), a),
+                                            btTransform(btMatrix3x3::getIdentity(), b), &object_,
+                                            shape_.get(), object_.getWorldTransform(), hit, 0);
         if (!hit.hasHit()) return std::nullopt;
         const btVector3 n = hit.m_hitNormalWorld.normalized();
         const btVector3 p = a.lerp(b, hit.m_closestHitFraction);
@@ -188,6 +204,103 @@ TEST(GroundRays, EveryHitIsBulletsToTheBit) {
             EXPECT_EQ(ours->object, &game.object("map"));
         }
         EXPECT_GT(hits, 0);
+    }
+}
+
+// The camera's ball along its sight line touches the ground where Bullet's convex cast has it
+// touch: the ball's place is not Bullet's to the bit (Bullet advances on it until within its
+// millimetre), so each answer is held between Bullet's for a ball a little larger and a
+// little smaller, which brackets the touch whatever way the ball meets the triangles.
+TEST(GroundBalls, EveryTouchIsBulletsWithinAMillimetre) {
+    test::TestGame game;
+    game.show(test::scene_json("s", R"([{"name": "map", "position": [40, -3, -25], "components": [
+        {"type": "Terrain", "size": 512, "resolution": 129, "height": 35, "seed": 7,
+         "flatten": [{"width": 10, "shoulder": 14, "points": [-200, -30, 0, 10, 200, 40]}]}]}])"));
+    auto& terrain = game.component<snow::Terrain>("map");
+    game.frame(1.0 / 50);
+    auto& world = game.engine().physics();
+    BulletGround bullet(terrain);
+    const float cell = terrain.cell_size();
+    Scatter r;
+    auto ground = [&](float x, float z) { return terrain.height_at(x, z); };
+
+    struct Kind {
+        const char* name;
+        float radius;
+        std::function<std::pair<Vec3, Vec3>()> sweep;
+    };
+    const Kind kinds[] = {
+        {"the camera's sight line: from above the truck back and up", 0.6f,
+         [&] {
+             float x = r.next(-200, 280), z = r.next(-270, 220);
+             Vec3 from{x, ground(x, z) + 2.2f, z};
+             return std::pair{from, from + Vec3{r.next(-9, 9), r.next(-1, 4), r.next(-9, 9)}};
+         }},
+        {"low along the slopes, grazing", 0.6f,
+         [&] {
+             float x = r.next(-200, 280), z = r.next(-270, 220);
+             Vec3 from{x, ground(x, z) + r.next(0.5f, 1.5f), z};
+             return std::pair{from, from + Vec3{r.next(-20, 20), r.next(-1, 1), r.next(-20, 20)}};
+         }},
+        {"down on a corner or an edge of the grid, some stopping short", 0.4f,
+         [&] {
+             float x = 40 - 256 + cell * static_cast<float>(static_cast<int>(r.next(1, 127)));
+             float z = -25 - 256 + cell * r.next(1, 127);
+             Vec3 from{x, ground(x, z) + 3, z};
+             return std::pair{from, from - Vec3{0, r.next(1, 5), 0}};
+         }},
+        {"touching at the start, moving in or away", 0.6f,
+         [&] {
+             float x = r.next(-200, 280), z = r.next(-270, 220);
+             Vec3 from{x, ground(x, z) + r.next(0.1f, 0.55f), z};
+             return std::pair{from, from + Vec3{r.next(-3, 3), r.next(-2, 2), r.next(-3, 3)}};
+         }},
+        {"a large ball across many cells", 3.0f,
+         [&] {
+             float x = r.next(-200, 280), z = r.next(-270, 220);
+             Vec3 from{x, ground(x, z) + 6, z};
+             return std::pair{from, from + Vec3{r.next(-30, 30), -6, r.next(-30, 30)}};
+         }},
+        {"from outside the square, in and out", 0.6f,
+         [&] {
+             Vec3 from{r.next(-260, -205), 10, r.next(-300, 250)};
+             return std::pair{from, from + Vec3{r.next(0, 40), -15, r.next(-20, 20)}};
+         }},
+    };
+    constexpr float slack = 0.002f;  // m, Bullet's millimetre and its rounding
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        int hits = 0, misses = 0;
+        for (int i = 0; i < 2000; ++i) {
+            auto [from, to] = k.sweep();
+            const std::string where = "sweep " + std::to_string(i) + " from (" +
+                                      std::to_string(from.x) + ", " + std::to_string(from.y) +
+                                      ", " + std::to_string(from.z) + ")";
+            auto ours = world.sphere_cast(from, to, k.radius);
+            auto larger = bullet.sphere_cast(from, to, k.radius + slack);
+            auto smaller = bullet.sphere_cast(from, to, k.radius - slack);
+            const float length = (to - from).length();
+            const auto at = [&](const std::optional<snow::RayHit>& h) {
+                return h ? h->fraction * length : length;
+            };
+            // As far as the larger ball goes and no further than the smaller, both within the
+            // millimetre a second's rounding makes of Bullet's fractions.
+            EXPECT_GE(at(ours), at(larger) - slack) << where;
+            EXPECT_LE(at(ours), at(smaller) + slack) << where;
+            if (!ours) {
+                ++misses;
+                continue;
+            }
+            ++hits;
+            EXPECT_EQ(ours->object, &game.object("map"));
+            // Turned away from the ground it touches, as Bullet's.
+            auto same = bullet.sphere_cast(from, to, k.radius);
+            if (same && std::fabs(same->fraction - ours->fraction) * length < slack) {
+                EXPECT_GT(ours->normal.dot(same->normal), 0.98f) << where;
+            }
+        }
+        EXPECT_GT(hits, 0);
+        EXPECT_GT(misses, 0);
     }
 }
 

@@ -200,6 +200,59 @@ struct CraftedCache {
     }
 };
 
+// A fresh install reads the ground the game data ships (made by the build, laid out as a data
+// directory's cache) and makes and writes nothing; a shipped file that does not serve (cut
+// short, of other fields) is passed over without a word: the ground is made and kept in the
+// data directory as without one.
+TEST(Terrain, AFreshInstallReadsTheGroundTheGameDataShips) {
+    namespace fs = std::filesystem;
+    const std::string scene = test::scene_json("s", R"([{"name": "ground", "components": [
+        {"type": "Terrain", "size": 200, "resolution": 49, "height": 9, "seed": 4712}]}])");
+    auto cache_of = [](test::TestGame& g) { return g.prefs->file().parent_path() / "cache"; };
+    snow::Terrain::forget_made_heights();
+    test::TestGame maker;
+    maker.show(scene);
+    const std::vector<float> made = maker.component<snow::Terrain>("ground").heights();
+    const fs::path written = fs::directory_iterator(cache_of(maker))->path();
+    test::TempDir shipped;
+    struct Unship {
+        ~Unship() { snow::Terrain::ship_heights_from({}); }
+    } unship;
+    snow::Terrain::ship_heights_from(shipped.path());
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        bool read;
+    };
+    const Case cases[] = {
+        {"as the build made it", [](const fs::path&) {}, true},
+        {"cut short", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, false},
+        {"of other fields",
+         [](const fs::path& f) {
+             std::string b = read_file(f);
+             b[16] = static_cast<char>(b[16] ^ 0x40);
+             write_file(f, b);
+         },
+         false},
+        {"missing", [](const fs::path& f) { fs::remove(f); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(shipped / "cache");
+        const fs::path file = shipped / "cache" / written.filename();
+        fs::copy_file(written, file, fs::copy_options::overwrite_existing);
+        c.damage(file);
+        snow::Terrain::forget_made_heights();
+        test::TestGame fresh;
+        fresh.show(scene);
+        EXPECT_TRUE(fresh.component<snow::Terrain>("ground").heights() == made);
+        EXPECT_EQ(fs::exists(cache_of(fresh) / written.filename()), !c.read);
+        EXPECT_EQ(fresh.log.error_count(), 0u);
+        EXPECT_FALSE(fresh.log.contains("[physics]"));
+        fresh.show(test::scene_json("t", "[]"));
+    }
+}
+
 // The first load of the next run reads the ground the last run made, from the data
 // directory; a file cut short, of other fields, with a changed sample, or changed on purpose
 // (heights that are not numbers or out of all proportion, a range that does not hold the

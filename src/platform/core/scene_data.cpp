@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -70,12 +71,19 @@ class ValueReader {
         if (!ok) fail(path, std::string("expected ") + wanted + ", found " + json_type(j));
     }
 
+    // A number that fits a float, or nothing.
+    static std::optional<float> as_float(const json& j) {
+        if (!j.is_number()) return std::nullopt;
+        const double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+            return std::nullopt;
+        return static_cast<float>(d);
+    }
     float number(const json& j, const std::string& path) const {
         expect(j.is_number(), path, j, "a number");
-        double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-            fail(path, "number out of range");
-        return static_cast<float>(d);
+        const std::optional<float> f = as_float(j);
+        if (!f) fail(path, "number out of range");
+        return *f;
     }
     std::int32_t integer(const json& j, const std::string& path) const {
         if (j.is_number_unsigned()) {
@@ -121,8 +129,22 @@ class ValueReader {
         std::vector<std::decay_t<decltype(one(j, path))>> out;
         if (j.is_null()) return out;  // an absent list is an empty one
         expect(j.is_array(), path, j, to_string(f.kind));
+        out.reserve(j.size());
         for (std::size_t i = 0; i < j.size(); ++i)
             out.push_back(one(j[i], path + "/" + std::to_string(i)));
+        return out;
+    }
+    // The same for a list of numbers, which may be long (a scatter's placements are tens of
+    // thousands): an element's path is made only for its error.
+    std::vector<float> numbers(const json& j, const std::string& path, const FieldInfo& f) const {
+        std::vector<float> out;
+        if (j.is_null()) return out;
+        expect(j.is_array(), path, j, to_string(f.kind));
+        out.reserve(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            const std::optional<float> v = as_float(j[i]);
+            out.push_back(v ? *v : number(j[i], path + "/" + std::to_string(i)));
+        }
         return out;
     }
 
@@ -282,8 +304,7 @@ FieldValue ValueReader::plain(const json& j, const std::string& path, const Fiel
             return list(j, path, f,
                         [&](const json& e, const std::string& p) { return string(e, p); });
         case FieldKind::float_list:
-            return list(j, path, f,
-                        [&](const json& e, const std::string& p) { return number(e, p); });
+            return numbers(j, path, f);
         case FieldKind::int_list:
             return list(j, path, f,
                         [&](const json& e, const std::string& p) { return integer(e, p); });

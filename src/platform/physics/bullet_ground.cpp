@@ -9,6 +9,13 @@
 // along the same diagonal (from its corner at (x, z + 1) to the one at (x + 1, z)), and each
 // triangle is tested with the same arithmetic in the same order (float throughout, as Bullet is
 // built). A test holds it against Bullet over many rays.
+//
+// The truck camera's ball along its sight line (a few metres, every frame) is read from the
+// heights too. Bullet sweeps it through each triangle under the sweep's bounds by conservative
+// advancement, after three vertex reads a triangle; here the cells under the bounds whose four
+// samples cannot reach the ball are passed after four reads, and the few left are met exactly.
+// It needs no bits of Bullet's: the camera's place moves nothing in the world. A test holds it
+// within a millimetre of Bullet's sweep.
 #include "platform/physics/bullet_world.h"
 
 namespace snow::bullet {
@@ -158,7 +165,155 @@ void walk_cells(const btVector3& begin, const btVector3& end, Visit&& visit) {
     }
 }
 
+// The point of triangle abc nearest to p (Ericson, Real-Time Collision Detection, 5.1.5).
+btVector3 nearest_on_triangle(const btVector3& p, const btVector3& a, const btVector3& b,
+                              const btVector3& c) {
+    const btVector3 ab = b - a, ac = c - a, ap = p - a;
+    const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const btVector3 bp = p - b;
+    const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    const btVector3 cp = p - c;
+    const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const btScalar denom = 1 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// A ball whose centre moves from the origin along `d`: the first touch of each triangle (its
+// corners given from the ball's start, so that the sums stay small), the nearest kept.
+struct Ball {
+    btVector3 d;
+    btScalar reach;  // the ball's radius and Bullet's millimetre
+    btScalar best;   // the nearest fraction so far
+    btVector3 normal{0, 1, 0};
+    bool hit = false;
+
+    void triangle(const btVector3& a, const btVector3& b, const btVector3& c) {
+        const btScalar r2 = reach * reach;
+        const btVector3 start(0, 0, 0);
+        const btVector3 out = start - nearest_on_triangle(start, a, b, c);
+        if (out.length2() <= r2) {
+            // Touching already: Bullet takes it when the ball moves in, and passes it else.
+            if (out.dot(d) < 0) take(0, out.length2() > 0 ? out : -d);
+            return;
+        }
+        btScalar t = best;
+        const btVector3 face = (b - a).cross(c - a);
+        const btScalar area = face.length();
+        if (area > btScalar(1e-12)) {
+            btVector3 n = face / area;
+            btScalar above = -a.dot(n);  // the start's distance from the triangle's plane
+            if (above < 0) {
+                n = -n;
+                above = -above;
+            }
+            const btScalar closing = -n.dot(d);
+            if (closing > 0 && above > reach) {
+                const btScalar at = (above - reach) / closing;
+                if (at < t) {
+                    const btVector3 p = d * at - n * reach;  // where it meets the plane
+                    if ((b - a).cross(p - a).dot(face) >= 0 &&
+                        (c - b).cross(p - b).dot(face) >= 0 && (a - c).cross(p - c).dot(face) >= 0)
+                        t = at;  // inside the face: nothing of the triangle comes sooner
+                }
+            }
+        }
+        edge(a, b, r2, t);
+        edge(b, c, r2, t);
+        edge(c, a, r2, t);
+        corner(a, r2, t);
+        corner(b, r2, t);
+        corner(c, r2, t);
+        if (t < best) {
+            const btVector3 centre = d * t;
+            take(t, centre - nearest_on_triangle(centre, a, b, c));
+        }
+    }
+
+    // The ball's side meeting the edge from p to q, between its ends (its ends are corners).
+    void edge(const btVector3& p, const btVector3& q, btScalar r2, btScalar& t) const {
+        const btVector3 e = q - p, m = -p;
+        const btScalar ee = e.length2();
+        if (ee <= 0) return;
+        const btScalar me = m.dot(e), de = d.dot(e);
+        const btVector3 m_side = m - e * (me / ee), d_side = d - e * (de / ee);
+        const btScalar a = d_side.length2();
+        const btScalar half_b = m_side.dot(d_side);
+        const btScalar c = m_side.length2() - r2;
+        // Moving along the edge, or already as near as the ball reaches: the corners meet it.
+        if (a <= btScalar(1e-12) || c <= 0 || half_b >= 0) return;
+        const btScalar disc = half_b * half_b - a * c;
+        if (disc < 0) return;
+        const btScalar at = (-half_b - std::sqrt(disc)) / a;
+        if (at < 0 || at >= t) return;
+        const btScalar along = (me + at * de) / ee;
+        if (along >= 0 && along <= 1) t = at;
+    }
+
+    void corner(const btVector3& v, btScalar r2, btScalar& t) const {
+        const btVector3 m = -v;
+        const btScalar a = d.length2(), half_b = m.dot(d), c = m.length2() - r2;
+        if (c <= 0 || half_b >= 0) return;
+        const btScalar disc = half_b * half_b - a * c;
+        if (disc < 0) return;
+        const btScalar at = (-half_b - std::sqrt(disc)) / a;
+        if (at >= 0 && at < t) t = at;
+    }
+
+    void take(btScalar t, const btVector3& out) {
+        best = t;
+        normal = out.normalized();
+        hit = true;
+    }
+};
+
 }  // namespace
+
+Ground::RayAnswer Ground::ball(const btVector3& from, const btVector3& to, btScalar radius,
+                               btScalar closest) const {
+    const Grid g{heights->samples.data(), heights->resolution, cell,
+                 static_cast<btScalar>(heights->resolution - 1) / btScalar(2),
+                 btScalar(0.5) * (lo + hi)};
+    Ball b{to - from, radius + btScalar(0.001), closest};
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    const btVector3 reach(b.reach, b.reach, b.reach);
+    low -= reach;
+    high += reach;
+    const int last = g.n - 2;  // the last cell along each side
+    const auto cell_of = [&](btScalar v) {
+        return static_cast<int>(std::floor(v / cell + g.half));
+    };
+    const int x0 = std::max(cell_of(low.x()), 0), x1 = std::min(cell_of(high.x()), last);
+    const int z0 = std::max(cell_of(low.z()), 0), z1 = std::min(cell_of(high.z()), last);
+    // Heights as samples (the shape's frame is the middle of the range lower).
+    const btScalar floor_y = low.y() + g.mid, top_y = high.y() + g.mid;
+    for (int z = z0; z <= z1; ++z) {
+        const float* row = g.h + static_cast<std::size_t>(z) * static_cast<std::size_t>(g.n);
+        const float* next = row + g.n;
+        for (int x = x0; x <= x1; ++x) {
+            const float h00 = row[x], h10 = row[x + 1], h01 = next[x], h11 = next[x + 1];
+            if (std::max(std::max(h00, h10), std::max(h01, h11)) < floor_y ||
+                std::min(std::min(h00, h10), std::min(h01, h11)) > top_y)
+                continue;
+            const btVector3 v00 = g.vertex(x, z) - from, v01 = g.vertex(x, z + 1) - from;
+            const btVector3 v10 = g.vertex(x + 1, z) - from, v11 = g.vertex(x + 1, z + 1) - from;
+            b.triangle(v00, v01, v10);
+            b.triangle(v10, v01, v11);
+        }
+    }
+    return {.walked = true, .hit = b.hit, .fraction = b.best, .normal = b.normal};
+}
 
 Ground::RayAnswer Ground::ray(const btVector3& from, const btVector3& to, btScalar closest) const {
     const Grid g{heights->samples.data(), heights->resolution, cell,

@@ -38,16 +38,16 @@ struct RayQuery final : btBroadphaseRayCallback {
                 if (compound.getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE)
                     box(o, static_cast<const btBoxShape&>(*compound.getChildShape(i)),
                         t * compound.getChildTransform(i));
-        } else if (radius > 0) {
-            ball_test(o, *shape, t);
         } else if (o->getUserIndex() == kind_terrain) {
             ground(o, *static_cast<const TerrainRec*>(o->getUserPointer())->ground, t);
+        } else if (radius > 0) {
+            ball_test(o, *shape, t);
         } else {
             bullet_test(o, *shape, t);
         }
     }
 
-    // A ball along the segment, by Bullet's convex cast (the terrain's triangles).
+    // A ball along the segment, by Bullet's convex cast (a shape not read here).
     void ball_test(const btCollisionObject* o, const btCollisionShape& shape,
                    const btTransform& t) {
         btSphereShape ball(radius);
@@ -62,11 +62,13 @@ struct RayQuery final : btBroadphaseRayCallback {
 
     // Read from the heights where the walk can take the segment, else Bullet's own test; both
     // answer the same (bullet_ground.cpp), and as Bullet's test hands its normal over, from
-    // the ground's frame into the world's.
+    // the ground's frame into the world's. A ball is always read from the heights.
     void ground(const btCollisionObject* o, const Ground& g, const btTransform& t) {
         // The ground is never turned: into its frame is a shift, the same to the bit as
         // Bullet's inverse transform (x * 1 + y * 0 + z * 0 - origin).
-        const Ground::RayAnswer a = g.ray(from - t.getOrigin(), to - t.getOrigin(), fraction);
+        const Ground::RayAnswer a =
+            radius > 0 ? g.ball(from - t.getOrigin(), to - t.getOrigin(), radius, fraction)
+                       : g.ray(from - t.getOrigin(), to - t.getOrigin(), fraction);
         if (!a.walked) {
             bullet_test(o, *o->getCollisionShape(), t);
             return;
@@ -176,6 +178,35 @@ bool Rays::near_rays(RayQuery& q, bool stepping, std::uint64_t step) {
     return true;
 }
 
+// A ball's sweep (the camera's, a few metres every frame) asks the broadphase for the leaves
+// its bounds overlap, a plain box test down the trees, and tests each as Bullet's ray walk
+// would (its bounds grown by the radius against the segment): Bullet's walk for a ray with
+// a radius tested the ray against every node on the way, some 3,300 instructions a sweep.
+void Rays::ball_leaves(RayQuery& q, const btVector3& reach) {
+    btVector3 lo = q.from, hi = q.from;
+    lo.setMin(q.to);
+    hi.setMax(q.to);
+    struct Collect final : btBroadphaseAabbCallback {
+        explicit Collect(std::vector<const btDbvtProxy*>& out) : out(out) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            out.push_back(static_cast<const btDbvtProxy*>(proxy));
+            return true;
+        }
+        std::vector<const btDbvtProxy*>& out;
+    };
+    ball_.clear();
+    Collect collect(ball_);
+    core_.broadphase.aabbTest(lo - reach, hi + reach, collect);
+    for (const btDbvtProxy* leaf : ball_) {
+        btVector3 bounds[2] = {leaf->leaf->volume.Mins() - reach,
+                               leaf->leaf->volume.Maxs() + reach};
+        btScalar tmin = 1, lambda_min = 0;
+        if (btRayAabb2(q.from, q.m_rayDirectionInverse, q.m_signs, bounds, tmin, lambda_min,
+                       q.m_lambda_max))
+            q.process(leaf);
+    }
+}
+
 std::optional<RayHit> Rays::cast(const Vec3& from, const Vec3& to, const Rigidbody* ignoring,
                                  bool stepping, std::uint64_t step, float radius) {
     if ((to - from).length() < 1e-6f) return std::nullopt;
@@ -185,7 +216,11 @@ std::optional<RayHit> Rays::cast(const Vec3& from, const Vec3& to, const Rigidbo
         also_skip = &static_cast<const BodyRec*>(skip->getUserPointer())->ray_skips;
     RayQuery q(to_bt(from), to_bt(to), skip, also_skip, radius);
     const btVector3 reach(radius, radius, radius);
-    if (!near_rays(q, stepping, step)) core_.broadphase.rayTest(q.from, q.to, q, -reach, reach);
+    if (radius > 0) {
+        ball_leaves(q, reach);
+    } else if (!near_rays(q, stepping, step)) {
+        core_.broadphase.rayTest(q.from, q.to, q, -reach, reach);
+    }
     if (!q.object) return std::nullopt;
     RayHit out{from_bt(q.from.lerp(q.to, q.fraction)), from_bt(q.normal), q.fraction};
     switch (q.object->getUserIndex()) {

@@ -133,6 +133,13 @@ struct Ground {
     };
     RayAnswer ray(const btVector3& from, const btVector3& to, btScalar closest) const;
 
+    // A ball of `radius` moved along the segment (the shape's frame) against the ground, read
+    // from the heights: where it first touches a triangle nearer than `closest`, as Bullet's
+    // convex cast finds it (that stops its advance within a millimetre of the touch, and
+    // passes a ball that starts touching and moves away). Always walked.
+    RayAnswer ball(const btVector3& from, const btVector3& to, btScalar radius,
+                   btScalar closest) const;
+
     // Whether Bullet's narrow phase would do nothing this step for the pair of `body` (a
     // compound of boxes) and `ground` (this ground's object): each box has its contact cache
     // with the ground, empty, and stands clear above every sample under it, inside the ground's
@@ -293,7 +300,9 @@ class Rays {
 
   private:
     bool near_rays(RayQuery& q, bool stepping, std::uint64_t step);
+    void ball_leaves(RayQuery& q, const btVector3& reach);
     Core& core_;
+    std::vector<const btDbvtProxy*> ball_;  // scratch for ball_leaves
     // What lies around the body whose rays this step casts (near_rays).
     static constexpr btScalar near_reach = 2;  // metres past its bounds
     struct NearRays {

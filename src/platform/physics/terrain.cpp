@@ -350,8 +350,16 @@ HeightsKey heights_key(const Terrain& t) {
             t.seed, t.flatten};
 }
 
-// Heights kept in this process, else read from the data directory's "cache" folder, else made
-// (and kept there). `note` says what went wrong with the file, if anything.
+// The game data's heights (Terrain::ship_heights_from), set once before any load.
+std::filesystem::path& shipped_heights() {
+    static std::filesystem::path dir;
+    return dir;
+}
+
+// Heights kept in this process, else read from the data directory's "cache" folder or the
+// game data's, else made (and kept in the data directory's). `note` says what went wrong with
+// the data directory's file, if anything; the game data's, made by the build, is only passed
+// over when it does not serve.
 std::shared_ptr<const TerrainHeights> find_or_make_heights(const HeightsKey& key,
                                                            const std::filesystem::path& data_dir,
                                                            std::string* note) {
@@ -364,6 +372,11 @@ std::shared_ptr<const TerrainHeights> find_or_make_heights(const HeightsKey& key
             std::pair<std::shared_ptr<const TerrainHeights>, std::string> out;
             std::string refused;
             if ((out.first = disk::read(file, bytes, key, refused))) return out;
+            if (const std::filesystem::path& shipped = shipped_heights(); !shipped.empty()) {
+                std::string passed;
+                const std::filesystem::path there = disk::file_for(shipped / "cache", bytes);
+                if ((out.first = disk::read(there, bytes, key, passed))) return out;
+            }
             out.first = make_heights(key.size, key.resolution, key.height, key.seed, key.roads);
             const std::string unsaved = disk::write(file, bytes, *out.first);
             if (!refused.empty()) {
@@ -490,6 +503,10 @@ void Terrain::generate() {
 
 void Terrain::prepare(const Terrain& t, const std::filesystem::path& data_dir) {
     find_or_make_heights(heights_key(t), data_dir, nullptr);
+}
+
+void Terrain::ship_heights_from(const std::filesystem::path& dir) {
+    shipped_heights() = dir;
 }
 
 namespace {

@@ -72,6 +72,10 @@ class Terrain : public Component {
     // Makes (or reads from `data_dir`'s cache) the heights of `t`'s fields ahead of its scene's
     // load, on any thread; the terrain built then finds them made. Logs nothing: the load does.
     static void prepare(const Terrain& t, const std::filesystem::path& data_dir);
+    // Where the game data ships the heights of its scenes' terrains, made at build time and
+    // laid out as a data directory's cache (`dir`/cache/), read when the data directory has
+    // none: a fresh install's first level load then makes no ground. Set before any load.
+    static void ship_heights_from(const std::filesystem::path& dir);
     void regenerate();
     std::int32_t samples_per_side() const { return heights_ ? heights_->resolution : 0; }
     float cell_size() const;
