@@ -165,7 +165,7 @@ void Engine::frame(double real_dt) {
     scheduler_.run_due();
     for_each_live(
         late_hook, [](Component& c) { c.late_update(); }, "late_update");
-    if (camera_dirty_) update_showing_camera();
+    cameras_.before_render();
     backend_->render(*this);
     end_of_frame();
     if (tape_.playing()) tape_.frame_end();
@@ -590,30 +590,6 @@ std::vector<Scene*> Engine::loaded_scenes() const {
     if (active_) out.push_back(active_.get());
     out.push_back(kept_.get());
     return out;
-}
-
-// ---------------------------------------------------------------- cameras
-
-void Engine::camera_enabled(Viewpoint& camera, bool enabled) {
-    if (enabled)
-        cameras_.push_back(&camera);
-    else
-        std::erase(cameras_, &camera);
-    camera_dirty_ = true;
-}
-
-Viewpoint* Engine::showing_viewpoint() const {
-    return static_cast<Viewpoint*>(showing_camera_.get_base());
-}
-
-void Engine::update_showing_camera() {
-    camera_dirty_ = false;
-    Viewpoint* best = nullptr;
-    for (Viewpoint* c : cameras_)
-        if (!best || c->depth() > best->depth()) best = c;
-    if (best == showing_viewpoint()) return;
-    showing_camera_ = ComponentRefBase(best);
-    if (trace_ && best) trace_->event("camera", {{"obj", best->game_object().path()}});
 }
 
 }  // namespace snow

@@ -43,7 +43,6 @@
 
 namespace snow {
 
-class BoxCollider;
 class PhysicsWorld;
 class PrefsStore;
 struct SceneData;
@@ -285,16 +284,10 @@ class Engine final : private Scheduler::Hooks {
     // The clock as it is now (between frames: what the next frame starts from).
     ClockState clock() const;
 
-    // --- cameras: Viewpoints register while enabled on an active object
-    Viewpoint* showing_viewpoint() const;
-    // The same as the scene layer's Camera, defined with it (scene/camera.cpp).
+    // --- cameras: Viewpoints register while enabled on an active object (core/viewpoint.h)
+    Cameras& cameras() { return cameras_; }
+    // The showing one as the scene layer's Camera, defined with it (scene/camera.cpp).
     Camera* showing_camera() const;
-    void camera_enabled(Viewpoint& camera, bool enabled);
-    void cameras_changed() { camera_dirty_ = true; }
-
-    // --- contacts: what the physics step (and the runner's `enter`) delivers. Defined with
-    // the physics (physics/engine_physics.cpp).
-    void deliver_trigger_enter(GameObject& body, BoxCollider& zone);
 
     // --- services
     Scheduler& scheduler() { return scheduler_; }
@@ -422,10 +415,7 @@ class Engine final : private Scheduler::Hooks {
     TapeDeck tape_{*this};
     bool in_frame_ = false;
     ClockState frame_start_clock_;
-    std::vector<Viewpoint*> cameras_;  // enabled on active objects
-    ComponentRefBase showing_camera_;
-    bool camera_dirty_ = false;
-    void update_showing_camera();
+    Cameras cameras_{*this};
 };
 
 template <class T>
