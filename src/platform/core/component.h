@@ -94,7 +94,7 @@ class Component {
     friend class Engine;
     friend class GameObject;
     friend class Scheduler;
-    friend class SceneBuilder;
+    friend class SceneLoader;
 
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;

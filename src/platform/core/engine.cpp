@@ -44,7 +44,6 @@ std::vector<GameObject*> Scene::objects_in_order() const {
 
 Engine::Engine(EngineConfig config)
     : types_(config.types),
-      build_(std::move(config.build)),
       backend_(config.backend),
       log_(config.log),
       prefs_(config.prefs),
@@ -54,11 +53,10 @@ Engine::Engine(EngineConfig config)
       analytics_(config.analytics),
       replay_check_(config.replay_check.sdk),
       wall_clock_(std::move(config.wall_clock)),
-      background_loads_(config.background_loads),
-      prefetch_scenes_(config.prefetch_scenes),
       game_version_(std::move(config.game_version)),
       scheduler_(*this),
-      kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad", -1)),
+      scenes_(*this, std::move(config.build), config.background_loads, config.prefetch_scenes) {
     types_->reset_statics();
     for (MainThreadClient* sdk :
          {config.ads.client, config.consent.client, config.replay_check.client})
@@ -75,13 +73,10 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
-    for (auto& p : prefetches_)
-        p.wait();
+    scenes_.wait();
     if (active_) unload(*active_);
     unload(*kept_);
     active_.reset();
-    for (auto& a : async_loads_)
-        if (a.data.valid()) a.data.wait();
     prefs_->on_write = nullptr;
     prefs_->flush_and_wait();
     types_->reset_statics();
@@ -97,15 +92,7 @@ TraceStamp Engine::stamp() const {
 }
 
 void Engine::start() {
-    if (build_.scenes.empty()) {
-        log_->error("[scene] the build lists no scenes");
-        return;
-    }
-    // The first scene is there before the first frame, as on a device at launch; its
-    // components start with that frame.
-    if (trace_) trace_->event("load", {{"name", build_.scenes.front()}});
-    pending_load_ = build_.scenes.front();
-    apply_pending_load();
+    scenes_.load_first();
 }
 
 // ---------------------------------------------------------------- frame
@@ -135,8 +122,8 @@ void Engine::frame(double real_dt) {
     stamp_frame_.store(time_.frame_count, std::memory_order_relaxed);
     stamp_time_.store(time_.time, std::memory_order_relaxed);
 
-    apply_pending_load();
-    if (!load_error_.empty()) return;  // the game has ended
+    scenes_.apply_pending();
+    if (!scenes_.error().empty()) return;  // the game has ended
 
     main_thread_.drain([this](MainThreadQueue::Job& job) {
         try {
@@ -573,6 +560,28 @@ void Engine::destroy_now(GameObject& object, bool unlink) {
     if (scene)
         std::erase_if(scene->objects_,
                       [](const std::unique_ptr<GameObject>& p) { return p->dead_; });
+}
+
+void Engine::activate_scene(std::unique_ptr<Scene> scene) {
+    replace_active_scene(std::move(scene));
+}
+
+void Engine::replace_active_scene(std::unique_ptr<Scene> scene) {
+    if (active_) unload(*active_);
+    active_ = std::move(scene);
+    ++active_serial_;
+    if (trace_)
+        trace_->event("scene", {{"name", active_->name()}, {"index", active_->build_index()}});
+    prefs_->flush();
+    make_live(*active_);
+}
+
+void Engine::make_live(Scene& scene) {
+    for (auto& o : scene.objects_)
+        o->live_ = true;
+    auto roots = scene.roots_;
+    for (GameObject* root : roots)
+        root->propagate_activation();
 }
 
 void Engine::unload(Scene& scene) {

@@ -128,7 +128,7 @@ class GameObject {
   private:
     friend class Engine;
     friend class Scene;
-    friend class SceneBuilder;
+    friend class SceneLoader;
 
     void propagate_activation();
     [[noreturn]] void throw_missing_component(const char* type) const;
