@@ -92,6 +92,7 @@ class Component {
 
   private:
     friend class Engine;
+    friend class LiveScenes;
     friend class GameObject;
     friend class Scheduler;
     friend class SceneLoader;

@@ -1,5 +1,7 @@
-// The engine: scenes, the frame loop, time, the scheduler, the preference store and the
-// outside world (backend). Game code runs on the thread that calls frame(), only.
+// The engine: the frame loop, time, the app's state, the services (the scheduler, the
+// preference store, the outside world: backend) and the parts it holds, the loaded scenes
+// (core/live_scenes.h), the scene loader (core/scene_loader.h), the cameras and the tape deck.
+// Game code runs on the thread that calls frame(), only.
 //
 // Frame order (frame()):
 //   1. advance time (scaled by the time scale)
@@ -28,6 +30,7 @@
 
 #include "platform/core/handle.h"
 #include "platform/core/input_tape.h"
+#include "platform/core/live_scenes.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"
 #include "platform/core/object.h"
@@ -104,28 +107,6 @@ struct Time {
     double time_scale = 1;
     double fixed_delta_time = 0.02;  // scaled seconds per physics step
     std::uint64_t frame_count = 0;
-};
-
-class Scene {
-  public:
-    Scene(std::string name, int build_index) : name_(std::move(name)), build_index_(build_index) {}
-    const std::string& name() const { return name_; }
-    int build_index() const { return build_index_; }
-    // Of the scene file it was made from (SceneData::checksum); 0 for one built by hand.
-    std::uint64_t data_checksum() const { return data_checksum_; }
-    const std::vector<GameObject*>& roots() const { return roots_; }
-    // Every object, parents before children, siblings in order.
-    std::vector<GameObject*> objects_in_order() const;
-    std::size_t object_count() const { return objects_.size(); }
-
-  private:
-    friend class Engine;
-    friend class SceneLoader;
-    std::string name_;
-    int build_index_;
-    std::uint64_t data_checksum_ = 0;
-    std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<GameObject*> roots_;
 };
 
 // An SDK handed to the engine, which attaches it to its main-thread queue as it starts. Made
@@ -206,22 +187,23 @@ class Engine final : private Scheduler::Hooks {
     void load_next_scene_async() { scenes_.load_next_async(); }
     void prefetch_scene(std::string_view name) { scenes_.prefetch(name); }
     const std::string& load_error() const { return scenes_.error(); }
-    Scene* active_scene() const { return active_.get(); }
-    Scene& kept_scene() { return *kept_; }
-    // Marks the object's root to survive scene loads.
-    void keep_across_loads(GameObject& object);
-    // Destroys the object and its children at the end of the frame.
-    void destroy(GameObject& object);
-    // Scenes whose objects are live: the active scene, then the kept objects.
-    std::vector<Scene*> loaded_scenes() const;
 
-    // Makes `scene` the active scene at once, replacing (and unloading) the current one.
-    void activate_scene(std::unique_ptr<Scene> scene);
-    // An empty scene to build into by hand (tests).
-    GameObject& create_object(Scene& scene, std::string name, GameObject* parent = nullptr);
+    // --- the loaded scenes and their objects (core/live_scenes.h says what each does)
+    LiveScenes& live_scenes() { return live_; }
+    Scene* active_scene() const { return live_.active(); }
+    Scene& kept_scene() { return live_.kept(); }
+    std::vector<Scene*> loaded_scenes() const { return live_.loaded(); }
+    void activate_scene(std::unique_ptr<Scene> scene) { live_.replace_active(std::move(scene)); }
+    GameObject& create_object(Scene& scene, std::string name, GameObject* parent = nullptr) {
+        return live_.create_object(scene, std::move(name), parent);
+    }
     template <class T>
     T& add_component(GameObject& object);
-    Component& add_component(GameObject& object, const TypeInfo& type);
+    Component& add_component(GameObject& object, const TypeInfo& type) {
+        return live_.add_component(object, type);
+    }
+    void keep_across_loads(GameObject& object) { live_.keep_across_loads(object); }
+    void destroy(GameObject& object) { live_.destroy(object); }
 
     // --- parts of the layers above (EnginePart), and input
     template <class T>
@@ -266,9 +248,7 @@ class Engine final : private Scheduler::Hooks {
     bool call(Component& c, std::string_view what, F&& f) noexcept;
     void report(Component& c, std::string_view what, std::exception_ptr error);
 
-    // Used by objects and components.
-    void on_activation_changed(GameObject& object, bool now_active);
-    void on_enabled_changed(Component& c, bool enabled);
+    // An object's set_active, as it is asked.
     void trace_active(const GameObject& object, bool value);
 
   private:
@@ -283,25 +263,10 @@ class Engine final : private Scheduler::Hooks {
     void apply_focus(bool focused);
     void apply_background(bool background);
 
+    // Objects and components take their handles from the registry.
+    friend class LiveScenes;
     friend class SceneLoader;
-    void replace_active_scene(std::unique_ptr<Scene> scene);
-    void unload(Scene& scene);
-    void destroy_now(GameObject& object, bool unlink = true);
-    void enable_component(Component& c);
-    void disable_component(Component& c);
-    void run_starts();
-    // The components of loaded scenes: every one, and those with each per-frame hook. Entries
-    // of destroyed components are null until the list is compacted.
-    enum HookList { all_components, fixed_hook, update_hook, late_hook, hook_lists };
-    struct LiveList {
-        std::vector<Component*> items;
-        std::size_t holes = 0;
-    };
-    template <class F>
-    void for_each_live(HookList list, F&& fn, std::string_view what);
     void end_of_frame();
-    void register_component(GameObject& object, std::unique_ptr<Component> c, const TypeInfo& type);
-    void make_live(Scene& scene);
 
     const ComponentTypes* types_;
     Backend* backend_;
@@ -330,14 +295,9 @@ class Engine final : private Scheduler::Hooks {
     std::map<std::string, float, std::less<>> channel_volumes_;
     bool focused_ = true;
 
-    std::unique_ptr<Scene> active_;
-    std::unique_ptr<Scene> kept_;
-    std::uint64_t active_serial_ = 0;  // counts the scenes made active
+    LiveScenes live_{*this};
     SceneLoader scenes_;
 
-    LiveList lists_[hook_lists];
-    std::vector<Component*> start_queue_;
-    std::vector<ObjectRef> destroy_queue_;
     std::vector<std::pair<std::type_index, std::unique_ptr<EnginePart>>> parts_;
     InputState input_;
     std::unique_ptr<Simulation> physics_;  // made on first use (physics())

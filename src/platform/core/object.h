@@ -127,6 +127,7 @@ class GameObject {
 
   private:
     friend class Engine;
+    friend class LiveScenes;
     friend class Scene;
     friend class SceneLoader;
 

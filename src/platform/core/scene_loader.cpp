@@ -159,7 +159,7 @@ void SceneLoader::load_next_async() {
         return;
     }
     std::string name = build_.scenes[static_cast<std::size_t>(index)];
-    async_loads_.push_back({name, index, engine_.active_serial_,
+    async_loads_.push_back({name, index, engine_.live_scenes().active_serial(),
                             active ? active->name() : std::string(),
                             std::async(std::launch::async, [this, name] { return parse(name); })});
 }
@@ -237,7 +237,7 @@ void SceneLoader::apply_pending() {
         pending_.reset();
         try {
             auto scene = data(name);
-            engine_.replace_active_scene(instantiate(*scene, build_.index_of(name)));
+            engine_.live_scenes().replace_active(instantiate(*scene, build_.index_of(name)));
         } catch (const std::exception& e) {
             failed(e.what());
         }
@@ -254,7 +254,7 @@ void SceneLoader::apply_pending() {
             waiting.push_back(std::move(load));
             continue;
         }
-        if (load.asked_by != engine_.active_serial_) {
+        if (load.asked_by != engine_.live_scenes().active_serial()) {
             const Scene* active = engine_.active_scene();
             engine_.log().info("[scene] dropped the background load of \"" + load.name +
                                "\" that \"" + load.asked_by_name + "\" asked for: \"" +
@@ -268,7 +268,7 @@ void SceneLoader::apply_pending() {
             continue;
         }
         try {
-            engine_.replace_active_scene(instantiate(*parsed.data, load.index));
+            engine_.live_scenes().replace_active(instantiate(*parsed.data, load.index));
         } catch (const std::exception& e) {
             failed(e.what());
         }
@@ -390,7 +390,7 @@ std::unique_ptr<Scene> SceneLoader::instantiate(const SceneData& data, int build
     std::vector<std::vector<Component*>> comps(data.objects.size());
     for (std::size_t i = 0; i < data.objects.size(); ++i) {
         for (const ComponentData& cd : data.objects[i].components) {
-            engine_.register_component(*objs[i], cd.type->make(), *cd.type);
+            engine_.live_scenes().register_component(*objs[i], cd.type->make(), *cd.type);
             Component* c = objs[i]->components_.back().get();
             c->enabled_ = cd.enabled;
             comps[i].push_back(c);
