@@ -1,11 +1,9 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
-#include <chrono>
 #include <initializer_list>
 
 #include "platform/core/prefs.h"
-#include "platform/core/scene_data.h"
 #include "platform/core/schema.h"
 #include "platform/core/trace.h"
 
