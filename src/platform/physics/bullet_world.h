@@ -225,8 +225,7 @@ class StaticSet {
 // Trigger entries: which bodies are inside which zones, step by step (docs/physics.md).
 class Zones {
   public:
-    Zones(Engine& engine, Core& core, const Records& records)
-        : engine_(engine), core_(core), records_(records) {}
+    Zones(Core& core, const Records& records) : core_(core), records_(records) {}
     // A pair of a body and a zone, as Bullet's broadphase found it: a test of their boxes
     // instead of Bullet's contact points.
     void touch(const ColliderRec& zone, const btCollisionObject& zone_object, const BodyRec& body,
@@ -239,7 +238,6 @@ class Zones {
     void wake_bodies_in(const btCollisionObject& zone);
 
   private:
-    Engine& engine_;
     Core& core_;
     const Records& records_;
     // (body serial, zone serial) of the pairs overlapping after the last step, sorted.
@@ -358,7 +356,7 @@ class BulletWorld final : public PhysicsWorld, private TransformWatcher {
     bullet::Core core_;
     bullet::Records records_;
     bullet::StaticSet statics_{core_};
-    bullet::Zones zones_{engine_, core_, records_};
+    bullet::Zones zones_{core_, records_};
     bullet::IgnoredPairs ignores_{core_, records_};
     bullet::Rays rays_{core_};
 
