@@ -275,7 +275,8 @@ void LiveScenes::disable_component(Component& c) {
     engine_.call(c, "on_disable", [&c] { c.on_disable(); });
 }
 
-void LiveScenes::run_start_queue() {
+void LiveScenes::run_starts() {
+    if (start_queue_.empty()) return;
     std::vector<Component*> queue;
     queue.swap(start_queue_);
     for (Component* c : queue) {
@@ -284,6 +285,24 @@ void LiveScenes::run_start_queue() {
         if (c->started_ || !c->is_active_and_enabled()) continue;
         c->started_ = true;
         engine_.call(*c, "start", [c] { c->start(); });
+    }
+}
+
+void LiveScenes::end_of_frame() {
+    if (!destroy_queue_.empty()) {
+        auto queue = std::move(destroy_queue_);
+        destroy_queue_.clear();
+        for (const ObjectRef& ref : queue)
+            if (GameObject* o = ref.get()) destroy_now(*o);
+    }
+    // Drop the holes destroyed components left once they are a good part of a list.
+    for (int l = 0; l < hook_lists; ++l) {
+        LiveList& list = lists_[l];
+        if (list.holes <= 64 || list.holes * 4 <= list.items.size()) continue;
+        std::erase(list.items, nullptr);
+        list.holes = 0;
+        for (std::size_t i = 0; i < list.items.size(); ++i)
+            list.items[i]->list_index_[l] = i;
     }
 }
 

@@ -4,7 +4,6 @@
 // (Engine::live_scenes()); game code reaches it through the engine's entry points.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,16 +80,13 @@ class LiveScenes {
     template <class F>
     void for_each_live(HookList list, F&& fn, std::string_view what);
     // start() of components enabled since the last call.
-    void run_starts() {
-        if (!start_queue_.empty()) run_start_queue();
-    }
+    void run_starts();
     // Destroys what was marked.
     void end_of_frame();
     // Unloads every scene (the engine's teardown).
     void unload_all();
 
   private:
-    void run_start_queue();
     void make_live(Scene& scene);
     void unload(Scene& scene);
     void destroy_now(GameObject& object, bool unlink = true);
@@ -125,25 +121,6 @@ void LiveScenes::for_each_live(HookList list, F&& fn, std::string_view what) {
         } catch (...) {
             report(*c, what);
         }
-    }
-}
-
-// Here with for_each_live, so that the frame loop's calls inline: most frames have nothing to do.
-inline void LiveScenes::end_of_frame() {
-    if (!destroy_queue_.empty()) {
-        auto queue = std::move(destroy_queue_);
-        destroy_queue_.clear();
-        for (const ObjectRef& ref : queue)
-            if (GameObject* o = ref.get()) destroy_now(*o);
-    }
-    // Drop the holes destroyed components left once they are a good part of a list.
-    for (int l = 0; l < hook_lists; ++l) {
-        LiveList& list = lists_[l];
-        if (list.holes <= 64 || list.holes * 4 <= list.items.size()) continue;
-        std::erase(list.items, nullptr);
-        list.holes = 0;
-        for (std::size_t i = 0; i < list.items.size(); ++i)
-            list.items[i]->list_index_[l] = i;
     }
 }
 
