@@ -306,7 +306,7 @@ class Rays {
 
 class BulletWorld final : public PhysicsWorld, private TransformWatcher {
   public:
-    explicit BulletWorld(Engine& engine);
+    BulletWorld();
     ~BulletWorld() override;
 
     void step(double dt) override;
@@ -352,7 +352,6 @@ class BulletWorld final : public PhysicsWorld, private TransformWatcher {
     void watch(GameObject& o, bullet::BodyRec* b, bullet::ColliderRec* c);
     void unwatch(GameObject& o, const bullet::BodyRec* b, const bullet::ColliderRec* c);
 
-    Engine& engine_;
     bullet::Core core_;
     bullet::Records records_;
     bullet::StaticSet statics_{core_};

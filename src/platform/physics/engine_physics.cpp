@@ -7,7 +7,7 @@
 namespace snow {
 
 PhysicsWorld& Engine::physics() {
-    if (!physics_) physics_ = make_physics_world(*this);
+    if (!physics_) physics_ = make_physics_world();
     return static_cast<PhysicsWorld&>(*physics_);
 }
 

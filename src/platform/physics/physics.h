@@ -14,7 +14,6 @@
 namespace snow {
 
 class BoxCollider;
-class Engine;
 class GameObject;
 class Rigidbody;
 class Terrain;
@@ -65,6 +64,6 @@ class PhysicsWorld : public Simulation {
 };
 
 // The Bullet world; defined with the physics sources.
-std::unique_ptr<PhysicsWorld> make_physics_world(Engine& engine);
+std::unique_ptr<PhysicsWorld> make_physics_world();
 
 }  // namespace snow
