@@ -275,8 +275,7 @@ void LiveScenes::disable_component(Component& c) {
     engine_.call(c, "on_disable", [&c] { c.on_disable(); });
 }
 
-void LiveScenes::run_starts() {
-    if (start_queue_.empty()) return;
+void LiveScenes::run_start_queue() {
     std::vector<Component*> queue;
     queue.swap(start_queue_);
     for (Component* c : queue) {

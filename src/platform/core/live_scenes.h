@@ -80,13 +80,16 @@ class LiveScenes {
     template <class F>
     void for_each_live(HookList list, F&& fn, std::string_view what);
     // start() of components enabled since the last call.
-    void run_starts();
+    void run_starts() {
+        if (!start_queue_.empty()) run_start_queue();
+    }
     // Destroys what was marked.
     void end_of_frame();
     // Unloads every scene (the engine's teardown).
     void unload_all();
 
   private:
+    void run_start_queue();
     void make_live(Scene& scene);
     void unload(Scene& scene);
     void destroy_now(GameObject& object, bool unlink = true);
