@@ -179,7 +179,7 @@ class Ring {
         const int boxes = size == Size::x10 ? 400 : 40;
         snow::Engine& engine = h_.engine();
         auto data = snow::parse_scene(ring_scene_text(zones, boxes), "bench.json", h_.types());
-        engine.activate_scene(engine.instantiate(*data, 0));
+        engine.activate_scene(engine.scenes().instantiate(*data, 0));
         for (snow::GameObject* o : engine.active_scene()->objects_in_order())
             if (o->parent() == nullptr) objects_[o->name()] = o;
         terrain_ = &objects_["ground"]->get<snow::Terrain>();

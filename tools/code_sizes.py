@@ -26,10 +26,7 @@ MAX_CLASS = 500
 
 # Known to be over, each with the work that brings it under. One that no longer is over is
 # reported too, so the list only shrinks.
-EXCEPTIONS = {
-    "snow::Engine": "scene loading (engine_scenes.cpp) leaves for a class of its own once the "
-                    "headless game's work on the scene parse has landed",
-}
+EXCEPTIONS = {}
 
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|->|\d[\w.']*|\S")
 # Comments, strings and character literals, raw strings first.

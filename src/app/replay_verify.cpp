@@ -140,7 +140,7 @@ VerifyResult verify_replay(replay::Replay r, const ProofData& data, const std::s
     // The engine's clock only moves by the tape's frames.
     config.wall_clock = [] { return 0.0; };
     auto engine = std::make_unique<snow::Engine>(std::move(config));
-    engine->use_scene_data(gameplay_scene, data.scene);
+    engine->scenes().use_data(gameplay_scene, data.scene);
     mainscen7::Levelno = r.level;
     const auto tape = std::make_shared<const snow::InputTape>(r.tape);
     engine->tape().play(tape);

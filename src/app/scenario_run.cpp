@@ -216,7 +216,7 @@ void Runner::enter(const ScriptCommand& c) {
     std::string why;
     GameObject* body = find_object(e_, "tag:Player", &why);
     if (!body) fail("no player's truck to enter with: " + why);
-    if (collider->is_active_and_enabled()) e_.deliver_trigger_enter(*body, *collider);
+    if (collider->is_active_and_enabled()) snow::deliver_trigger_enter(*body, *collider);
 }
 
 void Runner::timescale(const ScriptCommand& c) {

@@ -62,7 +62,7 @@ TEST(CoreAlone, RunsFramesHooksSequencesAndDelayedCalls) {
 
     EXPECT_EQ(recorder.updates, 10);
     EXPECT_EQ(recorder.seen, (std::vector<std::string>{"step 1", "ring", "step 2"}));
-    EXPECT_EQ(engine.showing_viewpoint(), nullptr);
+    EXPECT_EQ(engine.cameras().showing(), nullptr);
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ TEST(AdsCore, WithoutAnSdkEveryOperationDoesNothing) {
     snow::Engine engine(std::move(config));
     auto data =
         snow::parse_scene(manager_scene("splash", R"("showAppOpenAd": true)"), "t.json", types);
-    engine.activate_scene(engine.instantiate(*data, 0));
+    engine.activate_scene(engine.scenes().instantiate(*data, 0));
     ASSERT_NE(AdsManager::instance.get(), nullptr);
     AdsManager& ads = *AdsManager::instance;
     for (const snow::OpInfo& op : types.of<AdsManager>()->ops)

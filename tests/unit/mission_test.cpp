@@ -133,7 +133,7 @@ class Mission : public ::testing::Test {
     }
     void enter(const std::string& zone) {
         auto& z = game_.object(zone);
-        game_.engine().deliver_trigger_enter(game_.object("Truck"), z.get<snow::BoxCollider>());
+        snow::deliver_trigger_enter(game_.object("Truck"), z.get<snow::BoxCollider>());
     }
     bool on(const char* path) { return game_.object(path).active_self(); }
     float drag() { return game_.component<snow::Rigidbody>("Truck").drag(); }
@@ -182,7 +182,7 @@ TEST_F(Mission, EachTagHasItsImmediateEffects) {
         game.frame();
         auto& zone = game.component<snow::BoxCollider>(zone_of(c.tag));
         auto before = game.events("active").size();
-        game.engine().deliver_trigger_enter(game.object("Truck"), zone);
+        snow::deliver_trigger_enter(game.object("Truck"), zone);
         for (auto* s : c.shown)
             EXPECT_TRUE(game.object(s).active_self()) << s;
         for (auto* h : c.hidden)

@@ -179,7 +179,7 @@ TEST_F(Scenes, AsyncLoadOfTheNextSceneInTheBuild) {
         }
         EXPECT_EQ(game.engine().active_scene()->name(), "b");
         EXPECT_EQ(game.engine().active_scene()->build_index(), 1);
-        EXPECT_FALSE(game.engine().load_pending());
+        EXPECT_FALSE(game.engine().scenes().pending());
         // Past the end of the build order: an error and nothing else.
         game.engine().load_next_scene_async();
         game.frames(3);
@@ -238,11 +238,11 @@ TEST_F(Scenes, ABackgroundLoadOfASceneNoLongerActiveIsDropped) {
         // When ready means whenever the worker thread is done: bound the wait by the clock, not
         // by a count of frames, which a loaded machine can run through before the worker runs.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (game.engine().load_pending() && std::chrono::steady_clock::now() < give_up) {
+        while (game.engine().scenes().pending() && std::chrono::steady_clock::now() < give_up) {
             game.frame();
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        ASSERT_FALSE(game.engine().load_pending());
+        ASSERT_FALSE(game.engine().scenes().pending());
         game.frames(2);
         EXPECT_EQ(game.engine().active_scene()->name(), c.then);
         std::vector<std::string> scenes;

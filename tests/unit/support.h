@@ -125,7 +125,7 @@ class TestGame {
     // Builds a scene from JSON (the same format as data/scenes) and makes it active at once.
     snow::Scene& show(const std::string& json_text, int build_index = 0) {
         auto data = snow::parse_scene(json_text, "test.json", types);
-        engine_->activate_scene(engine_->instantiate(*data, build_index));
+        engine_->activate_scene(engine_->scenes().instantiate(*data, build_index));
         return *engine_->active_scene();
     }
 

@@ -20,7 +20,7 @@ void Component::set_enabled(bool enabled) {
     enable_requested(enabled);
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    object_->engine().on_enabled_changed(*this, enabled);
+    object_->engine().live_scenes().on_enabled_changed(*this, enabled);
 }
 
 void Component::start_sequence(const char* name, Sequence s) {

@@ -92,9 +92,10 @@ class Component {
 
   private:
     friend class Engine;
+    friend class LiveScenes;
     friend class GameObject;
     friend class Scheduler;
-    friend class SceneBuilder;
+    friend class SceneLoader;
 
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;

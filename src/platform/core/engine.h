@@ -1,9 +1,11 @@
-// The engine: scenes, the frame loop, time, the scheduler, the preference store and the
-// outside world (backend). Game code runs on the thread that calls frame(), only.
+// The engine: the frame loop, time, the app's state, the services (the scheduler, the
+// preference store, the outside world: backend) and the parts it holds, the loaded scenes
+// (core/live_scenes.h), the scene loader (core/scene_loader.h), the cameras and the tape deck.
+// Game code runs on the thread that calls frame(), only.
 //
 // Frame order (frame()):
 //   1. advance time (scaled by the time scale)
-//   2. apply a scene load requested earlier (by name, or a background one: BackgroundLoads)
+//   2. apply a scene load requested earlier (by name, or a background one: core/scene_loader.h)
 //   3. drain the main-thread queue (SDK completions and notifications)
 //   4. start() of components enabled since the last frame
 //   5. fixed physics steps, each: fixed_update, then the step's trigger contacts
@@ -16,12 +18,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,9 +30,11 @@
 
 #include "platform/core/handle.h"
 #include "platform/core/input_tape.h"
+#include "platform/core/live_scenes.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"
 #include "platform/core/object.h"
+#include "platform/core/scene_loader.h"
 #include "platform/core/schema.h"
 #include "platform/core/sequence.h"
 #include "platform/core/simulation.h"
@@ -43,26 +44,10 @@
 
 namespace snow {
 
-class BoxCollider;
 class PhysicsWorld;
 class PrefsStore;
 struct SceneData;
 struct TypeInfo;
-
-// The build: scene order and settings (data/build.json).
-struct BuildSettings {
-    std::vector<std::string> scenes;  // build order; index 0 opens at start
-    std::filesystem::path scene_dir;
-    Vec2 ui_reference{1920, 1080};
-    std::map<std::string, std::string, std::less<>> settings;
-
-    // Throws std::runtime_error ("build.json: /scenes/1: ...", one line) on a bad file.
-    static BuildSettings load(const std::filesystem::path& build_json);
-    // The same from the text of the build.json at `build_json` (the scenes lie beside it).
-    static BuildSettings parse(std::string_view text, const std::filesystem::path& build_json);
-    int index_of(std::string_view scene) const;  // -1 when not in the build
-    std::string setting(std::string_view key, std::string_view fallback = {}) const;
-};
 
 class AudioSource;
 class Camera;
@@ -122,37 +107,6 @@ struct Time {
     double time_scale = 1;
     double fixed_delta_time = 0.02;  // scaled seconds per physics step
     std::uint64_t frame_count = 0;
-};
-
-class Scene {
-  public:
-    Scene(std::string name, int build_index) : name_(std::move(name)), build_index_(build_index) {}
-    const std::string& name() const { return name_; }
-    int build_index() const { return build_index_; }
-    // Of the scene file it was made from (SceneData::checksum); 0 for one built by hand.
-    std::uint64_t data_checksum() const { return data_checksum_; }
-    const std::vector<GameObject*>& roots() const { return roots_; }
-    // Every object, parents before children, siblings in order.
-    std::vector<GameObject*> objects_in_order() const;
-    std::size_t object_count() const { return objects_.size(); }
-
-  private:
-    friend class Engine;
-    friend class SceneBuilder;
-    std::string name_;
-    int build_index_;
-    std::uint64_t data_checksum_ = 0;
-    std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<GameObject*> roots_;
-};
-
-// When a background load (Engine::load_next_scene_async) lands.
-enum class BackgroundLoads {
-    // At the first frame boundary after the request, the frame loop waiting for it if need be:
-    // a run with a fixed frame time (headless, scripted) then plays the same every time.
-    next_frame,
-    // At the first frame boundary after it is ready, as on a device (real-time play).
-    when_ready,
 };
 
 // An SDK handed to the engine, which attaches it to its main-thread queue as it starts. Made
@@ -227,48 +181,29 @@ class Engine final : private Scheduler::Hooks {
     void open_url(std::string_view url);
     std::int32_t system_memory_mb() const;
 
-    // --- scenes
-    // Replaces the active scene at the start of the next frame. A scene that cannot be loaded
-    // (not in the build, or its file fails to load) ends the game: see load_error().
-    void load_scene(std::string_view name);
-    // Loads the scene after the active one in the build order in the background; the active
-    // scene runs on until it lands (see BackgroundLoads). Past the end of the build order:
-    // logged, nothing else. A load that lands when the scene that asked for it is no longer
-    // the active one is dropped with one line: it never replaces a scene the game moved on to.
-    void load_next_scene_async();
-    // Readies a scene that is likely to be loaded next, on a worker thread: its file parsed
-    // and what its components make from their fields alone (TypeInfo::prepare: the ground's
-    // heights). A later load of it uses that, waiting for it if it is still under way; the
-    // scene is built and plays exactly as without it. A prefetch that fails says nothing: the
-    // load then reports the file as it would have. A name not in the build, or one already
-    // parsed or under way, does nothing.
-    void prefetch_scene(std::string_view name);
-    // Takes `data` as scene `name`'s parsed file, as a finished prefetch would have left it
-    // (a process that proves replays parses its scene once for all of them).
-    void use_scene_data(std::string_view name, std::shared_ptr<const SceneData> data);
-    Scene* active_scene() const { return active_.get(); }
-    Scene& kept_scene() { return *kept_; }
-    bool load_pending() const;
-    // Why a scene could not be loaded ("GamePlaySnow.json: /objects/12/...: no object ..."),
-    // or empty. The failure is logged once and the game quits: it cannot go on without the
-    // scene, and the frame loop ends with an error of its own.
-    const std::string& load_error() const { return load_error_; }
-    // Marks the object's root to survive scene loads.
-    void keep_across_loads(GameObject& object);
-    // Destroys the object and its children at the end of the frame.
-    void destroy(GameObject& object);
-    // Scenes whose objects are live: the active scene, then the kept objects.
-    std::vector<Scene*> loaded_scenes() const;
+    // --- scenes: loads and prefetches (core/scene_loader.h says how each goes)
+    SceneLoader& scenes() { return scenes_; }
+    void load_scene(std::string_view name) { scenes_.load(name); }
+    void load_next_scene_async() { scenes_.load_next_async(); }
+    void prefetch_scene(std::string_view name) { scenes_.prefetch(name); }
+    const std::string& load_error() const { return scenes_.error(); }
 
-    // Builds objects from scene data into `scene` (tests build small scenes this way too).
-    std::unique_ptr<Scene> instantiate(const SceneData& data, int build_index);
-    // Makes `scene` the active scene at once, replacing (and unloading) the current one.
-    void activate_scene(std::unique_ptr<Scene> scene);
-    // An empty scene to build into by hand (tests).
-    GameObject& create_object(Scene& scene, std::string name, GameObject* parent = nullptr);
+    // --- the loaded scenes and their objects (core/live_scenes.h says what each does)
+    LiveScenes& live_scenes() { return live_; }
+    Scene* active_scene() const { return live_.active(); }
+    Scene& kept_scene() { return live_.kept(); }
+    std::vector<Scene*> loaded_scenes() const { return live_.loaded(); }
+    void activate_scene(std::unique_ptr<Scene> scene) { live_.replace_active(std::move(scene)); }
+    GameObject& create_object(Scene& scene, std::string name, GameObject* parent = nullptr) {
+        return live_.create_object(scene, std::move(name), parent);
+    }
     template <class T>
     T& add_component(GameObject& object);
-    Component& add_component(GameObject& object, const TypeInfo& type);
+    Component& add_component(GameObject& object, const TypeInfo& type) {
+        return live_.add_component(object, type);
+    }
+    void keep_across_loads(GameObject& object) { live_.keep_across_loads(object); }
+    void destroy(GameObject& object) { live_.destroy(object); }
 
     // --- parts of the layers above (EnginePart), and input
     template <class T>
@@ -285,16 +220,10 @@ class Engine final : private Scheduler::Hooks {
     // The clock as it is now (between frames: what the next frame starts from).
     ClockState clock() const;
 
-    // --- cameras: Viewpoints register while enabled on an active object
-    Viewpoint* showing_viewpoint() const;
-    // The same as the scene layer's Camera, defined with it (scene/camera.cpp).
+    // --- cameras: Viewpoints register while enabled on an active object (core/viewpoint.h)
+    Cameras& cameras() { return cameras_; }
+    // The showing one as the scene layer's Camera, defined with it (scene/camera.cpp).
     Camera* showing_camera() const;
-    void camera_enabled(Viewpoint& camera, bool enabled);
-    void cameras_changed() { camera_dirty_ = true; }
-
-    // --- contacts: what the physics step (and the runner's `enter`) delivers. Defined with
-    // the physics (physics/engine_physics.cpp).
-    void deliver_trigger_enter(GameObject& body, BoxCollider& zone);
 
     // --- services
     Scheduler& scheduler() { return scheduler_; }
@@ -304,7 +233,7 @@ class Engine final : private Scheduler::Hooks {
     Trace* trace() const { return trace_; }
     const Registry& registry() const { return registry_; }
     const ComponentTypes& types() const { return *types_; }
-    const BuildSettings& build() const { return build_; }
+    const BuildSettings& build() const { return scenes_.build(); }
     const std::string& game_version() const { return game_version_; }
     Backend& backend() { return *backend_; }
     // The ads SDK, or null in a game built without one.
@@ -319,9 +248,7 @@ class Engine final : private Scheduler::Hooks {
     bool call(Component& c, std::string_view what, F&& f) noexcept;
     void report(Component& c, std::string_view what, std::exception_ptr error);
 
-    // Used by objects and components.
-    void on_activation_changed(GameObject& object, bool now_active);
-    void on_enabled_changed(Component& c, bool enabled);
+    // An object's set_active, as it is asked.
     void trace_active(const GameObject& object, bool value);
 
   private:
@@ -336,37 +263,12 @@ class Engine final : private Scheduler::Hooks {
     void apply_focus(bool focused);
     void apply_background(bool background);
 
-    void apply_pending_load();
-    void load_failed(const std::string& why);
-    void replace_active_scene(std::unique_ptr<Scene> scene);
-    // A scene file parsed, or why it could not be. What crosses from a worker to the main
-    // thread is this plain value, never an exception object: each thread makes its own.
-    struct SceneParse {
-        std::shared_ptr<const SceneData> data;
-        std::string error;
-    };
-    SceneParse parse_scene(std::string_view name);
-    std::shared_ptr<const SceneData> scene_data(std::string_view name);
-    void unload(Scene& scene);
-    void destroy_now(GameObject& object, bool unlink = true);
-    void enable_component(Component& c);
-    void disable_component(Component& c);
-    void run_starts();
-    // The components of loaded scenes: every one, and those with each per-frame hook. Entries
-    // of destroyed components are null until the list is compacted.
-    enum HookList { all_components, fixed_hook, update_hook, late_hook, hook_lists };
-    struct LiveList {
-        std::vector<Component*> items;
-        std::size_t holes = 0;
-    };
-    template <class F>
-    void for_each_live(HookList list, F&& fn, std::string_view what);
+    // Objects and components take their handles from the registry.
+    friend class LiveScenes;
+    friend class SceneLoader;
     void end_of_frame();
-    void register_component(GameObject& object, std::unique_ptr<Component> c, const TypeInfo& type);
-    void make_live(Scene& scene);
 
     const ComponentTypes* types_;
-    BuildSettings build_;
     Backend* backend_;
     Log* log_;
     PrefsStore* prefs_;
@@ -376,8 +278,6 @@ class Engine final : private Scheduler::Hooks {
     analytics::AnalyticsSdk* analytics_;
     replays::ReplayCheck* replay_check_;
     std::function<double()> wall_clock_;
-    BackgroundLoads background_loads_;
-    bool prefetch_scenes_;
     std::string game_version_;
 
     Registry registry_;
@@ -395,37 +295,16 @@ class Engine final : private Scheduler::Hooks {
     std::map<std::string, float, std::less<>> channel_volumes_;
     bool focused_ = true;
 
-    std::unique_ptr<Scene> active_;
-    std::unique_ptr<Scene> kept_;
-    std::optional<std::string> pending_load_;
-    std::string load_error_;
-    struct AsyncLoad {
-        std::string name;
-        int index;
-        std::uint64_t asked_by;  // active_serial_ at the request
-        std::string asked_by_name;
-        std::future<SceneParse> data;
-    };
-    std::uint64_t active_serial_ = 0;  // counts the scenes made active
-    std::vector<AsyncLoad> async_loads_;
-    // Scene files parsed or being parsed, once each; a file that fails is not kept.
-    std::map<std::string, std::shared_future<SceneParse>, std::less<>> scene_cache_;
-    std::mutex cache_mutex_;
-    std::vector<std::future<void>> prefetches_;
+    LiveScenes live_{*this};
+    SceneLoader scenes_;
 
-    LiveList lists_[hook_lists];
-    std::vector<Component*> start_queue_;
-    std::vector<ObjectRef> destroy_queue_;
     std::vector<std::pair<std::type_index, std::unique_ptr<EnginePart>>> parts_;
     InputState input_;
     std::unique_ptr<Simulation> physics_;  // made on first use (physics())
     TapeDeck tape_{*this};
     bool in_frame_ = false;
     ClockState frame_start_clock_;
-    std::vector<Viewpoint*> cameras_;  // enabled on active objects
-    ComponentRefBase showing_camera_;
-    bool camera_dirty_ = false;
-    void update_showing_camera();
+    Cameras cameras_{*this};
 };
 
 template <class T>

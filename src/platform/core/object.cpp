@@ -26,7 +26,7 @@ void GameObject::propagate_activation() {
     bool now = active_self_ && (parent_ ? parent_->active_in_hierarchy_ : true);
     if (now == active_in_hierarchy_) return;
     active_in_hierarchy_ = now;
-    engine_->on_activation_changed(*this, now);
+    engine_->live_scenes().on_activation_changed(*this, now);
     // Hooks may have switched this object again; children follow whatever holds now.
     if (active_in_hierarchy_ != now) return;
     auto kids = children_;

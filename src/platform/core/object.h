@@ -127,8 +127,9 @@ class GameObject {
 
   private:
     friend class Engine;
+    friend class LiveScenes;
     friend class Scene;
-    friend class SceneBuilder;
+    friend class SceneLoader;
 
     void propagate_activation();
     [[noreturn]] void throw_missing_component(const char* type) const;

@@ -147,7 +147,7 @@ void StaticSet::tidy(std::uint64_t step) {
 
 // ---------------------------------------------------------------- the world
 
-BulletWorld::BulletWorld(Engine& engine) : engine_(engine) {
+BulletWorld::BulletWorld() {
     core_.world.setInternalTickCallback(&BulletWorld::pre_tick, this, true);
     core_.dispatcher.zones = &zones_;
     core_.dispatcher.setNearCallback(&near_callback);
@@ -174,8 +174,8 @@ BulletWorld& bullet_world(PhysicsWorld& world) {
     return static_cast<BulletWorld&>(world);
 }
 
-std::unique_ptr<PhysicsWorld> make_physics_world(Engine& engine) {
-    return std::make_unique<BulletWorld>(engine);
+std::unique_ptr<PhysicsWorld> make_physics_world() {
+    return std::make_unique<BulletWorld>();
 }
 
 // ---------------------------------------------------------------- registration

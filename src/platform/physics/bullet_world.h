@@ -232,8 +232,7 @@ class StaticSet {
 // Trigger entries: which bodies are inside which zones, step by step (docs/physics.md).
 class Zones {
   public:
-    Zones(Engine& engine, Core& core, const Records& records)
-        : engine_(engine), core_(core), records_(records) {}
+    Zones(Core& core, const Records& records) : core_(core), records_(records) {}
     // A pair of a body and a zone, as Bullet's broadphase found it: a test of their boxes
     // instead of Bullet's contact points.
     void touch(const ColliderRec& zone, const btCollisionObject& zone_object, const BodyRec& body,
@@ -246,7 +245,6 @@ class Zones {
     void wake_bodies_in(const btCollisionObject& zone);
 
   private:
-    Engine& engine_;
     Core& core_;
     const Records& records_;
     // (body serial, zone serial) of the pairs overlapping after the last step, sorted.
@@ -317,7 +315,7 @@ class Rays {
 
 class BulletWorld final : public PhysicsWorld, private TransformWatcher {
   public:
-    explicit BulletWorld(Engine& engine);
+    BulletWorld();
     ~BulletWorld() override;
 
     void step(double dt) override;
@@ -363,11 +361,10 @@ class BulletWorld final : public PhysicsWorld, private TransformWatcher {
     void watch(GameObject& o, bullet::BodyRec* b, bullet::ColliderRec* c);
     void unwatch(GameObject& o, const bullet::BodyRec* b, const bullet::ColliderRec* c);
 
-    Engine& engine_;
     bullet::Core core_;
     bullet::Records records_;
     bullet::StaticSet statics_{core_};
-    bullet::Zones zones_{engine_, core_, records_};
+    bullet::Zones zones_{core_, records_};
     bullet::IgnoredPairs ignores_{core_, records_};
     bullet::Rays rays_{core_};
 

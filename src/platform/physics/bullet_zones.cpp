@@ -95,7 +95,7 @@ void Zones::deliver() {
         BoxCollider& zone = *z->collider;
         Rigidbody& rb = *b->rb;
         if (!zone.is_active_and_enabled() || !rb.is_active_and_enabled()) continue;
-        engine_.deliver_trigger_enter(rb.game_object(), zone);
+        deliver_trigger_enter(rb.game_object(), zone);
     }
 }
 

@@ -36,4 +36,9 @@ class BoxCollider : public Component {
 // of the same body it does nothing. The choice lasts while both colliders exist.
 void ignore_collision(BoxCollider& a, BoxCollider& b, bool ignore = true);
 
+// `body` enters the trigger `zone`: traced ("contact") and heard by each enabled component of
+// the body's object (on_trigger_enter); nothing while the zone is off. The physics step delivers
+// its entries through it, and the scenario runner's `enter` does too.
+void deliver_trigger_enter(GameObject& body, BoxCollider& zone);
+
 }  // namespace snow

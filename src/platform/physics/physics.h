@@ -14,7 +14,6 @@
 namespace snow {
 
 class BoxCollider;
-class Engine;
 class GameObject;
 class Rigidbody;
 class Terrain;
@@ -31,7 +30,7 @@ class PhysicsWorld : public Simulation {
     virtual ~PhysicsWorld() = default;
     // One fixed step of `dt` scaled seconds: places bodies that game code moved, moves the
     // bodies, writes their transforms back, then delivers the step's trigger entries through
-    // Engine::deliver_trigger_enter. Main thread.
+    // deliver_trigger_enter (collider.h). Main thread.
     virtual void step(double dt) = 0;
 
     // Registration, from the components' on_enable and on_disable. Colliders find the body
@@ -65,6 +64,6 @@ class PhysicsWorld : public Simulation {
 };
 
 // The Bullet world; defined with the physics sources.
-std::unique_ptr<PhysicsWorld> make_physics_world(Engine& engine);
+std::unique_ptr<PhysicsWorld> make_physics_world();
 
 }  // namespace snow

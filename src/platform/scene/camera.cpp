@@ -18,15 +18,15 @@ void Camera::describe(Schema<Camera>& s) {
 
 void Camera::set_depth(float depth) {
     depth_ = depth;
-    engine().cameras_changed();
+    engine().cameras().changed();
 }
 
 void Camera::on_enable() {
-    engine().camera_enabled(*this, true);
+    engine().cameras().enabled(*this, true);
 }
 
 void Camera::on_disable() {
-    engine().camera_enabled(*this, false);
+    engine().cameras().enabled(*this, false);
 }
 
 void TruckCamera::describe(Schema<TruckCamera>& s) {
@@ -226,7 +226,7 @@ void TruckCamera::late_update() {
 
 // Declared with the engine, which keeps its cameras as Viewpoints (Camera is the only kind).
 Camera* Engine::showing_camera() const {
-    return static_cast<Camera*>(showing_viewpoint());
+    return static_cast<Camera*>(cameras_.showing());
 }
 
 }  // namespace snow

@@ -1,5 +1,5 @@
-// Scene loading: by name at the next frame, asynchronously by build position, and the build
-// settings that name the scenes.
+#include "platform/core/scene_loader.h"
+
 #include <chrono>
 #include <exception>
 #include <limits>
@@ -110,49 +110,77 @@ std::string BuildSettings::setting(std::string_view key, std::string_view fallba
 
 // ---------------------------------------------------------------- requests
 
-void Engine::load_scene(std::string_view name) {
-    if (trace_) trace_->event("load", {{"name", name}});
-    if (build_.index_of(name) < 0) {
-        load_failed("cannot load \"" + std::string(name) + "\": not in the build");
-        return;
-    }
-    pending_load_ = std::string(name);
+SceneLoader::SceneLoader(Engine& engine, BuildSettings build, BackgroundLoads background_loads,
+                         bool prefetch)
+    : engine_(engine),
+      build_(std::move(build)),
+      background_loads_(background_loads),
+      prefetch_(prefetch) {}
+
+SceneLoader::~SceneLoader() {
+    wait();
 }
 
-void Engine::load_next_scene_async() {
-    int index = active_ ? active_->build_index() + 1 : 0;
-    if (trace_) trace_->event("load", {{"index", index}, {"async", true}});
+void SceneLoader::wait() {
+    for (auto& p : prefetches_)
+        p.wait();
+    for (auto& a : async_loads_)
+        if (a.data.valid()) a.data.wait();
+}
+
+void SceneLoader::load_first() {
+    if (build_.scenes.empty()) {
+        engine_.log().error("[scene] the build lists no scenes");
+        return;
+    }
+    // The first scene is there before the first frame, as on a device at launch; its
+    // components start with that frame.
+    if (Trace* trace = engine_.trace()) trace->event("load", {{"name", build_.scenes.front()}});
+    pending_ = build_.scenes.front();
+    apply_pending();
+}
+
+void SceneLoader::load(std::string_view name) {
+    if (Trace* trace = engine_.trace()) trace->event("load", {{"name", name}});
+    if (build_.index_of(name) < 0) {
+        failed("cannot load \"" + std::string(name) + "\": not in the build");
+        return;
+    }
+    pending_ = std::string(name);
+}
+
+void SceneLoader::load_next_async() {
+    const Scene* active = engine_.active_scene();
+    int index = active ? active->build_index() + 1 : 0;
+    if (Trace* trace = engine_.trace()) trace->event("load", {{"index", index}, {"async", true}});
     if (index < 0 || index >= static_cast<int>(build_.scenes.size())) {
-        log_->error("[scene] no scene after \"" + (active_ ? active_->name() : std::string()) +
-                    "\" in the build order");
+        engine_.log().error("[scene] no scene after \"" +
+                            (active ? active->name() : std::string()) + "\" in the build order");
         return;
     }
     std::string name = build_.scenes[static_cast<std::size_t>(index)];
-    async_loads_.push_back(
-        {name, index, active_serial_, active_ ? active_->name() : std::string(),
-         std::async(std::launch::async, [this, name] { return parse_scene(name); })});
+    async_loads_.push_back({name, index, engine_.live_scenes().active_serial(),
+                            active ? active->name() : std::string(),
+                            std::async(std::launch::async, [this, name] { return parse(name); })});
 }
 
-bool Engine::load_pending() const {
-    return pending_load_.has_value() || !async_loads_.empty();
-}
-
-Engine::SceneParse Engine::parse_scene(std::string_view name) {
+SceneLoader::SceneParse SceneLoader::parse(std::string_view name) {
     // The first to ask parses; one that asks meanwhile (a load finding its prefetch under way)
     // waits for that parse.
     std::shared_future<SceneParse> parsed;
     std::promise<SceneParse> parsing;
     {
         std::lock_guard lock(cache_mutex_);
-        if (auto it = scene_cache_.find(name); it != scene_cache_.end())
+        if (auto it = cache_.find(name); it != cache_.end())
             parsed = it->second;
         else
-            scene_cache_.emplace(std::string(name), parsing.get_future().share());
+            cache_.emplace(std::string(name), parsing.get_future().share());
     }
     if (parsed.valid()) return parsed.get();
     SceneParse out;
     try {
-        out.data = load_scene_file(build_.scene_dir / (std::string(name) + ".json"), *types_);
+        out.data =
+            load_scene_file(build_.scene_dir / (std::string(name) + ".json"), engine_.types());
     } catch (const std::exception& e) {
         out.error = e.what();
     } catch (...) {
@@ -160,57 +188,58 @@ Engine::SceneParse Engine::parse_scene(std::string_view name) {
     }
     if (!out.data) {
         std::lock_guard lock(cache_mutex_);
-        scene_cache_.erase(scene_cache_.find(name));
+        cache_.erase(cache_.find(name));
     }
     parsing.set_value(out);
     return out;
 }
 
-std::shared_ptr<const SceneData> Engine::scene_data(std::string_view name) {
-    SceneParse parse = parse_scene(name);
-    if (!parse.data) throw std::runtime_error(parse.error);
-    return std::move(parse.data);
+std::shared_ptr<const SceneData> SceneLoader::data(std::string_view name) {
+    SceneParse parsed = parse(name);
+    if (!parsed.data) throw std::runtime_error(parsed.error);
+    return std::move(parsed.data);
 }
 
-void Engine::use_scene_data(std::string_view name, std::shared_ptr<const SceneData> data) {
+void SceneLoader::use_data(std::string_view name, std::shared_ptr<const SceneData> data) {
     std::promise<SceneParse> parsed;
     parsed.set_value({std::move(data), {}});
     std::lock_guard lock(cache_mutex_);
-    scene_cache_.insert_or_assign(std::string(name), parsed.get_future().share());
+    cache_.insert_or_assign(std::string(name), parsed.get_future().share());
 }
 
-void Engine::prefetch_scene(std::string_view name) {
-    if (!prefetch_scenes_ || build_.index_of(name) < 0) return;
+void SceneLoader::prefetch(std::string_view name) {
+    if (!prefetch_ || build_.index_of(name) < 0) return;
     {
         std::lock_guard lock(cache_mutex_);
-        if (scene_cache_.contains(name)) return;
+        if (cache_.contains(name)) return;
     }
     std::erase_if(prefetches_, [](const std::future<void>& p) {
         return p.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     // The data directory is where the preference store keeps its file.
-    prefetches_.push_back(std::async(
-        std::launch::async, [this, name = std::string(name), dir = prefs_->file().parent_path()] {
-            // A failed parse is reported by the load, as it would have been without the
-            // prefetch; so is a failure to prepare, which the load meets again.
-            const SceneParse parse = parse_scene(name);
-            if (!parse.data) return;
-            try {
-                prepare_components(*parse.data, dir);
-            } catch (...) {
-            }
-        }));
+    prefetches_.push_back(
+        std::async(std::launch::async,
+                   [this, name = std::string(name), dir = engine_.prefs().file().parent_path()] {
+                       // A failed parse is reported by the load, as it would have been without
+                       // the prefetch; so is a failure to prepare, which the load meets again.
+                       const SceneParse parsed = parse(name);
+                       if (!parsed.data) return;
+                       try {
+                           prepare_components(*parsed.data, dir);
+                       } catch (...) {
+                       }
+                   }));
 }
 
-void Engine::apply_pending_load() {
-    if (pending_load_) {
-        std::string name = std::move(*pending_load_);
-        pending_load_.reset();
+void SceneLoader::apply_pending() {
+    if (pending_) {
+        std::string name = std::move(*pending_);
+        pending_.reset();
         try {
-            auto data = scene_data(name);
-            replace_active_scene(instantiate(*data, build_.index_of(name)));
+            auto scene = data(name);
+            engine_.live_scenes().replace_active(instantiate(*scene, build_.index_of(name)));
         } catch (const std::exception& e) {
-            load_failed(e.what());
+            failed(e.what());
         }
     }
     // Loads that a landing scene asks for (in its awake, say) wait for the next boundary.
@@ -218,28 +247,30 @@ void Engine::apply_pending_load() {
     loads.swap(async_loads_);
     std::vector<AsyncLoad> waiting;
     for (AsyncLoad& load : loads) {
-        if (!load_error_.empty()) break;  // the game has ended
+        if (!error_.empty()) break;  // the game has ended
         if (background_loads_ == BackgroundLoads::next_frame) {
             load.data.wait();
         } else if (load.data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             waiting.push_back(std::move(load));
             continue;
         }
-        if (load.asked_by != active_serial_) {
-            log_->info("[scene] dropped the background load of \"" + load.name + "\" that \"" +
-                       load.asked_by_name + "\" asked for: \"" +
-                       (active_ ? active_->name() : std::string()) + "\" is the active scene now");
+        if (load.asked_by != engine_.live_scenes().active_serial()) {
+            const Scene* active = engine_.active_scene();
+            engine_.log().info("[scene] dropped the background load of \"" + load.name +
+                               "\" that \"" + load.asked_by_name + "\" asked for: \"" +
+                               (active ? active->name() : std::string()) +
+                               "\" is the active scene now");
             continue;
         }
-        const SceneParse parse = load.data.get();
-        if (!parse.data) {
-            load_failed(parse.error);
+        const SceneParse parsed = load.data.get();
+        if (!parsed.data) {
+            failed(parsed.error);
             continue;
         }
         try {
-            replace_active_scene(instantiate(*parse.data, load.index));
+            engine_.live_scenes().replace_active(instantiate(*parsed.data, load.index));
         } catch (const std::exception& e) {
-            load_failed(e.what());
+            failed(e.what());
         }
     }
     for (AsyncLoad& load : async_loads_)
@@ -247,33 +278,11 @@ void Engine::apply_pending_load() {
     async_loads_ = std::move(waiting);
 }
 
-void Engine::load_failed(const std::string& why) {
-    log_->error("[scene] " + why);
-    if (!load_error_.empty()) return;
-    load_error_ = why;
-    quit();
-}
-
-void Engine::activate_scene(std::unique_ptr<Scene> scene) {
-    replace_active_scene(std::move(scene));
-}
-
-void Engine::replace_active_scene(std::unique_ptr<Scene> scene) {
-    if (active_) unload(*active_);
-    active_ = std::move(scene);
-    ++active_serial_;
-    if (trace_)
-        trace_->event("scene", {{"name", active_->name()}, {"index", active_->build_index()}});
-    prefs_->flush();
-    make_live(*active_);
-}
-
-void Engine::make_live(Scene& scene) {
-    for (auto& o : scene.objects_)
-        o->live_ = true;
-    auto roots = scene.roots_;
-    for (GameObject* root : roots)
-        root->propagate_activation();
+void SceneLoader::failed(const std::string& why) {
+    engine_.log().error("[scene] " + why);
+    if (!error_.empty()) return;
+    error_ = why;
+    engine_.quit();
 }
 
 // ---------------------------------------------------------------- building
@@ -350,15 +359,15 @@ void assign_field(Component& c, const FieldInfo& field, const FieldValue& value,
 
 }  // namespace
 
-std::unique_ptr<Scene> Engine::instantiate(const SceneData& data, int build_index) {
+std::unique_ptr<Scene> SceneLoader::instantiate(const SceneData& data, int build_index) {
     auto scene = std::make_unique<Scene>(data.name, build_index);
     scene->data_checksum_ = data.checksum;
     std::vector<GameObject*> objs;
     objs.reserve(data.objects.size());
     for (const ObjectData& od : data.objects) {
-        auto obj = std::make_unique<GameObject>(*this, scene.get(), od.name);
+        auto obj = std::make_unique<GameObject>(engine_, scene.get(), od.name);
         GameObject& o = *obj;
-        o.slot_ = registry_.add(&o, &o.generation_);
+        o.slot_ = engine_.registry_.add(&o, &o.generation_);
         o.tag_ = od.tag;
         o.active_self_ = od.active;
         o.local_position_ = od.position;
@@ -381,7 +390,7 @@ std::unique_ptr<Scene> Engine::instantiate(const SceneData& data, int build_inde
     std::vector<std::vector<Component*>> comps(data.objects.size());
     for (std::size_t i = 0; i < data.objects.size(); ++i) {
         for (const ComponentData& cd : data.objects[i].components) {
-            register_component(*objs[i], cd.type->make(), *cd.type);
+            engine_.live_scenes().register_component(*objs[i], cd.type->make(), *cd.type);
             Component* c = objs[i]->components_.back().get();
             c->enabled_ = cd.enabled;
             comps[i].push_back(c);
