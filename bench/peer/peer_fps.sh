@@ -82,6 +82,8 @@ def last():
 n0, t0 = last()
 time.sleep(20)
 n1, t1 = last()
+if n1 == n0:
+    sys.exit("peer_fps: Extreme Tux Racer drew no frame in 20 s")
 print("%.1f" % ((n1 - n0) / (t1 - t0)))
 PY
   # A look at what was measured, when asked for.
@@ -99,7 +101,8 @@ for setup in "4 ${PEER_CORES_FOUR:-0-3}" "2 ${PEER_CORES_TWO:-0,1}"; do
   read -r threads cores <<< "$setup"
   for round in $(seq "$rounds"); do
     a=$(ours "$threads" "$cores")
-    b=$(peer "$threads" "$cores")
+    # The peer now and then dies on its way into the race, or stalls there: one more try.
+    b=$(peer "$threads" "$cores") || b=$(peer "$threads" "$cores")
     echo "$threads threads, round $round: snowhaul $a fps, extremetuxracer $b fps"
     runs[$threads]+="$a $b;"
   done
