@@ -79,6 +79,13 @@ def last():
     with open(path) as f:
         n, t = f.readlines()[-1].split()
     return int(n), float(t)
+# The course loads without drawing; on a busy machine that outlasts the wait above.
+n0, t0 = last()
+for _ in range(120):
+    time.sleep(0.5)
+    n, t = last()
+    if n > n0 + 5:
+        break
 n0, t0 = last()
 time.sleep(20)
 n1, t1 = last()
@@ -86,6 +93,7 @@ if n1 == n0:
     sys.exit("peer_fps: Extreme Tux Racer drew no frame in 20 s")
 print("%.1f" % ((n1 - n0) / (t1 - t0)))
 PY
+  local measured=$?
   # A look at what was measured, when asked for.
   if [ -n "${PEER_SHOTS:-}" ] && command -v import > /dev/null; then
     mkdir -p "$PEER_SHOTS"
@@ -94,6 +102,7 @@ PY
   kill $pid 2> /dev/null || true
   wait $pid 2> /dev/null || true
   rm -f "$work/etr.pid"
+  return $measured
 }
 
 declare -A runs
