@@ -210,8 +210,9 @@ TEST(RenderData, LevelAtlasKeepsEachLevelsSamplesWhereTheShaderReadsThem) {
         for (int level = 0; level < levels; ++level) {
             SCOPED_TRACE(level);
             const int stride = 1 << level;
-            const int ox = atlas.origin[static_cast<std::size_t>(2 * level)];
-            const int oy = atlas.origin[static_cast<std::size_t>(2 * level + 1)];
+            const auto first = 2 * static_cast<std::size_t>(level);
+            const int ox = atlas.origin[first];
+            const int oy = atlas.origin[first + 1];
             std::vector<int> read;  // the samples along a side that this level's chunks read
             for (int s = 0; s < n - 1; s += stride)
                 read.push_back(s);
@@ -223,7 +224,9 @@ TEST(RenderData, LevelAtlasKeepsEachLevelsSamplesWhereTheShaderReadsThem) {
                     const int y = oy + (j + stride - 1) / stride;
                     ASSERT_LT(x, atlas.width);
                     ASSERT_LT(y, atlas.height);
-                    const auto texel = static_cast<std::size_t>(y * atlas.width + x);
+                    const std::size_t texel =
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width) +
+                        static_cast<std::size_t>(x);
                     ASSERT_TRUE(owner[texel] == -1 || owner[texel] == level);
                     owner[texel] = level;
                     for (int c = 0; c < channels; ++c)

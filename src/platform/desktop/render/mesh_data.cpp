@@ -350,8 +350,10 @@ std::vector<T> pack_level_maps(const std::vector<T>& maps, int samples, int chan
             for (int x = 0; x < side; ++x) {
                 const auto sx = static_cast<std::size_t>(std::min(x * stride, samples - 1));
                 const auto sy = static_cast<std::size_t>(std::min(y * stride, samples - 1));
-                const auto ax = static_cast<std::size_t>(atlas.origin[2 * level] + x);
-                const auto ay = static_cast<std::size_t>(atlas.origin[2 * level + 1] + y);
+                const std::size_t ax =
+                    static_cast<std::size_t>(atlas.origin[2 * level]) + static_cast<std::size_t>(x);
+                const std::size_t ay = static_cast<std::size_t>(atlas.origin[2 * level + 1]) +
+                                       static_cast<std::size_t>(y);
                 std::copy_n(map + (sy * n + sx) * ch, ch,
                             out.data() + (ay * static_cast<std::size_t>(atlas.width) + ax) * ch);
             }

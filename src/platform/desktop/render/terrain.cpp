@@ -13,7 +13,6 @@ namespace snow::desktop {
 
 namespace {
 
-constexpr int chunk_cells = TerrainPass::chunk_cells;
 constexpr std::array<float, 3> lod_distance{110, 220, 330};  // strides 1, 2, 4; then 8
 
 constexpr const char* terrain_vertex = R"(
