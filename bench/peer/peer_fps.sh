@@ -111,15 +111,17 @@ for setup in "4 ${PEER_CORES_FOUR:-0-3}" "2 ${PEER_CORES_TWO:-0,1}"; do
   for round in $(seq "$rounds"); do
     a=$(ours "$threads" "$cores")
     # The peer now and then dies on its way into the race, or stalls there: one more try.
-    b=$(peer "$threads" "$cores") || b=$(peer "$threads" "$cores")
+    b=$(peer "$threads" "$cores") || b=$(peer "$threads" "$cores") || b=lost
     echo "$threads threads, round $round: snowhaul $a fps, extremetuxracer $b fps"
     runs[$threads]+="$a $b;"
   done
 done
 for threads in 4 2; do
-  python3 - "$threads" "${runs[$threads]}" <<'PY'
+  python3 - "$threads" "${runs[$threads]}" <<'PY' || true
 import statistics, sys
-pairs = [p.split() for p in sys.argv[2].split(";") if p]
+pairs = [p.split() for p in sys.argv[2].split(";") if p and "lost" not in p]
+if not pairs:
+    sys.exit("%s threads: every round of the peer was lost" % sys.argv[1])
 ours = statistics.median(float(a) for a, _ in pairs)
 peer = statistics.median(float(b) for _, b in pairs)
 print("%s threads: medians snowhaul %.1f, extremetuxracer %.1f fps: %.2f of the peer"
