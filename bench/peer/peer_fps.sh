@@ -79,11 +79,21 @@ def last():
     with open(path) as f:
         n, t = f.readlines()[-1].split()
     return int(n), float(t)
+# The course loads without drawing; on a busy machine that outlasts the wait above.
+n0, t0 = last()
+for _ in range(120):
+    time.sleep(0.5)
+    n, t = last()
+    if n > n0 + 5:
+        break
 n0, t0 = last()
 time.sleep(20)
 n1, t1 = last()
+if n1 == n0:
+    sys.exit("peer_fps: Extreme Tux Racer drew no frame in 20 s")
 print("%.1f" % ((n1 - n0) / (t1 - t0)))
 PY
+  local measured=$?
   # A look at what was measured, when asked for.
   if [ -n "${PEER_SHOTS:-}" ] && command -v import > /dev/null; then
     mkdir -p "$PEER_SHOTS"
@@ -92,6 +102,7 @@ PY
   kill $pid 2> /dev/null || true
   wait $pid 2> /dev/null || true
   rm -f "$work/etr.pid"
+  return $measured
 }
 
 declare -A runs
@@ -99,15 +110,18 @@ for setup in "4 ${PEER_CORES_FOUR:-0-3}" "2 ${PEER_CORES_TWO:-0,1}"; do
   read -r threads cores <<< "$setup"
   for round in $(seq "$rounds"); do
     a=$(ours "$threads" "$cores")
-    b=$(peer "$threads" "$cores")
+    # The peer now and then dies on its way into the race, or stalls there: one more try.
+    b=$(peer "$threads" "$cores") || b=$(peer "$threads" "$cores") || b=lost
     echo "$threads threads, round $round: snowhaul $a fps, extremetuxracer $b fps"
     runs[$threads]+="$a $b;"
   done
 done
 for threads in 4 2; do
-  python3 - "$threads" "${runs[$threads]}" <<'PY'
+  python3 - "$threads" "${runs[$threads]}" <<'PY' || true
 import statistics, sys
-pairs = [p.split() for p in sys.argv[2].split(";") if p]
+pairs = [p.split() for p in sys.argv[2].split(";") if p and "lost" not in p]
+if not pairs:
+    sys.exit("%s threads: every round of the peer was lost" % sys.argv[1])
 ours = statistics.median(float(a) for a, _ in pairs)
 peer = statistics.median(float(b) for _, b in pairs)
 print("%s threads: medians snowhaul %.1f, extremetuxracer %.1f fps: %.2f of the peer"

@@ -182,6 +182,62 @@ TEST(RenderData, GroundMapHoldsEachLevelsNormalAndTheGrain) {
     EXPECT_TRUE(snow::desktop::terrain_ground_map(flat, 1, 1.0f, 3, 7).empty());
 }
 
+// The level maps packed into one texture: every sample a chunk of each level reads (its
+// stride's multiples, and the terrain's last sample where a step runs past it) is found where
+// the terrain shader looks for it, with its own level's values, and no two levels share a texel.
+TEST(RenderData, LevelAtlasKeepsEachLevelsSamplesWhereTheShaderReadsThem) {
+    for (const int n : {513, 100}) {
+        SCOPED_TRACE(n);
+        constexpr int levels = 4, channels = 2;
+        const auto sq = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+        std::vector<float> maps(sq * channels * levels);
+        const auto value = [&](int level, int i, int j, int c) {
+            return static_cast<float>(((level * n + j) * n + i) * channels + c);
+        };
+        for (int level = 0; level < levels; ++level)
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < channels; ++c)
+                        maps[((static_cast<std::size_t>(level) * sq) +
+                              static_cast<std::size_t>(j * n + i)) *
+                                 channels +
+                             static_cast<std::size_t>(c)] = value(level, i, j, c);
+        const auto atlas = snow::desktop::level_atlas(n, levels);
+        const auto packed = snow::desktop::pack_levels(maps, n, channels, atlas);
+        ASSERT_EQ(packed.size(), static_cast<std::size_t>(atlas.width * atlas.height * channels));
+        EXPECT_LT(packed.size(), maps.size() / 2);
+        std::vector<int> owner(static_cast<std::size_t>(atlas.width * atlas.height), -1);
+        for (int level = 0; level < levels; ++level) {
+            SCOPED_TRACE(level);
+            const int stride = 1 << level;
+            const auto first = 2 * static_cast<std::size_t>(level);
+            const int ox = atlas.origin[first];
+            const int oy = atlas.origin[first + 1];
+            std::vector<int> read;  // the samples along a side that this level's chunks read
+            for (int s = 0; s < n - 1; s += stride)
+                read.push_back(s);
+            read.push_back(n - 1);
+            for (const int j : read)
+                for (const int i : read) {
+                    // As the shader: the level's origin plus the sample over the stride, up.
+                    const int x = ox + (i + stride - 1) / stride;
+                    const int y = oy + (j + stride - 1) / stride;
+                    ASSERT_LT(x, atlas.width);
+                    ASSERT_LT(y, atlas.height);
+                    const std::size_t texel =
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width) +
+                        static_cast<std::size_t>(x);
+                    ASSERT_TRUE(owner[texel] == -1 || owner[texel] == level);
+                    owner[texel] = level;
+                    for (int c = 0; c < channels; ++c)
+                        ASSERT_EQ(packed[texel * channels + static_cast<std::size_t>(c)],
+                                  value(level, i, j, c))
+                            << i << ", " << j;
+                }
+        }
+    }
+}
+
 // A model with coarser versions (the pines) is drawn from the first under 22 pixels of radius on
 // screen and from the second under 9; one with fewer versions stops at its last; the shadow
 // map takes the first. The radius on screen is the window's, whatever the render scale.

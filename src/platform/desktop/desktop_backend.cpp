@@ -473,6 +473,8 @@ void DesktopBackend::draw(Engine& engine, double wall) {
     m.refresh_overlays(wall);
 
     ImGui_ImplOpenGL3_NewFrame();
+    // The first frame has put the font's atlas on the GPU: its pixels (5 MB at 48 px) go.
+    ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     const Viewport vp = m.viewport(engine);

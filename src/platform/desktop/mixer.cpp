@@ -23,8 +23,18 @@ namespace {
 // full, a new sound takes the place of the oldest one-shot.
 constexpr std::size_t max_voices = 32;
 
+// Kept as 16-bit samples, as a sound file would hold them: half the memory of the floats
+// they are made as (about 2.5 MB less), and nothing to hear.
 struct Clip {
-    std::vector<float> samples;
+    std::vector<std::int16_t> samples;
+    static constexpr float unit = 1.0f / 32767.0f;
+    explicit Clip(const std::vector<float>& made) : samples(made.size()) {
+        for (std::size_t i = 0; i < made.size(); ++i)
+            samples[i] =
+                static_cast<std::int16_t>(std::lround(std::clamp(made[i], -1.0f, 1.0f) * 32767.0f));
+    }
+    Clip() = default;
+    float at(std::size_t i) const { return static_cast<float>(samples[i]) * unit; }
 };
 
 // One sound playing. The main thread sets what it should sound like (gain, pitch, released);
@@ -64,7 +74,7 @@ struct Mixer::Impl {
     explicit Impl(int rate) : sample_rate(rate) {
         for (std::string_view name : synth::clip_names())
             clips.emplace(std::string(name), Clip{synth::make_clip(name, rate)});
-        fallback.samples = synth::make_clip({}, rate);
+        fallback = Clip{synth::make_clip({}, rate)};
         voices.reserve(max_voices);
         gain_step = 1.0f / (0.01f * static_cast<float>(rate));
         pitch_glide = static_cast<float>(1 - std::exp(-1.0 / (0.03 * rate)));
@@ -91,7 +101,8 @@ struct Mixer::Impl {
 
     // Renders one voice into `out`, advancing it.
     void render(Voice& v, float* out, int frames) const {
-        const std::vector<float>& s = v.clip->samples;
+        const Clip& clip = *v.clip;
+        const std::vector<std::int16_t>& s = clip.samples;
         if (s.empty()) {
             v.done = true;
             return;
@@ -118,8 +129,8 @@ struct Mixer::Impl {
 
             auto at = static_cast<std::size_t>(v.position);
             float frac = static_cast<float>(v.position - static_cast<double>(at));
-            float a = s[at];
-            float b = at + 1 < s.size() ? s[at + 1] : (v.loop ? s[0] : 0.0f);
+            float a = clip.at(at);
+            float b = at + 1 < s.size() ? clip.at(at + 1) : (v.loop ? clip.at(0) : 0.0f);
             float x = (a + (b - a) * frac) * v.gain_now;
             const std::ptrdiff_t left = 2 * static_cast<std::ptrdiff_t>(i);
             out[left] += x;

@@ -115,8 +115,8 @@ void Renderer::Impl::draw_frame(Engine& engine, View& view, GLuint framebuffer, 
     int scene_width = width, scene_height = height;
     const bool offscreen =
         p.post.begin(view, framebuffer, render_scale.scale(), scene_width, scene_height);
-    glClearColor(clear_color.r, clear_color.g, clear_color.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Depth only: the sky is drawn on every pixel that nothing else covers.
+    glClear(GL_DEPTH_BUFFER_BIT);
     p.models.draw(view, counts);                   // models, shadow map -> colour, depth
     p.shapes.draw(view, counts);                   // shapes, shadow map -> colour, depth
     p.terrain.draw(view, frustum, frame, counts);  // terrain maps, shadow map -> colour, depth

@@ -314,6 +314,65 @@ std::vector<std::uint8_t> terrain_ground_map(const std::vector<float>& heights, 
     return out;
 }
 
+LevelAtlas level_atlas(int samples, int levels) {
+    LevelAtlas a;
+    int stacked = 0;
+    for (int level = 0; level < levels; ++level) {
+        const int stride = 1 << level;
+        const int side = (samples - 1 + stride - 1) / stride + 1;
+        a.side.push_back(side);
+        if (level == 0) {
+            a.origin.insert(a.origin.end(), {0, 0});
+            a.width = a.height = side;
+        } else {
+            a.origin.insert(a.origin.end(), {a.side[0], stacked});
+            stacked += side;
+            if (level == 1) a.width += side;
+            a.height = std::max(a.height, stacked);
+        }
+    }
+    return a;
+}
+
+namespace {
+
+template <class T>
+std::vector<T> pack_level_maps(const std::vector<T>& maps, int samples, int channels,
+                               const LevelAtlas& atlas) {
+    const auto n = static_cast<std::size_t>(samples);
+    const auto ch = static_cast<std::size_t>(channels);
+    std::vector<T> out(static_cast<std::size_t>(atlas.width) *
+                       static_cast<std::size_t>(atlas.height) * ch);
+    for (std::size_t level = 0; level < atlas.side.size(); ++level) {
+        const T* map = maps.data() + n * n * ch * level;
+        const int stride = 1 << level, side = atlas.side[level];
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const auto sx = static_cast<std::size_t>(std::min(x * stride, samples - 1));
+                const auto sy = static_cast<std::size_t>(std::min(y * stride, samples - 1));
+                const std::size_t ax =
+                    static_cast<std::size_t>(atlas.origin[2 * level]) + static_cast<std::size_t>(x);
+                const std::size_t ay = static_cast<std::size_t>(atlas.origin[2 * level + 1]) +
+                                       static_cast<std::size_t>(y);
+                std::copy_n(map + (sy * n + sx) * ch, ch,
+                            out.data() + (ay * static_cast<std::size_t>(atlas.width) + ax) * ch);
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<float> pack_levels(const std::vector<float>& maps, int samples, int channels,
+                               const LevelAtlas& atlas) {
+    return pack_level_maps(maps, samples, channels, atlas);
+}
+
+std::vector<std::uint8_t> pack_levels(const std::vector<std::uint8_t>& maps, int samples,
+                                      int channels, const LevelAtlas& atlas) {
+    return pack_level_maps(maps, samples, channels, atlas);
+}
+
 TerrainMaps make_terrain_maps(const std::vector<float>& heights, int samples, float size,
                               const TerrainRoads& roads, int chunk_cells, int levels) {
     TerrainMaps maps;

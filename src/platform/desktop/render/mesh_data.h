@@ -53,6 +53,23 @@ struct TerrainMaps {
 std::vector<std::uint8_t> terrain_ground_map(const std::vector<float>& heights, int samples,
                                              float cell, int levels, std::int32_t seed);
 
+// The level maps (the road's, the ground's) in one texture: a chunk stepping 2^L cells reads
+// only every 2^L-th sample of level L, so level L keeps just those, at `origin[L]` plus the
+// sample over 2^L (rounded up: the last sample stands in for a step that runs past it).
+// Level 0 (every sample) on the left, the coarser ones stacked to its right: a 513-sample
+// terrain's four levels take 770 x 513 texels instead of four layers of 513 x 513.
+struct LevelAtlas {
+    int width = 0, height = 0;
+    std::vector<int> side;    // texels a side of each level
+    std::vector<int> origin;  // x, y of each level's first texel
+};
+LevelAtlas level_atlas(int samples, int levels);
+// `maps`: `levels` maps of samples^2 texels of `channels` values, one after the other.
+std::vector<float> pack_levels(const std::vector<float>& maps, int samples, int channels,
+                               const LevelAtlas& atlas);
+std::vector<std::uint8_t> pack_levels(const std::vector<std::uint8_t>& maps, int samples,
+                                      int channels, const LevelAtlas& atlas);
+
 inline constexpr float road_reach = 8;  // metres
 inline constexpr std::size_t road_channels = 3;
 

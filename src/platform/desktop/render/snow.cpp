@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace snow::desktop {
@@ -10,6 +11,11 @@ namespace snow::desktop {
 namespace {
 
 constexpr float snow_box = 34;  // metres per side, centred on the camera
+
+// What the two stages share: a flake fainter than this is not drawn.
+constexpr const char* snow_common = R"(
+const float discard_below = 0.02;
+)";
 
 constexpr const char* snow_vertex = R"(
 layout(location = 0) in vec4 a_seed;   // place in the box (xyz, 0..1) and a phase (w)
@@ -31,6 +37,9 @@ void main() {
     float d = max(gl_Position.w, 0.05);
     gl_PointSize = clamp(u_pixels_per_metre * 0.045 / d, 1.0, 8.0);
     v_alpha = smoothstep(0.4, 1.2, d) * (1.0 - smoothstep(0.3 * u_box, 0.5 * u_box, length(rel)));
+    // A flake the fragment stage would discard whole (about half of the box lies outside
+    // its sphere, where none shows) is put outside the view, so that it is never set up.
+    if (v_alpha < discard_below) gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
 }
 )";
 
@@ -40,7 +49,7 @@ out vec4 o_color;
 
 void main() {
     float a = v_alpha * (1.0 - smoothstep(0.25, 0.5, length(gl_PointCoord - 0.5)));
-    if (a < 0.02) discard;
+    if (a < discard_below) discard;
     o_color = vec4(0.97, 0.98, 1.0, a * 0.9);
 }
 )";
@@ -48,7 +57,8 @@ void main() {
 }  // namespace
 
 SnowPass::SnowPass()
-    : program_(build_program(snow_vertex, snow_fragment)),
+    : program_(build_program(std::string(snow_common) + snow_vertex,
+                             std::string(snow_common) + snow_fragment)),
       view_proj_(program_.uniform("u_view_proj")),
       camera_(program_.uniform("u_camera")),
       time_(program_.uniform("u_time")),

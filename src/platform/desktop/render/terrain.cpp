@@ -13,7 +13,6 @@ namespace snow::desktop {
 
 namespace {
 
-constexpr int chunk_cells = TerrainPass::chunk_cells;
 constexpr std::array<float, 3> lod_distance{110, 220, 330};  // strides 1, 2, 4; then 8
 
 constexpr const char* terrain_vertex = R"(
@@ -26,10 +25,10 @@ uniform int u_samples;
 uniform vec3 u_corner;       // world position of sample (0, 0), height zero
 uniform float u_cell;
 uniform int u_stride;        // cells per step at this chunk's detail
-uniform sampler2DArray u_ground;  // per sample: the normal's x and z, the snow's grain
-uniform sampler2DArray u_road;  // per sample: metres from a road's edge and its centreline,
-                                // how much its ruts show
-uniform int u_level;         // which layer of u_road and u_ground this detail reads
+uniform sampler2D u_ground;  // per sample: the normal's x and z, the snow's grain
+uniform sampler2D u_road;    // per sample: metres from a road's edge and its centreline,
+                             // how much its ruts show
+uniform ivec2 u_level;       // where this detail's samples start in u_road and u_ground
 out vec3 v_road;
 out vec2 v_ground;           // world x, z
 out vec3 v_snow;             // the snow's colour here
@@ -63,7 +62,9 @@ void main() {
 
     // The slope over this level's own step (so far chunks shade as smoothly as they are) and
     // the grain, worked out once when the terrain was uploaded.
-    vec4 ground = texelFetch(u_ground, ivec3(s, u_level), 0);
+    // This detail's own samples only (mesh_data.h, level_atlas).
+    ivec2 at = u_level + (s + (u_stride - 1)) / u_stride;
+    vec4 ground = texelFetch(u_ground, at, 0);
     vec2 nxz = ground.xy * 2.0 - 1.0;
     vec3 n = vec3(nxz.x, sqrt(max(1.0 - dot(nxz, nxz), 0.0)), nxz.y);
 
@@ -76,7 +77,7 @@ void main() {
     v_sun = sunlit(n);
     v_shadow = (u_shadow_matrix * vec4(world, 1.0)).xyz;
     v_fog = fog(world);
-    v_road = texelFetch(u_road, ivec3(s, u_level), 0).rgb;
+    v_road = texelFetch(u_road, at, 0).rgb;
     v_ground = world.xz;
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
@@ -124,29 +125,18 @@ void main() {
 }
 )";
 
-// A square texture read with texelFetch only.
-gl::Texture fetched_texture(GLint internal, GLenum format, GLenum type, int side,
+// A texture read with texelFetch only.
+gl::Texture fetched_texture(GLint internal, GLenum format, GLenum type, int width, int height,
                             const void* data) {
     auto tex = gl::Texture::make();
     glBindTexture(GL_TEXTURE_2D, tex.id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, side, side, 0, format, type, data);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, type, data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return tex;
-}
-
-// Square layers read with texelFetch only.
-gl::Texture fetched_layers(GLint internal, GLenum format, GLenum type, int side, int layers,
-                           const void* data) {
-    auto tex = gl::Texture::make();
-    glBindTexture(GL_TEXTURE_2D_ARRAY, tex.id());
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, internal, side, side, layers, 0, format, type, data);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     return tex;
 }
 
@@ -221,14 +211,22 @@ TerrainPass::Maps& TerrainPass::maps_of(Terrain& terrain) {
     const int levels = static_cast<int>(lods_.size());
     TerrainMaps maps =
         make_terrain_maps(heights, t.samples, terrain.size, terrain.flatten, chunk_cells, levels);
-    t.height_tex = fetched_texture(GL_R32F, GL_RED, GL_FLOAT, t.samples, heights.data());
-    // Half floats: centimetres at the road map's reach of 8 m, half the memory of full ones.
-    t.road_tex =
-        fetched_layers(GL_RGB16F, GL_RGB, GL_FLOAT, t.samples, maps.road_levels, maps.road.data());
-    const auto ground =
-        terrain_ground_map(heights, t.samples, terrain.cell_size(), levels, terrain.seed);
-    t.ground_tex =
-        fetched_layers(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, t.samples, levels, ground.data());
+    t.height_tex = fetched_texture(GL_R32F, GL_RED, GL_FLOAT, t.samples, t.samples, heights.data());
+    // Each map packed as soon as it is made, so that no two full ones are held at once.
+    t.atlas = level_atlas(t.samples, levels);
+    {
+        const auto road =
+            pack_levels(maps.road, t.samples, static_cast<int>(road_channels), t.atlas);
+        maps.road = {};
+        // Half floats: centimetres at the road map's reach of 8 m, half the memory of full ones.
+        t.road_tex = fetched_texture(GL_RGB16F, GL_RGB, GL_FLOAT, t.atlas.width, t.atlas.height,
+                                     road.data());
+    }
+    const auto ground = pack_levels(
+        terrain_ground_map(heights, t.samples, terrain.cell_size(), levels, terrain.seed),
+        t.samples, 4, t.atlas);
+    t.ground_tex = fetched_texture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, t.atlas.width,
+                                   t.atlas.height, ground.data());
     t.chunks_per_side = maps.chunks_per_side;
     t.chunk_low = std::move(maps.chunk_low);
     t.chunk_high = std::move(maps.chunk_high);
@@ -288,9 +286,9 @@ void TerrainPass::draw_terrain(Terrain& terrain, const View& view, const Frustum
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.height_tex.id());
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, t.road_tex.id());
+    glBindTexture(GL_TEXTURE_2D, t.road_tex.id());
     glActiveTexture(GL_TEXTURE0 + ground_unit);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, t.ground_tex.id());
+    glBindTexture(GL_TEXTURE_2D, t.ground_tex.id());
     glActiveTexture(GL_TEXTURE0 + detail_unit);
     glBindTexture(GL_TEXTURE_2D, detail_.id());
     glActiveTexture(GL_TEXTURE0);
@@ -302,10 +300,10 @@ void TerrainPass::draw_terrain(Terrain& terrain, const View& view, const Frustum
     glUniform3f(u_.corner, corner.x, corner.y, corner.z);
     glUniform1f(u_.cell, cell);
     glBindVertexArray(grid_vao_.id());
-    draw_chunks(n, counts);
+    draw_chunks(n, t.atlas, counts);
 }
 
-void TerrainPass::draw_chunks(int n, FrameCounts& counts) {
+void TerrainPass::draw_chunks(int n, const LevelAtlas& atlas, FrameCounts& counts) {
     auto stride_at = [&](int ci, int cj, int own) {
         if (ci < 0 || cj < 0 || ci >= n || cj >= n) return own;
         const int s = chunk_stride_[static_cast<std::size_t>(cj) * static_cast<std::size_t>(n) +
@@ -340,7 +338,8 @@ void TerrainPass::draw_chunks(int n, FrameCounts& counts) {
         glVertexAttribIPointer(1, 2, GL_INT, stride, gl::byte_offset(base));
         glVertexAttribIPointer(2, 4, GL_INT, stride, gl::byte_offset(base + 2 * sizeof(GLint)));
         glUniform1i(u_.stride, lod.stride);
-        glUniform1i(u_.level, level);
+        const auto at = static_cast<std::size_t>(level) * 2;
+        glUniform2i(u_.level, atlas.origin[at], atlas.origin[at + 1]);
         const auto count = static_cast<GLsizei>(last - first);
         glDrawElementsInstanced(GL_TRIANGLES, lod.count, GL_UNSIGNED_SHORT,
                                 gl::byte_offset(lod.offset), count);

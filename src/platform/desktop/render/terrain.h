@@ -12,6 +12,7 @@
 
 #include "platform/desktop/render/frame.h"
 #include "platform/desktop/render/gl.h"
+#include "platform/desktop/render/mesh_data.h"
 
 namespace snow {
 class Terrain;
@@ -41,6 +42,7 @@ class TerrainPass {
         int samples = 0;
         float size = 0;
         gl::Texture height_tex, road_tex, ground_tex;
+        LevelAtlas atlas;  // where each level's samples are in road_tex and ground_tex
         int chunks_per_side = 0;
         std::vector<float> chunk_low, chunk_high;
         std::uint64_t used = 0;  // frame last drawn
@@ -58,7 +60,7 @@ class TerrainPass {
     void draw_terrain(Terrain& terrain, const View& view, const Frustum& frustum,
                       std::uint64_t frame, FrameCounts& counts);
     // The chunks of chunk_draws_, of a terrain n chunks a side, its program and maps in place.
-    void draw_chunks(int n, FrameCounts& counts);
+    void draw_chunks(int n, const LevelAtlas& atlas, FrameCounts& counts);
 
     gl::Program program_;
     Lighting light_;
