@@ -98,6 +98,7 @@ const GpuModel* ModelCache::painted(Engine& engine, const std::string& name, con
         repaint(coarser.back(), p);
     }
     std::vector<const ModelData*> coarser_of;
+    coarser_of.reserve(coarser.size());
     for (const ModelData& c : coarser)
         coarser_of.push_back(&c);
     *index = add(copy, coarser_of);
