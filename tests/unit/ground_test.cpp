@@ -108,13 +108,16 @@ std::string describe(const std::optional<snow::RayHit>& h) {
     return out;
 }
 
+// Cells of 4 m (as the game's), hills, and a road whose flat triangles give normals with
+// zero components; the square is off the origin.
+constexpr const char* hills_and_a_road =
+    R"([{"name": "map", "position": [40, -3, -25], "components": [
+    {"type": "Terrain", "size": 512, "resolution": 129, "height": 35, "seed": 7,
+     "flatten": [{"width": 10, "shoulder": 14, "points": [-200, -30, 0, 10, 200, 40]}]}]}])";
+
 TEST(GroundRays, EveryHitIsBulletsToTheBit) {
     test::TestGame game;
-    // Cells of 4 m (as the game's), hills, and a road whose flat triangles give normals with
-    // zero components; the square is off the origin.
-    game.show(test::scene_json("s", R"([{"name": "map", "position": [40, -3, -25], "components": [
-        {"type": "Terrain", "size": 512, "resolution": 129, "height": 35, "seed": 7,
-         "flatten": [{"width": 10, "shoulder": 14, "points": [-200, -30, 0, 10, 200, 40]}]}]}])"));
+    game.show(test::scene_json("s", hills_and_a_road));
     auto& terrain = game.component<snow::Terrain>("map");
     game.frame(1.0 / 50);
     auto& world = game.engine().physics();
@@ -213,9 +216,7 @@ TEST(GroundRays, EveryHitIsBulletsToTheBit) {
 // little smaller, which brackets the touch whatever way the ball meets the triangles.
 TEST(GroundBalls, EveryTouchIsBulletsWithinAMillimetre) {
     test::TestGame game;
-    game.show(test::scene_json("s", R"([{"name": "map", "position": [40, -3, -25], "components": [
-        {"type": "Terrain", "size": 512, "resolution": 129, "height": 35, "seed": 7,
-         "flatten": [{"width": 10, "shoulder": 14, "points": [-200, -30, 0, 10, 200, 40]}]}]}])"));
+    game.show(test::scene_json("s", hills_and_a_road));
     auto& terrain = game.component<snow::Terrain>("map");
     game.frame(1.0 / 50);
     auto& world = game.engine().physics();
