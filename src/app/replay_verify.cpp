@@ -93,21 +93,30 @@ ProofData load_proof_data(const fs::path& game_data, const fs::path& data_dir) {
     return data;
 }
 
+namespace {
+
+// The proofs' ground as `data_dir` keeps it (made once for all the proofs of a player's runs),
+// else in `scratch`, a directory of its own gone afterwards; `ground` says which.
+ProofData proof_data_with_ground(const fs::path& game_data, const fs::path& data_dir,
+                                 std::optional<ScratchDir>& scratch, fs::path& ground) {
+    if (data_dir.empty()) scratch.emplace();
+    ground = scratch ? scratch->path : data_dir;
+    if (!ground.empty()) return load_proof_data(game_data, ground);
+    ProofData data;
+    data.error = "no scratch directory for the ground";
+    return data;
+}
+
+}  // namespace
+
 VerifyResult verify_replay(replay::Replay r, const fs::path& game_data,
                            const std::string& game_version, const fs::path& data_dir) {
     // Refused before anything is read: another version's replay.
     if (r.game_version != game_version || !r.result.finished)
         return verify_replay(std::move(r), ProofData{}, game_version, data_dir);
-    // The ground as that directory keeps it (made once for all the proofs of a player's
-    // runs), else in a directory of its own, gone afterwards.
     std::optional<ScratchDir> scratch;
-    if (data_dir.empty()) scratch.emplace();
-    const fs::path ground = scratch ? scratch->path : data_dir;
-    ProofData data;
-    if (ground.empty())
-        data.error = "no scratch directory for the ground";
-    else
-        data = load_proof_data(game_data, ground);
+    fs::path ground;
+    const ProofData data = proof_data_with_ground(game_data, data_dir, scratch, ground);
     return verify_replay(std::move(r), data, game_version, ground);
 }
 
@@ -230,13 +239,8 @@ std::string prove_in_child(const fs::path& file, const ProofData& data,
 int serve_replay_proofs(const fs::path& game_data, const std::string& game_version,
                         const fs::path& data_dir) {
     std::optional<ScratchDir> scratch;
-    if (data_dir.empty()) scratch.emplace();
-    const fs::path ground = scratch ? scratch->path : data_dir;
-    ProofData data;
-    if (ground.empty())
-        data.error = "no scratch directory for the ground";
-    else
-        data = load_proof_data(game_data, ground);
+    fs::path ground;
+    const ProofData data = proof_data_with_ground(game_data, data_dir, scratch, ground);
     std::string pending;
     char buf[4096];
     for (;;) {
